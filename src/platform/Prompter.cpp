@@ -1,0 +1,17 @@
+#include "platform/Prompter.h"
+
+#include <cstdlib>
+
+namespace platform {
+
+void FailFatal(Prompter& prompter, const QString& text, const QString& caption) {
+    prompter.Message({text, caption, Icon::Stop, Buttons::Ok});
+    prompter.Terminate(-1);
+    std::abort(); // Terminate never returns; this keeps the promise if one ever does
+}
+
+Answer Tell(Prompter& prompter, const QString& text, const QString& caption, Icon icon) {
+    return prompter.Message({text, caption, icon, Buttons::Ok});
+}
+
+} // namespace platform

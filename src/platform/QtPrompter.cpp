@@ -1,0 +1,109 @@
+#include "platform/QtPrompter.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+QMessageBox::Icon ToQtIcon(Icon icon) {
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Stop:
+        return QMessageBox::Critical;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ToQtButtons(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+QString JoinFilters(const QStringList& filters) {
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString StartPath(const FileDialogRequest& request) {
+    if (request.fileName.isEmpty())
+        return request.directory;
+    if (request.directory.isEmpty())
+        return request.fileName;
+    return request.directory + QLatin1Char('/') + request.fileName;
+}
+
+} // namespace
+
+Answer QtPrompter::Message(const MessageBox& box) {
+    QMessageBox dialog(ToQtIcon(box.icon), box.caption, box.text, ToQtButtons(box.buttons),
+                       parent_);
+    switch (dialog.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+std::optional<QString> QtPrompter::OpenFileName(const FileDialogRequest& request) {
+    const QString name = QFileDialog::getOpenFileName(parent_, request.caption, StartPath(request),
+                                                      JoinFilters(request.filters));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+std::optional<QStringList> QtPrompter::OpenFileNames(const FileDialogRequest& request) {
+    const QStringList names = QFileDialog::getOpenFileNames(
+        parent_, request.caption, StartPath(request), JoinFilters(request.filters));
+    if (names.isEmpty())
+        return std::nullopt;
+    return names;
+}
+
+std::optional<QString> QtPrompter::SaveFileName(const FileDialogRequest& request) {
+    const QString name = QFileDialog::getSaveFileName(parent_, request.caption, StartPath(request),
+                                                      JoinFilters(request.filters));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+std::optional<std::uint32_t> QtPrompter::ChooseColor(std::uint32_t initial) {
+    const QColor start(int(initial & 0xFF), int((initial >> 8) & 0xFF),
+                       int((initial >> 16) & 0xFF));
+    const QColor chosen = QColorDialog::getColor(start, parent_);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return std::uint32_t(chosen.red()) | (std::uint32_t(chosen.green()) << 8) |
+           (std::uint32_t(chosen.blue()) << 16);
+}
+
+void QtPrompter::Terminate(int exitCode) {
+    std::exit(exitCode);
+}
+
+} // namespace platform

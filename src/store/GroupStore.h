@@ -1,0 +1,77 @@
+#pragma once
+
+#include "store/Entry.h"
+#include "store/GroupList.h"
+#include "store/TextCodec.h"
+
+#include <string>
+#include <vector>
+
+// One item of the name list: its text and its data value (the entry's position - 1).
+struct CNameItem {
+    std::string text;
+    int data = 0;
+    bool operator==(const CNameItem&) const = default;
+};
+
+enum SortMode { SortByLastName = 0, SortByFirstName = 1, SortByCompany = 2 };
+
+// All groups of the open data file and the state that goes with them. No widgets:
+// the main window owns one and shows what it holds.
+class CGroupStore {
+public:
+    static constexpr int kMinGroups = 2;
+    static constexpr const char* kDefaultGroupName0 = "Personal";
+    static constexpr const char* kDefaultGroupName1 = "Business";
+
+    CGroupStore();
+
+    int GetGroupCount() const { return int(lists_.size()); }
+    CGroupList& Group(int group) { return lists_[std::size_t(group)]; }
+    const CGroupList& Group(int group) const { return lists_[std::size_t(group)]; }
+
+    // Discards every list and creates count empty ones (at least two). The names of
+    // groups 0 and 1 stay; user group names are cleared until the loader sets them.
+    void Reset(int count);
+
+    // The group's name as the group selector shows it.
+    const std::string& GroupName(int group) const { return names_[std::size_t(group)]; }
+    void SetGroupName(int group, std::string name) { names_[std::size_t(group)] = std::move(name); }
+
+    int CurrentGroup() const { return current_; }
+    // A group that does not exist falls back to 0.
+    void SetCurrentGroup(int group);
+    int GetSortMode() const { return sortMode_; }
+    // Modes other than 0, 1 and 2 are ignored.
+    void SetSortMode(int mode);
+
+    CEntry& WorkingEntry() { return working_; }
+    std::string GroupNameText;
+
+    // The code page of the open file; decides how names sort without regard to case.
+    CodePage GetCodePage() const { return codePage_; }
+    void SetCodePage(CodePage page) { codePage_ = page; }
+
+    // What the name list shows for a group in the current sort mode: item texts and
+    // data values, sorted ascending without regard to case.
+    std::vector<CNameItem> NameListContents(int group) const;
+
+    // The store-level steps of the entry commands, on the current group.
+    // Adding sets the entry's Group Name and replaces a lone placeholder.
+    bool AddEntry(CEntry entry);
+    // The edited entry keeps its position.
+    bool ReplaceEntry(int pos, CEntry entry);
+    bool DeleteEntry(int pos);
+
+private:
+    std::vector<CGroupList> lists_;
+    std::vector<std::string> names_;
+    int current_ = 0;
+    int sortMode_ = SortByFirstName;
+    CEntry working_;
+    CodePage codePage_ = CodePage::Utf8;
+};
+
+// The sort key that orders texts without regard to case: equal keys for texts that
+// differ only in case. Bytes of the given code page in, comparable bytes out.
+std::string CaseFoldKey(std::string_view text, CodePage page);

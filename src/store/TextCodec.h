@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+// The store keeps texts as the bytes of the data file. The user interface converts
+// at its edge, only through this class: UTF-8 normally, Windows-1252 for a file
+// written on the old platform (one that is not valid UTF-8), so that such a file is
+// shown correctly and written back in its own code page.
+enum class CodePage { Utf8, Windows1252 };
+
+bool IsValidUtf8(std::string_view bytes);
+// The code page a data file is written in, judged from its bytes.
+CodePage DetectCodePage(std::string_view bytes);
+
+class TextCodec {
+public:
+    explicit TextCodec(CodePage page = CodePage::Utf8) : page_(page) {}
+    CodePage Page() const { return page_; }
+
+    // Store bytes to text for display. A multi-line text's CR LF becomes LF.
+    QString ToUi(std::string_view bytes) const;
+    // Text from a widget to store bytes. LF becomes CR LF; characters the code page
+    // lacks become '?'.
+    std::string FromUi(const QString& text) const;
+
+private:
+    CodePage page_;
+};

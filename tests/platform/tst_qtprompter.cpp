@@ -1,0 +1,100 @@
+#include "FakePrompter.h"
+#include "platform/QtPrompter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Presses a button of the message box that is about to open, and keeps what it showed.
+struct BoxClicker {
+    QMessageBox::StandardButton press;
+    QString text, caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QList<QMessageBox::StandardButton> buttons;
+
+    void Arm() {
+        QTimer::singleShot(0, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            text = box->text();
+            caption = box->windowTitle();
+            icon = box->icon();
+            for (QAbstractButton* button : box->buttons())
+                buttons << box->standardButton(button);
+            box->button(press)->click();
+        });
+    }
+};
+
+} // namespace
+
+class TestQtPrompter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void messageShowsBoxAndReturnsAnswer_data() {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("press");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("buttonCount");
+        QTest::newRow("ok") << int(platform::Buttons::Ok) << int(QMessageBox::Ok)
+                            << int(platform::Answer::Ok) << 1;
+        QTest::newRow("yes") << int(platform::Buttons::YesNo) << int(QMessageBox::Yes)
+                             << int(platform::Answer::Yes) << 2;
+        QTest::newRow("no") << int(platform::Buttons::YesNoCancel) << int(QMessageBox::No)
+                            << int(platform::Answer::No) << 3;
+        QTest::newRow("cancel") << int(platform::Buttons::OkCancel) << int(QMessageBox::Cancel)
+                                << int(platform::Answer::Cancel) << 2;
+    }
+    void messageShowsBoxAndReturnsAnswer() {
+        QFETCH(int, buttons);
+        QFETCH(int, press);
+        QFETCH(int, answer);
+        QFETCH(int, buttonCount);
+        platform::QtPrompter prompter;
+        BoxClicker clicker{QMessageBox::StandardButton(press), {}, {}, {}, {}};
+        clicker.Arm();
+        const auto got = prompter.Message(
+            {"Line one\nLine two", "Caption", platform::Icon::Stop, platform::Buttons(buttons)});
+        QCOMPARE(int(got), answer);
+        QCOMPARE(clicker.text, QStringLiteral("Line one\nLine two"));
+        QCOMPARE(clicker.caption, QStringLiteral("Caption"));
+        QCOMPARE(clicker.icon, QMessageBox::Critical);
+        QCOMPARE(clicker.buttons.size(), buttonCount);
+    }
+
+    void fakeRecordsAndAnswersFromItsQueue() {
+        orvtest::FakePrompter fake;
+        fake.answers.push_back(platform::Answer::Yes);
+        QCOMPARE(fake.Message(
+                     {"Delete?", "Orvanta", platform::Icon::Question, platform::Buttons::YesNo}),
+                 platform::Answer::Yes);
+        // Without a queued answer a question gets its cautious answer.
+        QCOMPARE(
+            fake.Message({"Again?", "Orvanta", platform::Icon::Question, platform::Buttons::YesNo}),
+            platform::Answer::No);
+        QCOMPARE(fake.Texts(), (QStringList{"Delete?", "Again?"}));
+        QCOMPARE(fake.OpenFileName({"Open", {}, {}, {}}), std::nullopt);
+        fake.fileNames.push_back(QStringLiteral("/tmp/x.csv"));
+        QCOMPARE(fake.SaveFileName({"Save", {}, {}, {}}), std::optional<QString>("/tmp/x.csv"));
+        QCOMPARE(fake.fileRequests.size(), std::size_t(2));
+    }
+
+    void fatalErrorShowsStopBoxThenExits() {
+        orvtest::FakePrompter fake;
+        QVERIFY_THROWS_EXCEPTION(orvtest::FatalExit,
+                                 platform::FailFatal(fake, "Broken", "Fatal Error"));
+        QCOMPARE(fake.exitCode, std::optional<int>(-1));
+        QCOMPARE(fake.messages.size(), std::size_t(1));
+        QCOMPARE(fake.messages[0].icon, platform::Icon::Stop);
+        QCOMPARE(fake.messages[0].buttons, platform::Buttons::Ok);
+    }
+};
+
+QTEST_MAIN(TestQtPrompter)
+#include "tst_qtprompter.moc"

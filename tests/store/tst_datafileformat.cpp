@@ -1,0 +1,358 @@
+#include "TestFiles.h"
+#include "store/DataFileFormat.h"
+#include "store/GroupStore.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace datafile;
+using orvtest::DataPath;
+using orvtest::DescribeDifference;
+using orvtest::ReadBytes;
+
+namespace {
+
+struct Loaded {
+    CGroupStore store;
+    CFileTrailer trailer;
+    bool hasTrailer = false;
+};
+
+Loaded Load(const std::string& raw) {
+    Loaded loaded;
+    const std::string data = FromTextMode(raw);
+    loaded.store.Reset(CountGroups(data));
+    LoadDataFile(data, loaded.store);
+    loaded.hasTrailer = LoadFileTrailer(data, loaded.trailer);
+    loaded.trailer.labels.FillDefaults();
+    return loaded;
+}
+
+std::string Save(const CGroupStore& store, const CFileTrailer& trailer) {
+    std::string out;
+    SaveDataFile(store, out);
+    SaveFileTrailer(trailer, out);
+    return out;
+}
+
+std::string Cycle(const std::string& raw) {
+    const Loaded loaded = Load(raw);
+    return Save(loaded.store, loaded.trailer);
+}
+
+CEntry Person(const std::string& first, const std::string& last = {},
+              const std::string& company = {}) {
+    CEntry entry;
+    entry.SetFirstName(first);
+    entry.SetLastName(last);
+    entry.SetCompanyName(company);
+    return entry;
+}
+
+void Append(CGroupList& list, CEntry entry) {
+    bool ok = false;
+    list.InsertEntry(list.GetCount() + 1, std::move(entry), ok);
+}
+
+CFileTrailer DefaultTrailer() {
+    CFileTrailer trailer;
+    trailer.groupName0 = "Personal";
+    trailer.groupName1 = "Business";
+    return trailer;
+}
+
+#define COMPARE_BYTES(actual, expected)                                                            \
+    QVERIFY2((actual) == (expected), qPrintable(DescribeDifference((actual), (expected))))
+
+} // namespace
+
+class TestDataFileFormat : public QObject {
+    Q_OBJECT
+
+private slots:
+    void starterFileMatchesGolden() {
+        COMPARE_BYTES(StarterFile(), ReadBytes(DataPath("starter.dat")));
+        const Loaded loaded = Load(StarterFile());
+        QVERIFY(!loaded.hasTrailer);
+        QCOMPARE(loaded.store.GetGroupCount(), 2);
+        QCOMPARE(loaded.store.Group(0).GetCount(), 1);
+        QVERIFY(loaded.store.Group(0).EntryAt(1)->IsPlaceholder());
+        QVERIFY(loaded.store.Group(1).EntryAt(1)->IsPlaceholder());
+    }
+
+    void trailerAndFullEntryMatchGolden() {
+        CGroupStore store;
+        CEntry ada;
+        ada.SetFirstName("Ada");
+        ada.SetLastName("Lovelace");
+        ada.SetCompanyName("Analytical Engines Ltd");
+        ada.SetHomePhone("555-0101");
+        ada.SetFaxNumber("555-0102");
+        ada.SetPagerNumber("555-0103");
+        ada.SetMobilePhone("555-0104");
+        ada.SetWorkPhone("555-0105");
+        ada.SetStreetAddress("12 St James's Square");
+        ada.SetCity("London");
+        ada.SetState("Middlesex");
+        ada.SetPicture("/home/ada/ada.jpg");
+        ada.SetZipCode("SW1Y 4JH");
+        ada.SetCountry("England");
+        ada.SetEmailAddress("ada@engines.example");
+        ada.SetHomepage("https://engines.example/ada");
+        ada.SetNote("Poet of science");
+        Append(store.Group(0), ada);
+        CFileTrailer trailer;
+        trailer.password = "hij";
+        trailer.labels.Set(CFieldLabels::CompanyName, "Firm:");
+        trailer.labels.Set(CFieldLabels::FirstName, "Given Name:");
+        trailer.groupName0 = "Family";
+        trailer.groupName1 = "Work";
+        const std::string golden = ReadBytes(DataPath("trailer.dat"));
+        COMPARE_BYTES(Save(store, trailer), golden);
+
+        const Loaded loaded = Load(golden);
+        QVERIFY(loaded.hasTrailer);
+        QCOMPARE(loaded.trailer.password, std::string("hij"));
+        QCOMPARE(loaded.trailer.labels, trailer.labels);
+        QCOMPARE(loaded.trailer.groupName0, std::string("Family"));
+        QCOMPARE(loaded.trailer.groupName1, std::string("Work"));
+        QVERIFY(*loaded.store.Group(0).EntryAt(1) == [&] {
+            CEntry expected = ada;
+            expected.Pack(); // a loaded entry also holds its packed texts
+            return expected;
+        }());
+    }
+
+    void loadAndSaveReversesEachGroup() {
+        const std::string original = ReadBytes(DataPath("usergroups.dat"));
+        const Loaded loaded = Load(original);
+        const CGroupStore& store = loaded.store;
+        QCOMPARE(store.GetGroupCount(), 4);
+        QCOMPARE(store.GroupName(2), std::string("Friends"));
+        QCOMPARE(store.GroupName(3), std::string("Club"));
+        QCOMPARE(store.Group(0).EntryAt(1)->GetFirstName(), std::string("Grace"));
+        QCOMPARE(store.Group(2).EntryAt(1)->GetFirstName(), std::string("Ken"));
+        QCOMPARE(store.Group(2).EntryAt(2)->GetGroupName(), std::string("Friends"));
+        QVERIFY(store.Group(3).EntryAt(1)->IsPlaceholder());
+        QCOMPARE(store.Group(3).EntryAt(1)->GetGroupName(), std::string("Club"));
+
+        const std::string saved = Save(store, loaded.trailer);
+        COMPARE_BYTES(saved, ReadBytes(DataPath("usergroups-saved.dat")));
+        COMPARE_BYTES(Cycle(saved), original);
+    }
+
+    void noteLineBreakIsStoredAsCrCrLf() {
+        const std::string golden = ReadBytes(DataPath("note.dat"));
+        const Loaded loaded = Load(golden);
+        QCOMPARE(loaded.store.Group(0).EntryAt(1)->GetNote(), std::string("Line one\r\nLine two"));
+        COMPARE_BYTES(Save(loaded.store, loaded.trailer), golden);
+    }
+
+    void groupEdgeCases() {
+        CGroupStore store;
+        store.Reset(4);
+        store.SetGroupName(2, "Empty user group");
+        store.SetGroupName(3, "Mixed");
+        Append(store.Group(3), [] {
+            CEntry nameless;
+            nameless.SetCity("Nowhere");
+            nameless.SetGroupName("Mixed");
+            return nameless;
+        }());
+        CEntry firm = Person("", "", "Acme");
+        firm.SetGroupName("Mixed");
+        Append(store.Group(3), firm);
+        // group 0 empty, group 1 empty, group 2 empty.
+        const Loaded loaded = Load(Save(store, DefaultTrailer()));
+        QVERIFY(loaded.store.Group(0).IsEmpty());
+        QCOMPARE(loaded.store.Group(1).GetCount(), 1);
+        QVERIFY(loaded.store.Group(1).EntryAt(1)->IsPlaceholder());
+        QCOMPARE(loaded.store.Group(2).GetCount(), 1);
+        QVERIFY(loaded.store.Group(2).EntryAt(1)->IsPlaceholder());
+        QCOMPARE(loaded.store.GroupName(2), std::string("Empty user group"));
+        // Reversed: the firm first, then the nameless entry turned placeholder.
+        QCOMPARE(loaded.store.Group(3).EntryAt(1)->GetCompanyName(), std::string("Acme"));
+        QCOMPARE(loaded.store.Group(3).EntryAt(1)->GetFirstName(), std::string());
+        QVERIFY(loaded.store.Group(3).EntryAt(2)->IsPlaceholder());
+        QCOMPARE(loaded.store.Group(3).EntryAt(2)->GetCity(), std::string("Nowhere"));
+    }
+
+    void groupZeroKeepsCompaniesAndDropsNameless() {
+        CGroupStore store;
+        Append(store.Group(0), Person("", "", "Acme"));
+        Append(store.Group(0), Person("", "Lastonly"));
+        const Loaded loaded = Load(Save(store, DefaultTrailer()));
+        QCOMPARE(loaded.store.Group(0).GetCount(), 1);
+        QCOMPARE(loaded.store.Group(0).EntryAt(1)->GetCompanyName(), std::string("Acme"));
+    }
+
+    void userGroupKeepsNameAfterLastEntryReplaced() {
+        CGroupStore store;
+        store.Reset(3);
+        store.SetGroupName(2, "Friends");
+        store.SetCurrentGroup(2);
+        QVERIFY(store.AddEntry(Person("Old")));
+        QVERIFY(store.DeleteEntry(1));
+        QVERIFY(store.AddEntry(Person("New")));
+        const Loaded loaded = Load(Save(store, DefaultTrailer()));
+        QCOMPARE(loaded.store.GroupName(2), std::string("Friends"));
+        // A list whose last entry lacks a Group Name falls back to the selector text.
+        CGroupStore bare;
+        bare.Reset(3);
+        bare.SetGroupName(2, "Selector name");
+        Append(bare.Group(2), Person("Nameless group field"));
+        QCOMPARE(Load(Save(bare, DefaultTrailer())).store.GroupName(2),
+                 std::string("Selector name"));
+    }
+
+    void fileWithoutGroupMarksOrTrailer() {
+        std::string out;
+        AppendEntryRecord(out, Person("Solo"));
+        const Loaded loaded = Load(out);
+        QCOMPARE(loaded.store.GetGroupCount(), 2);
+        QCOMPARE(loaded.store.Group(0).GetCount(), 1);
+        QVERIFY(loaded.store.Group(1).IsEmpty());
+        QVERIFY(!loaded.hasTrailer);
+        QCOMPARE(loaded.trailer.labels.Get(CFieldLabels::Homepage), std::string("Homepage:"));
+    }
+
+    void trailerVariants_data() {
+        QTest::addColumn<QByteArray>("trailer");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("firstLabel");
+        QTest::addColumn<QByteArray>("group1");
+        const QByteArray sixteen = QByteArray("\x0e").repeated(16);
+        QTest::newRow("short: the rest default")
+            << QByteArray("\x0epw\x0e"
+                          "Firm:")
+            << QByteArray("pw") << QByteArray("Firm:") << QByteArray("Business");
+        QTest::newRow("extra round overwrites")
+            << QByteArray("\x0e\x0e"
+                          "A") +
+                   sixteen + "G1" +
+                   "\x0e"
+                   "B"
+            << QByteArray() << QByteArray("B") << QByteArray("G1");
+        QTest::newRow("long texts")
+            << QByteArray("\x0e") + QByteArray(300, 'p') + "\x0e" + QByteArray(300, 'L')
+            << QByteArray(300, 'p') << QByteArray(300, 'L') << QByteArray("Business");
+    }
+    void trailerVariants() {
+        QFETCH(QByteArray, trailer);
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, firstLabel);
+        QFETCH(QByteArray, group1);
+        std::string file = StarterFile();
+        file.append(trailer.constData(), std::size_t(trailer.size()));
+        Loaded loaded = Load(file);
+        QVERIFY(loaded.hasTrailer);
+        if (loaded.trailer.groupName1.empty())
+            loaded.trailer.groupName1 = "Business";
+        QCOMPARE(loaded.trailer.password, password.toStdString());
+        QCOMPARE(loaded.trailer.labels.Get(0), firstLabel.toStdString());
+        QCOMPARE(loaded.trailer.groupName1, group1.toStdString());
+    }
+
+    void longGroupNamesAndPasswordsRoundTrip() {
+        CGroupStore store;
+        store.Reset(4);
+        const std::string longName(120, 'N');
+        store.SetGroupName(2, longName);
+        store.SetGroupName(3, "After");
+        CFileTrailer trailer = DefaultTrailer();
+        trailer.password = std::string(80, 'x');
+        const Loaded loaded = Load(Save(store, trailer));
+        QCOMPARE(loaded.store.GroupName(2), longName);
+        QCOMPARE(loaded.store.GroupName(3), std::string("After"));
+        QCOMPARE(loaded.trailer.password, trailer.password);
+    }
+
+    // No text can break the file: the writer drops the format's delimiter bytes.
+    void delimiterBytesInTextsCannotBreakTheFile() {
+        std::string nasty;
+        for (int b = 0; b < 0x20; ++b)
+            nasty += char(b);
+        nasty += "end";
+        std::string clean;
+        for (const char c : nasty) {
+            if (!IsReservedByte(c))
+                clean += c;
+        }
+        QVERIFY(clean.find('\x05') == std::string::npos);
+        QVERIFY(clean.find('\n') != std::string::npos); // line breaks survive
+
+        CGroupStore store;
+        store.Reset(3);
+        store.SetGroupName(2, "G" + nasty);
+        CEntry entry;
+        for (int f = 1; f < CEntry::kFieldCount; ++f)
+            entry.Set(CEntry::Field(f), nasty);
+        entry.SetGroupName("G" + nasty);
+        Append(store.Group(0), entry);
+        Append(store.Group(2), entry);
+        Append(store.Group(1), Person("Next"));
+        CFileTrailer trailer = DefaultTrailer();
+        trailer.password = nasty;
+        for (int i = 0; i < CFieldLabels::kCount; ++i)
+            trailer.labels.Set(i, nasty);
+        trailer.groupName1 = nasty;
+
+        const Loaded loaded = Load(Save(store, trailer));
+        QCOMPARE(loaded.store.GetGroupCount(), 3);
+        QCOMPARE(loaded.store.Group(1).EntryAt(1)->GetFirstName(), std::string("Next"));
+        QCOMPARE(loaded.store.GroupName(2), "G" + clean);
+        for (const int group : {0, 2}) {
+            const CEntry* back = loaded.store.Group(group).EntryAt(1);
+            QVERIFY(back != nullptr);
+            for (int f = 1; f < CEntry::kFieldCount; ++f)
+                QCOMPARE(back->Get(CEntry::Field(f)), clean);
+        }
+        QCOMPARE(loaded.trailer.password, clean);
+        QCOMPARE(loaded.trailer.labels.Get(CFieldLabels::Homepage), clean);
+        QCOMPARE(loaded.trailer.groupName1, clean);
+    }
+
+    void endOfDataByteStopsReading() {
+        std::string file = StarterFile();
+        const std::string tail = std::string("\x1a") + "\x07"
+                                                       "junk";
+        const Loaded loaded = Load(file + tail);
+        QCOMPARE(loaded.store.GetGroupCount(), 2);
+        COMPARE_BYTES(Cycle(file + tail), Cycle(file));
+    }
+
+    // Whatever the bytes, loading neither crashes nor reads out of bounds, and the
+    // file settles: after the first two rounds (the second may still drop an entry
+    // whose only name was delimiter bytes), two more give the same bytes back.
+    void anyBytesLoadAndSettle() {
+        QStringList goldens{"starter.dat", "trailer.dat", "usergroups.dat", "note.dat"};
+        for (const QString& name : goldens) {
+            const std::string golden = ReadBytes(DataPath(name));
+            for (std::size_t n = 0; n <= golden.size(); ++n) {
+                const std::string first = Cycle(Cycle(golden.substr(0, n)));
+                QVERIFY2(Cycle(Cycle(first)) == first,
+                         qPrintable(name + " prefix " + QString::number(n)));
+            }
+        }
+        QRandomGenerator random(7);
+        static const char interesting[] = "\x00\x01\x02\x03\x04\x05\x06\x07\x0c\x0d\x0a\x0e\x11"
+                                          "\x13\x16\x18\x1a\xff";
+        for (int round = 0; round < 3000; ++round) {
+            std::string bytes = ReadBytes(DataPath(goldens[int(random.bounded(4))]));
+            const int changes = int(random.bounded(1, 6));
+            for (int c = 0; c < changes; ++c) {
+                const std::size_t at = random.bounded(quint32(bytes.size()));
+                bytes[at] = random.bounded(2)
+                                ? interesting[random.bounded(quint32(sizeof interesting - 1))]
+                                : char(random.bounded(256));
+            }
+            const std::string first = Cycle(Cycle(bytes));
+            const std::string third = Cycle(Cycle(first));
+            QVERIFY2(third == first, qPrintable("round " + QString::number(round) + ": " +
+                                                DescribeDifference(third, first)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataFileFormat)
+#include "tst_datafileformat.moc"

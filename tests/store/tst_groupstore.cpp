@@ -1,0 +1,161 @@
+#include "store/GroupStore.h"
+
+#include <QTest>
+
+namespace {
+
+CEntry Person(const std::string& first, const std::string& last, const std::string& company = {}) {
+    CEntry entry;
+    entry.SetFirstName(first);
+    entry.SetLastName(last);
+    entry.SetCompanyName(company);
+    return entry;
+}
+
+void Append(CGroupList& list, CEntry entry) {
+    bool ok = false;
+    list.InsertEntry(list.GetCount() + 1, std::move(entry), ok);
+}
+
+QStringList Texts(const std::vector<CNameItem>& items) {
+    QStringList texts;
+    for (const CNameItem& item : items)
+        texts << QString::fromStdString(item.text);
+    return texts;
+}
+
+QList<int> Data(const std::vector<CNameItem>& items) {
+    QList<int> data;
+    for (const CNameItem& item : items)
+        data << item.data;
+    return data;
+}
+
+} // namespace
+
+class TestGroupStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsWithTwoNamedGroups() {
+        CGroupStore store;
+        QCOMPARE(store.GetGroupCount(), 2);
+        QCOMPARE(store.GroupName(0), std::string("Personal"));
+        QCOMPARE(store.GroupName(1), std::string("Business"));
+        QCOMPARE(store.GetSortMode(), 1);
+        store.Reset(0);
+        QCOMPARE(store.GetGroupCount(), 2);
+        store.Reset(4);
+        QCOMPARE(store.GetGroupCount(), 4);
+        store.SetCurrentGroup(7);
+        QCOMPARE(store.CurrentGroup(), 0);
+        store.SetCurrentGroup(3);
+        QCOMPARE(store.CurrentGroup(), 3);
+        store.SetSortMode(5);
+        QCOMPARE(store.GetSortMode(), 1);
+    }
+
+    void nameListBySortMode_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<int>>("data");
+        // Entries at positions 1..5: Ada Lovelace; Bob (no last name) at Zeta Corp;
+        // Acme only; bob smith; the placeholder.
+        QTest::newRow("by last name")
+            << 0 << QStringList{"Bob", "Lovelace, Ada", "smith, bob", "{ EMPTY }"}
+            << QList<int>{1, 0, 3, 4};
+        QTest::newRow("by first name")
+            << 1 << QStringList{"Ada Lovelace", "Bob ", "bob smith", "{ EMPTY } "}
+            << QList<int>{0, 1, 3, 4};
+        QTest::newRow("by company") << 2 << QStringList{"Acme", "Zeta Corp"} << QList<int>{2, 1};
+    }
+    void nameListBySortMode() {
+        QFETCH(int, mode);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, data);
+        CGroupStore store;
+        CGroupList& list = store.Group(0);
+        Append(list, Person("Ada", "Lovelace"));
+        Append(list, Person("Bob", "", "Zeta Corp"));
+        Append(list, Person("", "", "Acme"));
+        Append(list, Person("bob", "smith"));
+        Append(list, Person("{ EMPTY }", ""));
+        store.SetSortMode(mode);
+        const auto items = store.NameListContents(0);
+        QCOMPARE(Texts(items), texts);
+        QCOMPARE(Data(items), data);
+    }
+
+    void namesDifferingInCaseSortTogether() {
+        CGroupStore store;
+        for (const char* first : {"adam", "Bert", "ADAM", "bert", "Adam"})
+            Append(store.Group(0), Person(first, ""));
+        const auto texts = Texts(store.NameListContents(0));
+        QCOMPARE(texts.mid(0, 3).join(',').toLower(), QString("adam ,adam ,adam "));
+        QCOMPARE(texts.mid(3).join(',').toLower(), QString("bert ,bert "));
+    }
+
+    void nonAsciiNamesSortWithoutRegardToCase() {
+        CGroupStore store;
+        for (const char* first : {"\xc3\x96zil", "Zed", "\xc3\xb6mer", "Oscar"}) // Özil, Zed, ömer
+            Append(store.Group(0), Person(first, ""));
+        const auto items = store.NameListContents(0);
+        // Öz and öm fold together: both after Oscar and Zed (code point order), ömer first.
+        QCOMPARE(Texts(items), (QStringList{"Oscar ", "Zed ", "\xc3\xb6mer ", "\xc3\x96zil "}));
+    }
+
+    void emptyGroupShowsPlaceholderItem() {
+        CGroupStore store;
+        for (const int mode : {0, 1, 2}) {
+            store.SetSortMode(mode);
+            const auto items = store.NameListContents(1);
+            QCOMPARE(Texts(items), QStringList{"{ EMPTY }"});
+            QCOMPARE(items.front().data, 0);
+        }
+        // A list holding only a placeholder shows nothing in company order.
+        Append(store.Group(1), Person("{ EMPTY }", ""));
+        store.SetSortMode(2);
+        QVERIFY(store.NameListContents(1).empty());
+    }
+
+    void addReplacesLonePlaceholder() {
+        CGroupStore store;
+        store.Reset(3);
+        store.SetGroupName(2, "Friends");
+        Append(store.Group(2), Person("{ EMPTY }", ""));
+        store.SetCurrentGroup(2);
+        store.SetSortMode(2);
+        QVERIFY(store.AddEntry(Person("", "", "Acme")));
+        QCOMPARE(store.Group(2).GetCount(), 1);
+        QCOMPARE(store.Group(2).EntryAt(1)->GetCompanyName(), std::string("Acme"));
+        QCOMPARE(store.Group(2).EntryAt(1)->GetGroupName(), std::string("Friends"));
+
+        // With a real entry present, new entries go in front.
+        QVERIFY(store.AddEntry(Person("Zoe", "")));
+        QCOMPARE(store.Group(2).GetCount(), 2);
+        QCOMPARE(store.Group(2).EntryAt(1)->GetFirstName(), std::string("Zoe"));
+    }
+
+    void editKeepsPositionAndDeleteRemoves() {
+        CGroupStore store;
+        for (const char* first : {"a", "b", "c"})
+            Append(store.Group(0), Person(first, ""));
+        CEntry edited = *store.Group(0).EntryAt(2);
+        edited.SetFirstName("B");
+        QVERIFY(store.ReplaceEntry(2, edited));
+        QCOMPARE(store.Group(0).EntryAt(2)->GetFirstName(), std::string("B"));
+        QCOMPARE(store.Group(0).GetCount(), 3);
+        QVERIFY(!store.ReplaceEntry(4, edited));
+
+        QVERIFY(store.DeleteEntry(1));
+        QVERIFY(store.DeleteEntry(1));
+        QVERIFY(store.DeleteEntry(1));
+        QVERIFY(store.Group(0).IsEmpty());
+        QCOMPARE(Texts(store.NameListContents(0)), QStringList{"{ EMPTY }"});
+        // Deleting the "{ EMPTY }" item of an empty list removes nothing.
+        QVERIFY(!store.DeleteEntry(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGroupStore)
+#include "tst_groupstore.moc"

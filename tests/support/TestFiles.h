@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+namespace orvtest {
+
+std::string ReadBytes(const QString& path);
+void WriteBytes(const QString& path, const std::string& bytes);
+
+// A file under tests/data, by its name there.
+QString DataPath(const QString& name);
+
+// Where two byte strings first differ, with a few bytes of hex around it; empty when equal.
+QString DescribeDifference(const std::string& actual, const std::string& expected);
+
+// The classic "read-only" file: no write permission bits at all.
+void MakeReadOnly(const QString& path);
+void MakeWritable(const QString& path);
+
+} // namespace orvtest

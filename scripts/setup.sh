@@ -8,6 +8,8 @@ PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libbenchmark-dev
+    libjpeg-dev
+    python3 python3-aiosmtpd
     fonts-dejavu-core
 )
 

@@ -1,0 +1,198 @@
+#include "CardPainter.h"
+
+#include "CardText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace displayer {
+
+namespace {
+
+constexpr DisplayColor kTitleBarColor = 0x00FE7C00;
+constexpr DisplayColor kTitleTextColor = 0x00FFFFFF;
+constexpr DisplayColor kFrameTopLeftColor = 0x0088E2EB;
+constexpr DisplayColor kFrameBottomRightColor = 0x0092ECF5;
+constexpr std::int32_t kNormalWeight = 400;
+
+// Coordinates are worked out in 64 bits so that absurd figures from the host clamp
+// instead of overflowing.
+using Coord = std::int64_t;
+
+struct Box {
+    Coord left, top, right, bottom;
+};
+
+std::int32_t Narrow(Coord value) {
+    return static_cast<std::int32_t>(std::clamp<Coord>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+DisplayRect ToRect(const Box& box) {
+    return {Narrow(box.left), Narrow(box.top), Narrow(box.right), Narrow(box.bottom)};
+}
+
+Box WindowBox(Coord x, Coord y, Coord width, Coord height) {
+    return {x, y, x + width, y + height};
+}
+
+template <std::size_t N> void CopyText(char (&target)[N], const char* text) {
+    const std::size_t length = std::min(std::strlen(text), N - 1);
+    std::memcpy(target, text, length);
+    target[length] = '\0';
+}
+
+// A font the surface made for this call, released when the call ends.
+class OwnedFont {
+public:
+    OwnedFont(DrawSurface& surface, const DisplayFontRequest& request)
+        : surface_(surface), id_(surface.MakeFont(request)) {}
+    ~OwnedFont() { surface_.DropFont(id_); }
+    OwnedFont(const OwnedFont&) = delete;
+    OwnedFont& operator=(const OwnedFont&) = delete;
+
+    DisplayFontId Id() const { return id_; }
+
+private:
+    DrawSurface& surface_;
+    DisplayFontId id_;
+};
+
+// Puts the surface's own font back before the fonts made here are released.
+class FontRestorer {
+public:
+    explicit FontRestorer(DrawSurface& surface) : surface_(surface) {}
+    ~FontRestorer() {
+        if (saved_)
+            surface_.UseFont(previous_);
+    }
+    FontRestorer(const FontRestorer&) = delete;
+    FontRestorer& operator=(const FontRestorer&) = delete;
+
+    void Use(DisplayFontId font) {
+        const DisplayFontId replaced = surface_.UseFont(font);
+        if (!saved_ && replaced != 0) {
+            previous_ = replaced;
+            saved_ = true;
+        }
+    }
+
+private:
+    DrawSurface& surface_;
+    DisplayFontId previous_ = 0;
+    bool saved_ = false;
+};
+
+} // namespace
+
+DisplayResult PaintCard(DrawSurface& surface, const DisplayTexts& texts, const DisplayStyle& style,
+                        const DisplayLayout& layout, HostWindow& host,
+                        const BitmapResource& buttons) {
+    DisplayResult result{};
+    const DisplayRect& item = layout.item;
+    surface.Fill(item, style.backgroundColor);
+
+    const std::optional<DisplayBitmap> bitmap = LoadBitmap(buttons);
+    if (!bitmap)
+        host.Alert("Can't load bitmap", kBoxCaption);
+    // Taken from the surface's own font, before the entry font replaces it, so that a
+    // nested call measures the same.
+    const DisplayFontMetrics metrics = surface.Metrics();
+    const Coord h = Coord(metrics.height) + metrics.externalLeading;
+    const Coord w = bitmap ? bitmap->width : 0;
+
+    const Coord right = item.right;
+    result.restoreArea = ToRect({right - w, 0, right - 32, h});
+    result.maximizeArea = ToRect({right - w + 16, 0, right - 16, h});
+    result.closeArea = ToRect({right - w + 32, 0, right, h});
+
+    surface.Fill(ToRect({0, 0, right, h}), kTitleBarColor);
+    if (bitmap && !surface.PutBitmap(Narrow(right - w), item.top, *bitmap))
+        host.Alert("Error", kBoxCaption);
+    surface.Frame(item, kFrameTopLeftColor, kFrameBottomRightColor);
+
+    surface.UseTransparentBackground();
+    surface.UseTextColor(kTitleTextColor);
+    surface.PutText(std::string(TextOf(texts.title)).c_str(), ToRect({3, 0, right - w, h}),
+                    DisplayTextLayout::SingleLine);
+
+    const std::string face(TextOf(style.fontFace));
+    DisplayFontRequest request{face.c_str(), 0, kNormalWeight, 0, DisplayFontFamily::SansSerif};
+    const OwnedFont entryFont(surface, request);
+    std::optional<OwnedFont> linkFont;
+    // Declared after the fonts, so it puts the surface's font back before they go.
+    FontRestorer fonts(surface);
+    fonts.Use(entryFont.Id());
+    surface.UseTextColor(style.textColor);
+
+    Box body{5, h, layout.window.right, 20};
+    std::string text = BuildCardBody(texts, style);
+    const DisplaySize block = surface.Measure(text.c_str(), DisplayTextLayout::MultiLine, 0);
+    body.right = body.left + block.width;
+    body.bottom = h + block.height;
+
+    const bool hasLink = !TextOf(texts.homepage).empty();
+    Box link{0, 0, 0, 0};
+    if (hasLink) {
+        const DisplaySize size =
+            surface.Measure(kLinkMeasureText, DisplayTextLayout::SingleLine, 0);
+        link = {body.left, body.bottom, body.left + size.width, body.bottom + size.height};
+        body.bottom += size.height;
+        text += '\n';
+    }
+
+    const bool maximized = style.maximized != 0;
+    if (maximized) {
+        const DisplayRect& area = layout.hostArea;
+        const DisplayRect& names = layout.nameList;
+        host.Move(ToRect(WindowBox(Coord(names.right) + 5, Coord(layout.groupSelector.bottom) + 2,
+                                   Coord(area.right) - names.right - 5, area.bottom)));
+        body.right = Coord(area.right) - names.right;
+    }
+
+    const std::string_view note = TextOf(texts.note);
+    if (!note.empty()) {
+        text += kNoteHeading;
+        text += note;
+        const DisplaySize wrapped = surface.Measure(text.c_str(), DisplayTextLayout::WordWrap,
+                                                    Narrow(body.right - body.left));
+        body.bottom = h + wrapped.height;
+    }
+
+    if (!TextOf(texts.picture).empty()) {
+        const Coord width = std::max(0, style.pictureWidth);
+        const Coord height = std::max(0, style.pictureHeight);
+        result.pictureLeft = Narrow(body.left);
+        result.pictureTop = Narrow(body.bottom);
+        body.bottom += height;
+        if (body.right - body.left < width)
+            body.right += width;
+    }
+
+    if (!maximized) {
+        const DisplayRect& window = layout.window;
+        host.Move(ToRect(WindowBox(window.left, window.top, body.right - body.left + 5,
+                                   body.bottom - body.top + h + 5)));
+    }
+
+    surface.PutText(text.c_str(), ToRect(body), DisplayTextLayout::WordWrap);
+
+    if (hasLink) {
+        request.underline = 1;
+        linkFont.emplace(surface, request);
+        fonts.Use(linkFont->Id());
+        surface.UseTextColor(style.linkColor);
+        surface.PutText(kLinkText, ToRect(link), DisplayTextLayout::SingleLine);
+        surface.UseTextColor(style.textColor);
+        result.linkArea = ToRect(link);
+    }
+
+    CopyText(result.creator, kCreator);
+    CopyText(result.comments, kComments);
+    return result;
+}
+
+} // namespace displayer

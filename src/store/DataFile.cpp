@@ -34,20 +34,21 @@ bool CDataFile::Exists() const {
     return QFileInfo::exists(path_);
 }
 
-std::optional<std::string> CDataFile::ReadRaw() const {
+std::optional<QByteArray> CDataFile::ReadRaw() const {
     const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
-    // One byte more than the size, so that the end shows without growing the buffer.
-    std::string bytes(::fstat(fd, &info) == 0 && info.st_size > 0 ? std::size_t(info.st_size) + 1
-                                                                  : std::size_t(1) << 16,
-                      '\0');
-    std::size_t have = 0;
+    // One byte more than the size, so that the end shows without growing the buffer;
+    // left uninitialised, as the read fills it.
+    QByteArray bytes(::fstat(fd, &info) == 0 && info.st_size > 0 ? qsizetype(info.st_size) + 1
+                                                                 : qsizetype(1) << 16,
+                     Qt::Uninitialized);
+    qsizetype have = 0;
     for (;;) {
         if (have == bytes.size())
             bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+        const ssize_t got = ::read(fd, bytes.data() + have, std::size_t(bytes.size() - have));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -56,10 +57,10 @@ std::optional<std::string> CDataFile::ReadRaw() const {
         }
         if (got == 0)
             break;
-        have += std::size_t(got);
+        have += qsizetype(got);
     }
     ::close(fd);
-    bytes.resize(have);
+    bytes.truncate(have);
     return bytes;
 }
 
@@ -123,16 +124,16 @@ bool CDataFile::SaveDataFile(const CGroupStore& store, const datafile::CFileTrai
 }
 
 void CDataFile::LoadGroups(CGroupStore& store) {
-    const std::optional<std::string> raw = ReadRaw();
+    const std::optional<QByteArray> raw = ReadRaw();
     if (!raw) {
         platform::FailFatal(prompter_,
                             QStringLiteral("Fatal error executing the program : can't open file"),
                             QStringLiteral("Fatal Error"));
     }
-    store.SetCodePage(DetectCodePage(*raw));
-    const std::string data = datafile::FromTextMode(*raw);
-    store.Reset(datafile::CountGroups(data));
-    if (datafile::LoadDataFile(data, store) != datafile::LoadResult::Ok) {
+    const std::string_view bytes(raw->constData(), std::size_t(raw->size()));
+    store.SetCodePage(DetectCodePage(bytes));
+    store.Reset(datafile::CountGroups(bytes));
+    if (datafile::LoadDataFile(bytes, store) != datafile::LoadResult::Ok) {
         platform::FailFatal(
             prompter_,
             QStringLiteral(
@@ -143,8 +144,9 @@ void CDataFile::LoadGroups(CGroupStore& store) {
 
 bool CDataFile::LoadFileTrailer(datafile::CFileTrailer& trailer, bool& passwordRequired) {
     bool found = false;
-    if (const std::optional<std::string> raw = ReadRaw())
-        found = datafile::LoadFileTrailer(datafile::FromTextMode(*raw), trailer);
+    if (const std::optional<QByteArray> raw = ReadRaw())
+        found = datafile::LoadFileTrailer(
+            std::string_view(raw->constData(), std::size_t(raw->size())), trailer);
     if (found && !trailer.password.empty()) {
         passwordRequired = true;
         Scramble(trailer.password, -kPasswordShift);

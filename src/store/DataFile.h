@@ -2,6 +2,7 @@
 
 #include "store/DataFileFormat.h"
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 #include <string>
@@ -38,7 +39,7 @@ public:
     bool LoadFileTrailer(datafile::CFileTrailer& trailer, bool& passwordRequired);
 
     // The raw bytes, or nothing when the file cannot be read.
-    std::optional<std::string> ReadRaw() const;
+    std::optional<QByteArray> ReadRaw() const;
 
 private:
     bool CheckWritable();

@@ -53,23 +53,25 @@ bool IsReservedByte(char byte) {
     return kReserved[static_cast<unsigned char>(byte)];
 }
 
-std::string FromTextMode(std::string_view raw) {
+std::string_view DataPart(std::string_view raw) {
     const std::size_t end = raw.find(kEndOfData);
-    if (end != std::string_view::npos)
-        raw = raw.substr(0, end);
+    return end == std::string_view::npos ? raw : raw.substr(0, end);
+}
+
+std::string FromTextMode(std::string_view raw) {
+    std::size_t cr = raw.find('\r');
+    if (cr == std::string_view::npos)
+        return std::string(raw);
     std::string out;
     out.reserve(raw.size());
     std::size_t from = 0;
-    while (from < raw.size()) {
-        const std::size_t cr = raw.find("\r\n", from);
-        if (cr == std::string_view::npos) {
-            out.append(raw, from);
-            break;
-        }
+    for (; cr != std::string_view::npos; cr = raw.find('\r', from)) {
+        const bool pair = cr + 1 < raw.size() && raw[cr + 1] == '\n';
         out.append(raw, from, cr - from);
-        out += '\n';
-        from = cr + 2;
+        out += pair ? '\n' : '\r';
+        from = cr + (pair ? 2 : 1);
     }
+    out.append(raw, from);
     return out;
 }
 
@@ -88,29 +90,87 @@ void AppendText(std::string& out, std::string_view text) {
     out.append(run, std::size_t(end - run));
 }
 
-std::string_view CReader::ReadUntil(char delimiter) {
+std::size_t CReader::FindEnd(char delimiter, std::size_t& next) const {
     const std::size_t start = std::min(pos_, data_.size());
     const std::size_t at = data_.find(delimiter, start);
     if (at == std::string_view::npos) {
-        pos_ = data_.size();
-        return data_.substr(start);
+        next = data_.size();
+        return data_.size();
     }
-    pos_ = at + 1;
-    return data_.substr(start, at - start);
+    next = at + 1;
+    return at;
+}
+
+std::string_view CReader::ReadUntil(char delimiter) {
+    const std::size_t start = std::min(pos_, data_.size());
+    std::size_t next = 0;
+    const std::size_t end = FindEnd(delimiter, next);
+    pos_ = next;
+    return data_.substr(start, end - start);
+}
+
+void CReader::Take(std::size_t from, std::size_t to, std::string& out) {
+    if (!crKnown_ || (nextCr_ != std::string_view::npos && nextCr_ < from)) {
+        nextCr_ = data_.find('\r', from);
+        crKnown_ = true;
+    }
+    if (nextCr_ >= to)
+        out.assign(data_.data() + from, to - from);
+    else
+        out = FromTextMode(data_.substr(from, to - from));
+}
+
+void CReader::ReadTextUntil(char delimiter, std::string& out) {
+    const std::size_t start = std::min(pos_, data_.size());
+    std::size_t next = 0;
+    const std::size_t end = FindEnd(delimiter, next);
+    Take(start, end, out);
+    pos_ = next;
+}
+
+void CReader::ReadPartsUntil(char delimiter, std::initializer_list<std::string*> parts) {
+    std::size_t from = std::min(pos_, data_.size());
+    std::size_t next = 0;
+    const std::size_t end = FindEnd(delimiter, next);
+    std::size_t left = parts.size();
+    bool more = true;
+    for (std::string* part : parts) {
+        --left;
+        if (!more) {
+            part->clear();
+            continue;
+        }
+        const void* hit = left > 0
+                              ? std::memchr(data_.data() + from, CEntry::kPartSeparator, end - from)
+                              : nullptr;
+        if (hit == nullptr) {
+            Take(from, end, *part);
+            more = false;
+        } else {
+            const std::size_t at = std::size_t(static_cast<const char*>(hit) - data_.data());
+            Take(from, at, *part);
+            from = at + 1;
+        }
+    }
+    pos_ = next;
 }
 
 void ReadEntryRecord(CReader& reader, CEntry& entry) {
-    using P = CEntry::Packed;
-    entry.SetPacked(P::Name, std::string(reader.ReadUntil(kAfterPackedName)));
-    entry.SetLastName(std::string(reader.ReadUntil(kAfterLastName)));
-    entry.SetPacked(P::Phone, std::string(reader.ReadUntil(kAfterPackedPhone)));
-    entry.SetStreetAddress(std::string(reader.ReadUntil(kAfterStreet)));
-    entry.SetCity(std::string(reader.ReadUntil(kAfterCity)));
-    entry.SetPacked(P::State, std::string(reader.ReadUntil(kAfterPackedState)));
-    entry.SetPacked(P::Zip, std::string(reader.ReadUntil(kAfterPackedZip)));
-    entry.SetPacked(P::Email, std::string(reader.ReadUntil(kAfterPackedEmail)));
-    entry.SetNote(std::string(reader.ReadUntil(kAfterNote)));
-    entry.Unpack();
+    // Splits each stored field straight into the visible fields, as reading the packed
+    // texts and then Unpack() would; the packed texts themselves are left alone, as
+    // nothing reads them, which saves a copy of every record while loading.
+    using F = CEntry::Field;
+    const auto t = [&entry](F field) { return &entry.Text(field); };
+    reader.ReadPartsUntil(kAfterPackedName, {t(F::FirstName), t(F::CompanyName)});
+    reader.ReadTextUntil(kAfterLastName, *t(F::LastName));
+    reader.ReadPartsUntil(kAfterPackedPhone, {t(F::HomePhone), t(F::FaxNumber), t(F::PagerNumber),
+                                              t(F::MobilePhone), t(F::WorkPhone)});
+    reader.ReadTextUntil(kAfterStreet, *t(F::StreetAddress));
+    reader.ReadTextUntil(kAfterCity, *t(F::City));
+    reader.ReadPartsUntil(kAfterPackedState, {t(F::State), t(F::Picture)});
+    reader.ReadPartsUntil(kAfterPackedZip, {t(F::ZipCode), t(F::Country)});
+    reader.ReadPartsUntil(kAfterPackedEmail, {t(F::EmailAddress), t(F::Homepage)});
+    reader.ReadTextUntil(kAfterNote, *t(F::Note));
 }
 
 void AppendEntryRecord(std::string& out, const CEntry& entry) {
@@ -132,40 +192,46 @@ void AppendEntryRecord(std::string& out, const CEntry& entry) {
     AppendParts(out, {f(F::Note)}, kAfterNote);
 }
 
-int CountGroups(std::string_view data) {
-    const auto marks = std::count(data.begin(), data.end(), kGroupMark);
-    return int(std::max<std::ptrdiff_t>(marks + 1, CGroupStore::kMinGroups));
+int CountGroups(std::string_view raw) {
+    const std::string_view data = DataPart(raw);
+    std::size_t marks = 0;
+    for (std::size_t at = data.find(kGroupMark); at != std::string_view::npos;
+         at = data.find(kGroupMark, at + 1))
+        ++marks;
+    return int(std::max<std::size_t>(marks + 1, CGroupStore::kMinGroups));
 }
 
-LoadResult LoadDataFile(std::string_view data, CGroupStore& store) {
-    CReader reader(data);
+LoadResult LoadDataFile(std::string_view raw, CGroupStore& store) {
+    CReader reader(DataPart(raw));
     std::string groupName;
     int group = 0;
     bool newGroup = true;
-    bool ok = false;
     while (group < store.GetGroupCount()) {
-        CEntry entry;
-        if (group == 0) {
-            ReadEntryRecord(reader, entry);
-            if (!entry.IsNameless())
-                store.Group(0).InsertEntry(1, std::move(entry), ok);
-        } else if (group == 1) {
-            ReadEntryRecord(reader, entry);
-            store.Group(1).InsertEntry(1, std::move(entry), ok);
-        } else {
-            if (newGroup) {
-                groupName = std::string(reader.ReadUntil(kGroupNameEnd));
-                store.SetGroupName(group, groupName);
-                store.GroupNameText = groupName;
-                newGroup = false;
-            }
-            entry.SetGroupName(groupName);
-            ReadEntryRecord(reader, entry);
-            if (entry.IsNameless())
-                entry.SetFirstName(std::string(CEntry::kPlaceholderName));
-            store.Group(group).InsertEntry(1, std::move(entry), ok);
-            if (!ok)
+        CGroupList& list = store.Group(group);
+        if (group >= 2 && newGroup) {
+            reader.ReadTextUntil(kGroupNameEnd, groupName);
+            store.SetGroupName(group, groupName);
+            store.GroupNameText = groupName;
+            newGroup = false;
+        }
+        // Every entry read goes in front: a list holds its entries in the reverse of
+        // their order in the file.
+        CEntry* entry = list.InsertEmptyHead();
+        if (entry == nullptr) {
+            if (group >= 2)
                 return LoadResult::OutOfMemory;
+            CEntry skipped;
+            ReadEntryRecord(reader, skipped);
+        } else {
+            ReadEntryRecord(reader, *entry);
+            if (group == 0 && entry->IsNameless()) {
+                bool removed = false;
+                list.RemoveEntry(1, removed);
+            } else if (group >= 2) {
+                entry->SetGroupName(groupName);
+                if (entry->IsNameless())
+                    entry->SetFirstName(std::string(CEntry::kPlaceholderName));
+            }
         }
 
         if (reader.AtEnd() || reader.Peek() == kTrailerMark)
@@ -179,12 +245,13 @@ LoadResult LoadDataFile(std::string_view data, CGroupStore& store) {
     return LoadResult::Ok;
 }
 
-bool LoadFileTrailer(std::string_view data, CFileTrailer& trailer) {
+bool LoadFileTrailer(std::string_view raw, CFileTrailer& trailer) {
+    const std::string_view data = DataPart(raw);
     const std::size_t start = data.find(kTrailerMark);
     if (start == std::string_view::npos)
         return false;
     CReader reader(data.substr(start + 1));
-    trailer.password = std::string(reader.ReadUntil(kTrailerMark));
+    reader.ReadTextUntil(kTrailerMark, trailer.password);
 
     std::array<std::string*, CFieldLabels::kCount + 2> names{};
     for (int i = 0; i < CFieldLabels::kCount; ++i)
@@ -195,12 +262,12 @@ bool LoadFileTrailer(std::string_view data, CFileTrailer& trailer) {
     // The first round always takes all seventeen, empty past the end; further rounds
     // (a file with more trailer than it should have) overwrite only what they find.
     for (std::string* name : names)
-        *name = std::string(reader.ReadUntil(kTrailerMark));
+        reader.ReadTextUntil(kTrailerMark, *name);
     while (!reader.AtEnd()) {
         for (std::string* name : names) {
             if (reader.AtEnd())
                 break;
-            *name = std::string(reader.ReadUntil(kTrailerMark));
+            reader.ReadTextUntil(kTrailerMark, *name);
         }
     }
     return true;

@@ -33,57 +33,57 @@ void SplitTwo(const std::string& packed, std::string& first, std::string& second
 
 } // namespace
 
-std::string* CEntry::Slot(Field field) {
+std::string& CEntry::Text(Field field) {
     switch (field) {
     case Field::GroupName:
-        return &groupName_;
+        return groupName_;
     case Field::FirstName:
-        return &firstName_;
+        return firstName_;
     case Field::LastName:
-        return &lastName_;
+        return lastName_;
     case Field::HomePhone:
-        return &homePhone_;
+        return homePhone_;
     case Field::StreetAddress:
-        return &streetAddress_;
+        return streetAddress_;
     case Field::City:
-        return &city_;
+        return city_;
     case Field::State:
-        return &state_;
+        return state_;
     case Field::ZipCode:
-        return &zipCode_;
+        return zipCode_;
     case Field::Country:
-        return &country_;
+        return country_;
     case Field::Picture:
-        return &picture_;
+        return picture_;
     case Field::Note:
-        return &note_;
+        return note_;
     case Field::EmailAddress:
-        return &emailAddress_;
+        return emailAddress_;
     case Field::Homepage:
-        return &homepage_;
+        return homepage_;
     case Field::FaxNumber:
-        return &faxNumber_;
+        return faxNumber_;
     case Field::PagerNumber:
-        return &pagerNumber_;
+        return pagerNumber_;
     case Field::MobilePhone:
-        return &mobilePhone_;
+        return mobilePhone_;
     case Field::CompanyName:
-        return &companyName_;
+        return companyName_;
     case Field::WorkPhone:
-        return &workPhone_;
+        return workPhone_;
     }
-    return &groupName_;
+    return groupName_;
 }
 
 const std::string& CEntry::Get(Field field) const {
-    return *const_cast<CEntry*>(this)->Slot(field);
+    return const_cast<CEntry*>(this)->Text(field);
 }
 
 void CEntry::Set(Field field, std::string value) {
-    *Slot(field) = std::move(value);
+    Text(field) = std::move(value);
 }
 
-const std::string& CEntry::GetPacked(Packed which) const {
+std::string& CEntry::PackedText(Packed which) {
     switch (which) {
     case Packed::Name:
         return packedName_;
@@ -99,13 +99,17 @@ const std::string& CEntry::GetPacked(Packed which) const {
     return packedEmail_;
 }
 
+const std::string& CEntry::GetPacked(Packed which) const {
+    return const_cast<CEntry*>(this)->PackedText(which);
+}
+
 void CEntry::SetPacked(Packed which, std::string value) {
-    const_cast<std::string&>(GetPacked(which)) = std::move(value);
+    PackedText(which) = std::move(value);
 }
 
 void CEntry::Clear() {
     for (int i = 1; i < kFieldCount; ++i)
-        Slot(Field(i))->clear();
+        Text(Field(i)).clear();
 }
 
 std::string CEntry::GetFullName() const {

@@ -35,6 +35,8 @@ public:
 
     const std::string& Get(Field field) const;
     void Set(Field field, std::string value);
+    // The field itself, for filling it in place.
+    std::string& Text(Field field);
 
     std::string GetGroupName() const { return groupName_; }
     std::string GetFirstName() const { return firstName_; }
@@ -95,7 +97,7 @@ public:
     bool operator==(const CEntry&) const = default;
 
 private:
-    std::string* Slot(Field field);
+    std::string& PackedText(Packed which);
 
     // Declared in the order of the record.
     std::string groupName_;

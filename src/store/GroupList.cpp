@@ -91,6 +91,20 @@ void CGroupList::InsertEntry(int pos, CEntry entry, bool& ok) {
     ok = true;
 }
 
+CEntry* CGroupList::InsertEmptyHead() {
+    Node* node = new (std::nothrow) Node;
+    if (node == nullptr)
+        return nullptr;
+    node->next = head_;
+    head_ = node;
+    if (tail_ == nullptr)
+        tail_ = node;
+    ++count_;
+    if (cacheNode_ != nullptr)
+        ++cachePos_;
+    return &node->entry;
+}
+
 void CGroupList::RemoveEntry(int pos, bool& ok) {
     ok = false;
     if (pos < 1 || pos > count_)

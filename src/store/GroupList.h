@@ -34,6 +34,9 @@ public:
     const CEntry* EntryAt(int pos) const;
     // pos 1 makes a new head, count + 1 a new tail; any other position fails.
     void InsertEntry(int pos, CEntry entry, bool& ok);
+    // A new, empty entry at position 1, to be filled in place; nullptr when no
+    // memory is left. Spares the loader two moves of every entry it reads.
+    CEntry* InsertEmptyHead();
     void RemoveEntry(int pos, bool& ok);
     void RemoveAll();
 

@@ -20,10 +20,9 @@ struct Loaded {
 
 Loaded Load(const std::string& raw) {
     Loaded loaded;
-    const std::string data = FromTextMode(raw);
-    loaded.store.Reset(CountGroups(data));
-    LoadDataFile(data, loaded.store);
-    loaded.hasTrailer = LoadFileTrailer(data, loaded.trailer);
+    loaded.store.Reset(CountGroups(raw));
+    LoadDataFile(raw, loaded.store);
+    loaded.hasTrailer = LoadFileTrailer(raw, loaded.trailer);
     loaded.trailer.labels.FillDefaults();
     return loaded;
 }
@@ -116,11 +115,7 @@ private slots:
         QCOMPARE(loaded.trailer.labels, trailer.labels);
         QCOMPARE(loaded.trailer.groupName0, std::string("Family"));
         QCOMPARE(loaded.trailer.groupName1, std::string("Work"));
-        QVERIFY(*loaded.store.Group(0).EntryAt(1) == [&] {
-            CEntry expected = ada;
-            expected.Pack(); // a loaded entry also holds its packed texts
-            return expected;
-        }());
+        QVERIFY(*loaded.store.Group(0).EntryAt(1) == ada);
     }
 
     void loadAndSaveReversesEachGroup() {

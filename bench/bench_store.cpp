@@ -1,0 +1,147 @@
+// Loading, saving and listing an address book of 100,000 entries, each against the
+// raw cost of the same work: reading or writing the same bytes, sorting the same texts.
+#include "DataGenerator.h"
+#include "RatioReport.h"
+#include "platform/Prompter.h"
+#include "store/DataFile.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <fcntl.h>
+#include <malloc.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class SilentPrompter final : public platform::Prompter {
+public:
+    platform::Answer Message(const platform::MessageBox& box) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(box.text));
+        return platform::Answer::Ok;
+    }
+    std::optional<QString> OpenFileName(const platform::FileDialogRequest&) override { return {}; }
+    std::optional<QStringList> OpenFileNames(const platform::FileDialogRequest&) override {
+        return {};
+    }
+    std::optional<QString> SaveFileName(const platform::FileDialogRequest&) override { return {}; }
+    std::optional<std::uint32_t> ChooseColor(std::uint32_t) override { return {}; }
+    [[noreturn]] void Terminate(int code) override { std::exit(code); }
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    GeneratedBook book = GenerateBook(BenchEntryCount(), 6);
+    GeneratedBook oneGroup = GenerateBook(BenchEntryCount(), 1, 2);
+    datafile::CFileTrailer trailer;
+    SilentPrompter prompter;
+    QString path = dir.filePath("data.dat");
+    std::string bytes;
+    std::vector<std::string> names; // the name-list texts of oneGroup, unsorted
+
+    Fixture() {
+        trailer.groupName0 = "Personal";
+        trailer.groupName1 = "Business";
+        CDataFile(path, prompter).SaveDataFile(book.store, trailer);
+        bytes = CDataFile(path, prompter).ReadRaw()->toStdString();
+        for (const CEntry& entry : oneGroup.store.Group(0))
+            names.push_back(entry.GetFullName());
+    }
+};
+
+Fixture& Data() {
+    static Fixture fixture;
+    return fixture;
+}
+
+void ReadRaw(benchmark::State& state) {
+    const QByteArray path = QFile::encodeName(Data().path);
+    const std::size_t size = Data().bytes.size();
+    for (auto _ : state) {
+        // A fresh buffer each time, as a load starts with none.
+        std::unique_ptr<char[]> buffer(new char[size + 1]);
+        const int fd = ::open(path.constData(), O_RDONLY);
+        std::size_t have = 0;
+        for (ssize_t got; (got = ::read(fd, buffer.get() + have, size + 1 - have)) > 0;)
+            have += std::size_t(got);
+        ::close(fd);
+        benchmark::DoNotOptimize(buffer.get());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+}
+
+void LoadWholeFile(benchmark::State& state) {
+    for (auto _ : state) {
+        auto store = std::make_unique<CGroupStore>();
+        CDataFile file(Data().path, Data().prompter);
+        datafile::CFileTrailer trailer;
+        bool required = false;
+        file.LoadFileTrailer(trailer, required);
+        file.LoadGroups(*store);
+        benchmark::DoNotOptimize(store->Group(0).GetCount());
+        // Freeing the book is not part of loading it.
+        state.PauseTiming();
+        store.reset();
+        ::malloc_trim(0); // the allocator's deferred work of that free
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Data().bytes.size()));
+}
+
+void WriteRawAndSync(benchmark::State& state) {
+    const QByteArray path = QFile::encodeName(Data().dir.filePath("raw.dat"));
+    for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::size_t done = 0;
+        for (ssize_t put;
+             done < Data().bytes.size() &&
+             (put = ::write(fd, Data().bytes.data() + done, Data().bytes.size() - done)) > 0;)
+            done += std::size_t(put);
+        ::fsync(fd);
+        ::close(fd);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Data().bytes.size()));
+}
+
+void FullSave(benchmark::State& state) {
+    CDataFile file(Data().dir.filePath("saved.dat"), Data().prompter);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(file.SaveDataFile(Data().book.store, Data().trailer));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Data().bytes.size()));
+}
+
+void SortTextsIgnoringCase(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<std::string> texts = Data().names;
+        std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
+            return ::strcasecmp(a.c_str(), b.c_str()) < 0;
+        });
+        benchmark::DoNotOptimize(texts.data());
+    }
+}
+
+void NameListContents(benchmark::State& state) {
+    const CGroupStore& store = Data().oneGroup.store;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.NameListContents(0));
+}
+
+} // namespace
+
+BENCHMARK(ReadRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadWholeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteRawAndSync)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortTextsIgnoringCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(NameListContents)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv,
+                         {{"LoadWholeFile", "ReadRaw", 10.0},
+                          {"FullSave", "WriteRawAndSync", 3.0},
+                          {"NameListContents", "SortTextsIgnoringCase", 3.0}});
+}

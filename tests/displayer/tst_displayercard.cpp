@@ -326,6 +326,14 @@ void TestDisplayerCard::picture_data() {
         << 5 << 32 << DisplayRect{215, 52, 215 + 42 + 5, 52 + 13 + 10 + 24};
     QTest::newRow("not loaded: a place of no size")
         << ann << 5 << 32 << DisplayRect{215, 52, 215 + 42 + 5, 52 + 13 + 24};
+    QTest::newRow("negative size counts as none")
+        << (QStringList(ann) << "pictureWidth=-150"
+                             << "pictureHeight=-40")
+        << 5 << 32 << DisplayRect{215, 52, 215 + 42 + 5, 52 + 13 + 24};
+    // Figures no window can have clamp instead of overflowing.
+    QTest::newRow("absurd height") << (QStringList(ann) << "pictureWidth=30"
+                                                        << "pictureHeight=2147483647")
+                                   << 5 << 32 << DisplayRect{215, 52, 215 + 42 + 5, 2147483647};
     QTest::newRow("size without a Picture text reserves nothing")
         << QStringList{"firstName=Ann", "lastName=Lee", "pictureWidth=150", "pictureHeight=40"} << 0
         << 0 << DisplayRect{215, 52, 215 + 42 + 5, 52 + 13 + 24};
@@ -361,7 +369,7 @@ void TestDisplayerCard::picture() {
     QCOMPARE(d.host.moves[0], window);
     // The text is drawn into the same box the window was sized from.
     const DisplayRect& body = Body(d.surface)->rect;
-    if (!input.maximized) {
+    if (!input.maximized && window.bottom != INT32_MAX) {
         QCOMPARE(body.right - body.left + 5, window.right - window.left);
         QCOMPARE(body.bottom - body.top + 19 + 5, window.bottom - window.top);
     }

@@ -116,7 +116,7 @@ DisplayResult PaintCard(DrawSurface& surface, const DisplayTexts& texts, const D
 
     surface.UseTransparentBackground();
     surface.UseTextColor(kTitleTextColor);
-    surface.PutText(std::string(TextOf(texts.title)).c_str(), ToRect({3, 0, right - w, h}),
+    surface.PutText(texts.title ? texts.title : "", ToRect({3, 0, right - w, h}),
                     DisplayTextLayout::SingleLine);
 
     const std::string face(TextOf(style.fontFace));

@@ -1,0 +1,28 @@
+#include "display/PictureKind.h"
+
+namespace {
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] - 'A' + 'a') : text[i];
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PictureKind PictureKindOf(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos)
+        return PictureKind::None;
+    const std::string_view extension = path.substr(dot + 1);
+    if (EqualsIgnoringCase(extension, "bmp"))
+        return PictureKind::Bitmap;
+    if (EqualsIgnoringCase(extension, "jpg"))
+        return PictureKind::Jpeg;
+    return PictureKind::None;
+}

@@ -1,0 +1,127 @@
+#include "mail/OutgoingMail.h"
+
+#include "mail/QuotedPrintable.h"
+#include "mail/WireText.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string Quoted(std::string_view text) {
+    return "\"" + VisibleText(text) + "\"";
+}
+
+} // namespace
+
+bool COutgoingMail::AddRecipientsFromList(std::string_view list, std::string* error) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = list.find(',', start);
+        const std::string_view item =
+            list.substr(start, comma == std::string_view::npos ? list.npos : comma - start);
+        const std::size_t open = item.find('<');
+        if (open == std::string_view::npos) {
+            recipients_.emplace_back(std::string(), std::string(item));
+        } else {
+            const std::size_t close = item.find('>');
+            if (close == std::string_view::npos || close < open) {
+                if (error)
+                    *error = "The recipient " + Quoted(item) +
+                             " has no \">\" after its \"<\", so it and the recipients after "
+                             "it were not taken.";
+                return false;
+            }
+            recipients_.emplace_back(std::string(item.substr(0, open)),
+                                     std::string(item.substr(open + 1, close - open - 1)));
+        }
+        if (comma == std::string_view::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
+void COutgoingMail::AddAttachment(std::unique_ptr<CEncodedAttachment> attachment) {
+    if (attachment)
+        attachments_.push_back(std::move(attachment));
+}
+
+std::string COutgoingMail::BuildHeaderBlock() const {
+    std::string to;
+    for (std::size_t i = 0; i < recipients_.size(); ++i) {
+        if (i > 0)
+            to += ',';
+        to += recipients_[i].Render();
+    }
+    std::string block;
+    block += "From: " + from_.Render() + "\r\n";
+    block += "To: " + to + "\r\n";
+    block += "Subject: " + subject_ + "\r\n";
+    block += "Date: " + MailDateNow() + "\r\n";
+    block += "X-Mailer: " + std::string(kMailerName) + "\r\n";
+    if (!attachments_.empty()) {
+        block += "MIME-Version: 1.0\r\n";
+        block += "Content-type: multipart/mixed; boundary=\"" + std::string(kBoundary) + "\"\r\n";
+    }
+    block += "\r\n";
+    return block;
+}
+
+std::string COutgoingMail::BodyWireForm() const {
+    std::string body = NormalizeLineEnds(body_);
+    if (!attachments_.empty())
+        body = EncodeQuotedPrintable(body);
+    return DotStuff(body);
+}
+
+std::optional<std::string> COutgoingMail::FindWireProblem() const {
+    const auto unsafe = [](std::string_view what, std::string_view text) {
+        return "The " + std::string(what) + " " + Quoted(text) +
+               " holds a line break or another control character, so the mail was not "
+               "sent.\n\nCorrect it and try again.";
+    };
+    const auto checkMailbox = [&](const CMailbox& box,
+                                  std::string_view role) -> std::optional<std::string> {
+        if (CMailbox::HasControlByte(box.Address))
+            return unsafe(std::string(role) + " address", box.Address);
+        if (CMailbox::HasControlByte(box.DisplayName))
+            return unsafe(std::string(role) + " name", box.DisplayName);
+        return std::nullopt;
+    };
+    if (auto problem = checkMailbox(from_, "sender's"))
+        return problem;
+    if (recipients_.empty())
+        return "The mail has no recipient, so it was not sent.";
+    for (const CMailbox& recipient : recipients_)
+        if (auto problem = checkMailbox(recipient, "recipient's"))
+            return problem;
+    if (CMailbox::HasControlByte(subject_))
+        return unsafe("subject", subject_);
+    for (const auto& attachment : attachments_)
+        if (CMailbox::HasControlByte(attachment->ShortName()))
+            return unsafe("attachment name", attachment->FileName());
+    return std::nullopt;
+}
+
+std::string FormatMailDate(const std::tm& local) {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (local.tm_wday < 0 || local.tm_wday > 6 || local.tm_mon < 0 || local.tm_mon > 11)
+        return {};
+    char text[128];
+    const int length =
+        std::snprintf(text, sizeof text, "%s, %02d %s %d %02d:%02d:%02d %s", kDays[local.tm_wday],
+                      local.tm_mday, kMonths[local.tm_mon], local.tm_year + 1900, local.tm_hour,
+                      local.tm_min, local.tm_sec, local.tm_zone ? local.tm_zone : "");
+    if (length < 0 || std::size_t(length) >= sizeof text)
+        return {};
+    return std::string(text, std::size_t(length));
+}
+
+std::string MailDateNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local))
+        return {};
+    return FormatMailDate(local);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "mail/EncodedAttachment.h"
+#include "mail/Mailbox.h"
+
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One message, filled once and delivered once.
+class COutgoingMail {
+public:
+    static constexpr std::string_view kMailerName = "Orvanta Email v2.1";
+    static constexpr std::string_view kBoundary = "#BOUNDARY#";
+
+    COutgoingMail() = default;
+    virtual ~COutgoingMail() = default;
+    COutgoingMail(const COutgoingMail&) = delete;
+    COutgoingMail& operator=(const COutgoingMail&) = delete;
+
+    void SetFrom(CMailbox from) { from_ = std::move(from); }
+    void SetSubject(std::string subject) { subject_ = std::move(subject); }
+    // Line ends CR LF; lone LF or CR are made CR LF on the wire.
+    void SetBody(std::string body) { body_ = std::move(body); }
+
+    // Appends the recipients of a comma-separated list: "addr" or "name <addr>" per
+    // item, nothing trimmed, an empty item being a recipient with an empty address.
+    // An item with "<" but no ">" after it stops the parse: that item and all later
+    // ones are left out, the result is false and *error (when given) says which.
+    bool AddRecipientsFromList(std::string_view list, std::string* error = nullptr);
+    void AddRecipient(CMailbox recipient) { recipients_.push_back(std::move(recipient)); }
+    // The attachment must be loaded already.
+    void AddAttachment(std::unique_ptr<CEncodedAttachment> attachment);
+
+    const CMailbox& From() const { return from_; }
+    const std::string& Subject() const { return subject_; }
+    const std::string& Body() const { return body_; }
+    std::size_t RecipientCount() const { return recipients_.size(); }
+    const CMailbox& Recipient(std::size_t index) const { return recipients_.at(index); }
+    std::size_t AttachmentCount() const { return attachments_.size(); }
+    CEncodedAttachment& Attachment(std::size_t index) { return *attachments_.at(index); }
+    const CEncodedAttachment& Attachment(std::size_t index) const {
+        return *attachments_.at(index);
+    }
+
+    // From, To, Subject, Date and X-Mailer, the two MIME lines when there are
+    // attachments, and the empty line that ends the header.
+    virtual std::string BuildHeaderBlock() const;
+
+    // The body as written between the header and the attachments: line ends made
+    // CR LF, quoted-printable when there are attachments, then dot-stuffed.
+    std::string BodyWireForm() const;
+
+    // Why this message must not go out, or nothing when it may. Contact data can be
+    // imported from anywhere, so a line break or other control byte in an address,
+    // a name, the subject or an attachment's name (which would smuggle extra
+    // commands or header lines onto the wire) is refused here, before connecting,
+    // as is a message without any recipient.
+    std::optional<std::string> FindWireProblem() const;
+
+private:
+    CMailbox from_;
+    std::vector<CMailbox> recipients_;
+    std::string subject_;
+    std::string body_;
+    std::vector<std::unique_ptr<CEncodedAttachment>> attachments_;
+};
+
+// "%a, %d %b %Y %H:%M:%S %Z" with English names whatever the locale; the zone is
+// its abbreviation as the C library gives it.
+std::string FormatMailDate(const std::tm& local);
+// The current local time in that form.
+std::string MailDateNow();

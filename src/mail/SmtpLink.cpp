@@ -1,0 +1,373 @@
+#include "mail/SmtpLink.h"
+
+#include "mail/MailMessages.h"
+#include "mail/Mailbox.h"
+#include "mail/OutgoingMail.h"
+#include "mail/SendProgress.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Far more than any real reply; a peer that sends more without ending its reply is
+// not an SMTP server.
+constexpr std::size_t kMaxReply = 64 * 1024;
+
+int PollMillis(Clock::time_point since, milliseconds limit) {
+    const auto left = limit - std::chrono::duration_cast<milliseconds>(Clock::now() - since);
+    if (left.count() <= 0)
+        return 0;
+    return int(std::min<long long>(left.count(), 1000 * 1000));
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// "250-" opens a continuation line; anything else ends the reply.
+bool IsContinuation(std::string_view line) {
+    return line.size() >= 4 && IsDigit(line[0]) && IsDigit(line[1]) && IsDigit(line[2]) &&
+           line[3] == '-';
+}
+
+std::optional<int> ReplyCode(std::string_view line) {
+    if (line.size() < 3 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2]))
+        return std::nullopt;
+    return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+}
+
+std::string LocalHostName() {
+    char name[101] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0' ||
+        CMailbox::HasControlByte(name) || std::string_view(name).find(' ') != std::string::npos)
+        return "localhost";
+    return name;
+}
+
+} // namespace
+
+CSmtpLink::~CSmtpLink() {
+    if (session_)
+        CloseSession();
+    CloseSocket();
+}
+
+std::vector<std::string> CSmtpLink::TakeMessages() {
+    std::vector<std::string> taken;
+    taken.swap(messages_);
+    return taken;
+}
+
+void CSmtpLink::Tell(std::string_view message) {
+    messages_.emplace_back(message);
+    if (sink_)
+        sink_(messages_.back());
+}
+
+bool CSmtpLink::Connect(const std::string& server, std::uint16_t port) {
+    if (server.empty())
+        return false;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (::getaddrinfo(server.c_str(), service.c_str(), &hints, &found) != 0 || !found)
+        return false;
+    // A name can resolve to an address we cannot reach (IPv6 without a route, say);
+    // the next one may still work.
+    for (const addrinfo* at = found; at; at = at->ai_next) {
+        const int fd = ::socket(at->ai_family, at->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                at->ai_protocol);
+        if (fd < 0)
+            continue;
+        bool connected = ::connect(fd, at->ai_addr, at->ai_addrlen) == 0;
+        if (!connected && errno == EINPROGRESS) {
+            pollfd wait{fd, POLLOUT, 0};
+            const auto start = Clock::now();
+            int ready = 0;
+            do {
+                ready = ::poll(&wait, 1, PollMillis(start, idleTimeout_));
+            } while (ready < 0 && errno == EINTR);
+            int error = 0;
+            socklen_t length = sizeof error;
+            connected = ready > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                        error == 0;
+        }
+        if (connected) {
+            fd_ = fd;
+            break;
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return fd_ >= 0;
+}
+
+bool CSmtpLink::OpenSession(const std::string& server, std::uint16_t port) {
+    if (fd_ >= 0)
+        CloseSession();
+    peerClosed_ = false;
+    received_.clear();
+    if (!Connect(server, port))
+        return false;
+    session_ = true;
+    if (greetingDelay_.count() > 0)
+        std::this_thread::sleep_for(greetingDelay_);
+    if (!AwaitReply(220)) {
+        CloseSession();
+        return false;
+    }
+    if (!SendRaw("HELO " + LocalHostName() + "\r\n") || !AwaitReply(250)) {
+        CloseSession();
+        return false;
+    }
+    return true;
+}
+
+CSmtpLink::IoResult CSmtpLink::WriteAll(std::string_view data) {
+    auto lastProgress = Clock::now();
+    while (!data.empty()) {
+        const ssize_t sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            data.remove_prefix(std::size_t(sent));
+            lastProgress = Clock::now();
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The server is not taking our data; that counts as silence too.
+            const int wait = PollMillis(lastProgress, idleTimeout_);
+            if (wait == 0)
+                return IoResult::TimedOut;
+            pollfd ready{fd_, POLLOUT, 0};
+            if (::poll(&ready, 1, wait) < 0 && errno != EINTR)
+                return IoResult::Failed;
+            continue;
+        }
+        return IoResult::Failed;
+    }
+    return IoResult::Done;
+}
+
+bool CSmtpLink::SendRaw(std::string_view data, CSendProgress* progress) {
+    if (fd_ < 0) {
+        Tell(mailtext::kSocketError);
+        return false;
+    }
+    const std::size_t total = data.size();
+    std::size_t written = 0;
+    while (written < total) {
+        const std::size_t chunk = std::min(kChunkSize, total - written);
+        switch (WriteAll(data.substr(written, chunk))) {
+        case IoResult::Done:
+            break;
+        case IoResult::TimedOut:
+            Tell(mailtext::kTimedOut);
+            return false;
+        case IoResult::Failed:
+            Tell(mailtext::kSocketError);
+            return false;
+        }
+        written += chunk;
+        if (progress) {
+            const double percent = double(written) / double(total) * 100.0;
+            progress->SetPosition(int(percent));
+            char status[64];
+            std::snprintf(status, sizeof status, "Sending Attachments: %.0f%%", percent);
+            progress->SetStatus(status);
+            if (!progress->KeepGoing())
+                return true;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> CSmtpLink::TakeReply() {
+    std::size_t lineStart = 0;
+    while (true) {
+        const std::size_t end = received_.find("\r\n", lineStart);
+        if (end == std::string::npos)
+            return std::nullopt;
+        const std::string_view line(received_.data() + lineStart, end - lineStart);
+        if (!IsContinuation(line)) {
+            lastReplyCode_ = ReplyCode(line);
+            std::string reply = received_.substr(0, end);
+            received_.erase(0, end + 2);
+            return reply;
+        }
+        lineStart = end + 2;
+    }
+}
+
+bool CSmtpLink::FailReply(std::string_view message) {
+    lastReplyText_ = received_;
+    received_.clear();
+    if (!message.empty())
+        Tell(message);
+    return false;
+}
+
+bool CSmtpLink::AwaitReply(int expected) {
+    if (fd_ < 0) {
+        lastReplyText_.clear();
+        return false;
+    }
+    auto lastArrival = Clock::now();
+    while (true) {
+        if (auto reply = TakeReply()) {
+            if (lastReplyCode_ == expected)
+                return true;
+            lastReplyText_ = std::move(*reply);
+            return false;
+        }
+        if (received_.size() > kMaxReply)
+            return FailReply(mailtext::kReplyTooLong);
+        if (peerClosed_)
+            return FailReply(mailtext::kPeerClosed);
+        const int wait = PollMillis(lastArrival, idleTimeout_);
+        if (wait == 0)
+            return FailReply(mailtext::kTimedOut);
+        pollfd ready{fd_, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, wait);
+        if (polled < 0 && errno != EINTR)
+            return FailReply({});
+        if (polled <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            if (errno == ECONNRESET) {
+                peerClosed_ = true;
+                continue;
+            }
+            return FailReply({});
+        }
+        if (got == 0) {
+            peerClosed_ = true;
+            continue;
+        }
+        received_.append(buffer, std::size_t(got));
+        lastArrival = Clock::now();
+    }
+}
+
+bool CSmtpLink::Deliver(COutgoingMail& mail, CSendProgress& progress) {
+    if (!session_ || fd_ < 0) {
+        Tell(mailtext::kNotConnected);
+        return false;
+    }
+    if (const auto problem = mail.FindWireProblem()) {
+        Tell(*problem);
+        return false;
+    }
+    if (!SendRaw("MAIL FROM:<" + mail.From().Address + ">\r\n")) {
+        Tell(mailtext::kFailedMail);
+        return false;
+    }
+    if (!AwaitReply(250)) {
+        Tell(mailtext::kFailedMailReply);
+        return false;
+    }
+    for (std::size_t i = 0; i < mail.RecipientCount(); ++i) {
+        if (!SendRaw("RCPT TO:<" + mail.Recipient(i).Address + ">\r\n")) {
+            Tell(mailtext::kFailedRcptWrite);
+            return false;
+        }
+        if (!AwaitReply(250)) {
+            Tell(mailtext::kFailedRcpt);
+            return false;
+        }
+    }
+    if (!SendRaw("DATA\r\n") || !AwaitReply(354))
+        return false;
+
+    // From here on the server takes every line as message text: after a failure a
+    // QUIT would only become part of it, so the connection is dropped instead and
+    // the server throws the unfinished message away.
+    const auto failInData = [this](std::string_view message) {
+        if (!message.empty())
+            Tell(message);
+        Abandon();
+        return false;
+    };
+    const bool multipart = mail.AttachmentCount() > 0;
+    if (!SendRaw(mail.BuildHeaderBlock()))
+        return failInData(mailtext::kFailedHeader);
+    if (multipart && !SendRaw("\r\n--#BOUNDARY#\r\n"
+                              "Content-Type: text/plain; charset=us-ascii\r\n"
+                              "Content-Transfer-Encoding: quoted-printable\r\n\r\n"))
+        return failInData(mailtext::kFailedBodyHeader);
+    if (!SendRaw(mail.BodyWireForm()))
+        return failInData(mailtext::kFailedHeader);
+    for (std::size_t i = 0; i < mail.AttachmentCount(); ++i) {
+        CEncodedAttachment& attachment = mail.Attachment(i);
+        const std::string name = attachment.ShortName();
+        const std::string partHeader = "\r\n\r\n--#BOUNDARY#\r\n"
+                                       "Content-Type: application/octet-stream; name=" +
+                                       name +
+                                       "\r\n"
+                                       "Content-Transfer-Encoding: base64\r\n"
+                                       "Content-Disposition: attachment; filename=" +
+                                       name + "\r\n\r\n";
+        if (!SendRaw(partHeader) || !SendRaw(attachment.EncodedText(), &progress))
+            return failInData({});
+        attachment.Release();
+        if (!progress.KeepGoing())
+            break;
+    }
+    if (!progress.KeepGoing()) {
+        // Cancelled: without the end-of-data line the server never delivers it.
+        Abandon();
+        return true;
+    }
+    if (multipart && !SendRaw("\r\n--#BOUNDARY#--"))
+        return failInData({});
+    if (!SendRaw("\r\n.\r\n"))
+        return failInData({});
+    if (!AwaitReply(250)) {
+        Tell(mailtext::kFailedEndOfData);
+        return false;
+    }
+    return true;
+}
+
+bool CSmtpLink::CloseSession() {
+    bool acknowledged = false;
+    if (session_) {
+        // A peer that has hung up cannot hear QUIT; asking would only wait.
+        if (!peerClosed_ && fd_ >= 0) {
+            SendRaw("QUIT\r\n");
+            acknowledged = AwaitReply(221);
+        }
+        session_ = false;
+    }
+    CloseSocket();
+    return acknowledged;
+}
+
+void CSmtpLink::Abandon() {
+    session_ = false;
+    CloseSocket();
+}
+
+void CSmtpLink::CloseSocket() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    received_.clear();
+}

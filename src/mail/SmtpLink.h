@@ -1,0 +1,95 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class COutgoingMail;
+class CSendProgress;
+
+// One plain SMTP connection (HELO, no authentication, no encryption) carrying one
+// message. Everything blocks, so it belongs on the sending thread, never on the
+// user-interface thread.
+//
+// Failures come back as false. What the user is to be told is collected, in the
+// order it arose, in Messages() (and handed to the message sink at once, when one
+// is set); the server's last unexpected reply is LastReplyText().
+class CSmtpLink {
+public:
+    static constexpr std::uint16_t kDefaultPort = 25;
+    static constexpr std::chrono::milliseconds kDefaultIdleTimeout{20000};
+    static constexpr std::chrono::milliseconds kDefaultGreetingDelay{1000};
+    static constexpr std::size_t kChunkSize = 2048;
+
+    CSmtpLink() = default;
+    // Says QUIT first when a session is still open.
+    ~CSmtpLink();
+    CSmtpLink(const CSmtpLink&) = delete;
+    CSmtpLink& operator=(const CSmtpLink&) = delete;
+
+    // How long the server may stay silent (or not take our data) before we give up.
+    void SetIdleTimeout(std::chrono::milliseconds timeout) { idleTimeout_ = timeout; }
+    std::chrono::milliseconds IdleTimeout() const { return idleTimeout_; }
+    // The pause between connecting and reading the greeting.
+    void SetGreetingDelay(std::chrono::milliseconds delay) { greetingDelay_ = delay; }
+    // Called with every message as it arises, on the calling thread.
+    void SetMessageSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
+
+    // Connects (host name or numeric address), reads the greeting and says HELO.
+    bool OpenSession(const std::string& server, std::uint16_t port = kDefaultPort);
+    // MAIL FROM, RCPT TO, DATA and the message. A message whose addresses, names,
+    // subject or attachment names hold control bytes is refused before anything is
+    // written. When the user cancels during the data the connection is dropped
+    // without the end-of-data line, so the server discards the message; that counts
+    // as success, and the session is over (CloseSession has nothing to say).
+    // A failure in the middle of the data drops the connection the same way.
+    bool Deliver(COutgoingMail& mail, CSendProgress& progress);
+    // QUIT and close; the socket is closed in every case. False when there was no
+    // session or the server did not acknowledge.
+    bool CloseSession();
+
+    // Writes in chunks of kChunkSize. With a progress, reports after each chunk and
+    // stops early (still true) once the user has cancelled.
+    bool SendRaw(std::string_view data, CSendProgress* progress = nullptr);
+    // Reads one whole reply (continuation lines and all, however the bytes arrive)
+    // and compares the code of its last line.
+    bool AwaitReply(int expected);
+
+    bool InSession() const { return session_; }
+    // The full text of the last reply that did not match, broke off or timed out.
+    const std::string& LastReplyText() const { return lastReplyText_; }
+    // The code of the last complete reply; nothing when it had none.
+    std::optional<int> LastReplyCode() const { return lastReplyCode_; }
+
+    const std::vector<std::string>& Messages() const { return messages_; }
+    std::vector<std::string> TakeMessages();
+
+private:
+    enum class IoResult { Done, TimedOut, Failed };
+
+    bool Connect(const std::string& server, std::uint16_t port);
+    IoResult WriteAll(std::string_view data);
+    // A whole reply from the front of the receive buffer, without its last CR LF.
+    std::optional<std::string> TakeReply();
+    bool FailReply(std::string_view message);
+    // Drops the connection without a word.
+    void Abandon();
+    void CloseSocket();
+    void Tell(std::string_view message);
+
+    int fd_ = -1;
+    bool session_ = false;
+    bool peerClosed_ = false;
+    std::string received_;
+    std::string lastReplyText_;
+    std::optional<int> lastReplyCode_;
+    std::chrono::milliseconds idleTimeout_ = kDefaultIdleTimeout;
+    std::chrono::milliseconds greetingDelay_ = kDefaultGreetingDelay;
+    std::vector<std::string> messages_;
+    std::function<void(const std::string&)> sink_;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// An SMTP peer that does exactly what a test tells it, for what a real server will
+// not do on demand: odd greetings, replies split over several reads, refusals,
+// silence, hanging up. It serves one connection on a loopback port, on a thread of
+// its own, and records every byte it receives. Every wait has a generous limit, so
+// a broken client fails the test instead of hanging it.
+class ScriptedServer {
+public:
+    ScriptedServer();
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+
+    // The script, built before Start().
+    ScriptedServer& Say(std::string bytes);
+    // Reads one line (up to its CR LF).
+    ScriptedServer& ReadLine();
+    // Reads message text up to and including the end-of-data line.
+    ScriptedServer& ReadData();
+    // Reads until the client closes the connection.
+    ScriptedServer& ReadToClose();
+    // Waits, so that what comes next arrives in a read of its own.
+    ScriptedServer& Pause(int millis);
+    ScriptedServer& Hangup();
+    // Takes nothing (and says nothing) until the test calls Release().
+    ScriptedServer& Stall();
+    void Release() { released_ = true; }
+
+    // A conventional server for the rest of the conversation: HELO, MAIL, RCPT
+    // (count times), DATA and the data, QUIT, each answered with its usual code.
+    ScriptedServer& AcceptMail(int recipients);
+
+    void Start();
+    // Waits for the script to end, then gives everything received.
+    std::string Received();
+    // False when a step ran out of time or the peer vanished before a read finished.
+    bool ScriptCompleted();
+
+private:
+    struct Step {
+        enum Kind { Say, ReadLine, ReadData, ReadToClose, Pause, Hangup, Stall } kind;
+        std::string bytes;
+        int millis = 0;
+    };
+
+    void Run();
+    bool ReadUntil(int fd, const std::string& end);
+    void Finish();
+
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<Step> steps_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> released_{false};
+    std::mutex mutex_;
+    std::string received_;
+    bool completed_ = false;
+};

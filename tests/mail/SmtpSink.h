@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A real SMTP server (Debian's python3-aiosmtpd, run by smtp_sink.py) on a free
+// loopback port. Every message it accepts lands in a folder of its own, with the
+// MIME parts decoded by Python's email package, so the client's encoders are
+// checked by an independent decoder.
+class SmtpSink {
+public:
+    struct Part {
+        QString contentType;
+        QString encoding;
+        QString fileName; // Content-Disposition filename
+        QString name;     // Content-Type name
+        std::string payload;
+    };
+    struct Message {
+        std::string raw;
+        QString mailFrom;
+        QStringList rcptTos;
+        bool multipart = false;
+        QString boundary;
+        QStringList defects;
+        std::vector<Part> parts;
+    };
+
+    SmtpSink();
+    ~SmtpSink();
+
+    // Empty when the server is running; otherwise why not.
+    QString Start();
+    std::uint16_t Port() const { return port_; }
+    // The messages stored so far, in the order they arrived.
+    std::vector<Message> Messages() const;
+
+private:
+    QTemporaryDir folder_;
+    QProcess process_;
+    std::uint16_t port_ = 0;
+};

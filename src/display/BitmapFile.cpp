@@ -1,11 +1,11 @@
 #include "display/BitmapFile.h"
 
 #include "display/DibHeader.h"
+#include "display/PictureFile.h"
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,12 +30,11 @@ bool IsUsableMask(std::uint32_t mask, int bitsPerPixel) {
 // The whole file, or nothing. The size comes from the open file itself and every byte
 // of it must arrive.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenPictureFile(path);
     if (fd < 0)
         return false;
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-              info.st_size <= kMaxPictureFileBytes;
+    bool ok = ::fstat(fd, &info) == 0 && info.st_size <= kMaxPictureFileBytes;
     if (ok) {
         bytes.resize(std::size_t(info.st_size));
         std::size_t done = 0;

@@ -1,5 +1,7 @@
 #include "display/Dib.h"
 
+#include "display/PictureFile.h"
+
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -161,9 +163,9 @@ bool CDib::LoadJpeg(const std::string& path) {
     lastError_.clear();
     if (path_.empty())
         return false;
-    std::FILE* file = std::fopen(path_.c_str(), "rb");
+    std::FILE* file = OpenPictureStream(path_);
     if (file == nullptr) {
-        lastError_ = std::strerror(errno);
+        lastError_ = "Cannot open the file";
         return false;
     }
     auto session = std::make_unique<JpegSession>();

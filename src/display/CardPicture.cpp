@@ -10,6 +10,8 @@ bool CCardPicture::EnsureLoaded(const std::string& path) {
         return true;
     Release();
     loaded_ = kind_ == PictureKind::Bitmap ? LoadBitmapFile(path, bitmap_) : dib_.LoadJpeg(path);
+    if (loaded_)
+        ++serial_;
     return loaded_;
 }
 

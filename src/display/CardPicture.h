@@ -28,11 +28,16 @@ public:
     // What to draw at the picture's place, at its natural size; null without one.
     PictureView View() const;
 
+    // Changes with every picture loaded, so a host can convert a picture once and
+    // keep the result for later paints.
+    unsigned Serial() const { return serial_; }
+
 private:
     void Release();
 
     PictureKind kind_ = PictureKind::None;
     bool loaded_ = false;
+    unsigned serial_ = 0;
     CBitmapFile bitmap_;
     CDib dib_;
 };

@@ -85,16 +85,19 @@ private slots:
         const std::string path = CopyAs(dir, first, name);
         QVERIFY(card.EnsureLoaded(path));
         const int width = card.Width();
+        const unsigned serial = card.Serial();
 
         // Later paints keep what the first one read, even if the file changed since.
         CopyAs(dir, second, name);
         QVERIFY(card.EnsureLoaded(path));
         QCOMPARE(card.Width(), width);
+        QCOMPARE(card.Serial(), serial);
 
         // The next selection reads it again.
         card.ClearLoaded();
         QVERIFY(card.EnsureLoaded(path));
         QVERIFY(card.Width() != width);
+        QVERIFY(card.Serial() != serial);
     }
 
     void failedLoadIsTriedAgainAtTheNextPaint() {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>

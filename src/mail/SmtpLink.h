@@ -19,6 +19,9 @@ class CSendProgress;
 // Failures come back as false. What the user is to be told is collected, in the
 // order it arose, in Messages() (and handed to the message sink at once, when one
 // is set); the server's last unexpected reply is LastReplyText().
+//
+// Use: check the mail with COutgoingMail::FindWireProblem, then OpenSession,
+// Deliver, and CloseSession unless the user cancelled.
 class CSmtpLink {
 public:
     static constexpr std::uint16_t kDefaultPort = 25;

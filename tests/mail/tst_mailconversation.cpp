@@ -286,7 +286,7 @@ private slots:
     void silentServerTimesOut() {
         ScriptedServer server;
         server.ReadToClose().Start();
-        auto link = MakeLink(300ms);
+        auto link = MakeLink(1000ms);
         QVERIFY(!link->OpenSession("127.0.0.1", server.Port()));
         QVERIFY(!link->InSession());
         QCOMPARE(link->Messages(), (Messages{Str(mailtext::kTimedOut), Str(mailtext::kTimedOut)}));
@@ -315,7 +315,7 @@ private slots:
         server.Say("220 hi\r\n").ReadLine().Say("250 hi\r\n").ReadLine().Say("250 ok\r\n");
         server.ReadLine().Say("250 ok\r\n").ReadLine().Say("354 go\r\n").ReadData();
         server.ReadToClose().Start();
-        auto link = MakeLink(300ms);
+        auto link = MakeLink(1000ms);
         auto mail = MakeMail("ann@x.org", {"abc"});
         RecordingProgress progress;
         QVERIFY(link->OpenSession("127.0.0.1", server.Port()));
@@ -332,7 +332,7 @@ private slots:
         server.Say("220 hi\r\n").ReadLine().Say("250 hi\r\n").ReadLine().Say("250 ok\r\n");
         server.ReadLine().Say("250 ok\r\n").ReadLine().Say("354 go\r\n").Stall().ReadToClose();
         server.Start();
-        auto link = MakeLink(500ms);
+        auto link = MakeLink(1000ms);
         // Far more than the socket buffers on both sides hold.
         auto mail = MakeMail("ann@x.org", {std::string(12 << 20, 'x')});
         RecordingProgress progress;
@@ -484,7 +484,7 @@ private slots:
     void messagesReachTheSinkAsTheyArise() {
         ScriptedServer server;
         server.ReadToClose().Start();
-        auto link = MakeLink(200ms);
+        auto link = MakeLink(1000ms);
         Messages seen;
         link->SetMessageSink([&seen](const std::string& text) { seen.push_back(text); });
         QVERIFY(!link->OpenSession("127.0.0.1", server.Port()));

@@ -51,7 +51,7 @@ void DrawAppLogo(QPainter& p, const QRectF& area) {
     p.setBrush(QColor(0, 74, 178));
     QPainterPath spine;
     spine.addRoundedRect(QRectF(9, 4, 12, 56), 6, 6);
-    spine.addRect(QRectF(15, 4, 4, 56));
+    spine.addRect(QRectF(15, 4, 6, 56));
     spine.setFillRule(Qt::WindingFill);
     p.drawPath(spine.simplified());
 
@@ -85,7 +85,7 @@ void DrawContactCard(QPainter& p, const QRectF& area, bool front) {
         QLinearGradient back(QPointF(0, 0), QPointF(40, 26));
         back.setColorAt(0, QColor(52, 150, 255));
         back.setColorAt(1, QColor(0, 90, 214));
-        p.setPen(QPen(QColor(0, 68, 160), 1.0));
+        p.setPen(QPen(QColor(255, 255, 255, 220), 1.2));
         p.setBrush(back);
         p.drawRoundedRect(QRectF(0.5, 0.5, 39, 25), 3.5, 3.5);
         p.setPen(Qt::NoPen);

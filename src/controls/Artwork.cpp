@@ -100,13 +100,21 @@ QImage RenderGroup(qreal dpr) {
     p.drawPath(back);
     p.setBrush(QColor(255, 198, 70));
     p.drawRoundedRect(QRectF(1, 5.2, 14, 8.8), 1.2, 1.2);
-    // Two people on the folder's face.
-    const QColor ink(150, 84, 0);
-    p.setBrush(ink);
-    p.drawEllipse(QPointF(6, 7.9), 1.35, 1.35);
-    p.drawEllipse(QPointF(10.2, 7.9), 1.35, 1.35);
-    p.drawRoundedRect(QRectF(3.6, 10, 4.8, 2.8), 1.4, 1.4);
-    p.drawRoundedRect(QRectF(7.8, 10, 4.8, 2.8), 1.4, 1.4);
+    // Two people on the folder's face, one behind the other.
+    const auto person = [&p](QPointF head, qreal r, const QColor& colour) {
+        p.setBrush(colour);
+        p.drawEllipse(head, r, r);
+        QPainterPath shoulders;
+        const qreal top = head.y() + r + 0.6;
+        shoulders.moveTo(head.x() - 1.9 * r, 13.4);
+        shoulders.cubicTo(head.x() - 1.9 * r, top, head.x() - r, top, head.x(), top);
+        shoulders.cubicTo(head.x() + r, top, head.x() + 1.9 * r, top, head.x() + 1.9 * r, 13.4);
+        shoulders.closeSubpath();
+        p.drawPath(shoulders);
+    };
+    person(QPointF(10.4, 7.6), 1.45, QColor(196, 116, 12));
+    p.setPen(QPen(QColor(255, 198, 70), 0.9));
+    person(QPointF(6.8, 8.2), 1.75, QColor(124, 62, 0));
     return image;
 }
 

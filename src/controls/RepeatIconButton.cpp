@@ -2,6 +2,7 @@
 
 #include "controls/RepeatSchedule.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOption>
 #include <QStylePainter>
@@ -107,6 +108,17 @@ void CRepeatIconButton::mouseReleaseEvent(QMouseEvent* event) {
             release_();
     }
     QAbstractButton::mouseReleaseEvent(event);
+}
+
+void CRepeatIconButton::keyReleaseEvent(QKeyEvent* event) {
+    // The space bar moves one line, as a quick click does.
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && isDown()) {
+        if (repeat_ && step_)
+            step_(controlId_, value_);
+        if (release_)
+            release_();
+    }
+    QAbstractButton::keyReleaseEvent(event);
 }
 
 void CRepeatIconButton::changeEvent(QEvent* event) {

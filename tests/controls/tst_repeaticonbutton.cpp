@@ -101,6 +101,14 @@ private slots:
         QCOMPARE(w.Steps(), steps);
     }
 
+    void spaceBarStepsOnce() {
+        NavWindow w;
+        QVERIFY(w.Exposed());
+        w.button->setFocus();
+        QTest::keyClick(w.button, Qt::Key_Space);
+        QCOMPARE(w.events, (std::vector<QString>{"step 1041 0", "release"}));
+    }
+
     void withoutRepeatOnlyReleases() {
         NavWindow w(false);
         QVERIFY(w.Exposed());

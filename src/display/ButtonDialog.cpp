@@ -1,0 +1,414 @@
+#include "display/ButtonDialog.h"
+
+#include "display/DisplayMenu.h"
+#include "display/DisplayerLibrary.h"
+#include "display/PictureImage.h"
+#include "display/QtDrawSurface.h"
+#include "platform/Desktop.h"
+#include "platform/Prompter.h"
+#include "settings/Profile.h"
+
+#include <QAction>
+#include <QFile>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+#include <cstring>
+
+namespace {
+
+const QString kKeyX = QStringLiteral("Displayx");
+const QString kKeyY = QStringLiteral("Displayy");
+const QString kKeyMaximized = QStringLiteral("DisplayMaximized");
+
+DisplayRect ToDisplayRect(const QRect& rect) {
+    return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+}
+
+bool Contains(const DisplayRect& rect, QPoint point) {
+    return point.x() >= rect.left && point.x() < rect.right && point.y() >= rect.top &&
+           point.y() < rect.bottom;
+}
+
+QString ResultText(const char (&text)[kDisplayResultTextSize]) {
+    // A plug-in is not trusted to end its texts.
+    return QString::fromUtf8(text, qsizetype(strnlen(text, kDisplayResultTextSize)));
+}
+
+} // namespace
+
+// The plug-in's handle on this window, alive for one paint.
+class CButtonDialog::Host final : public HostWindow {
+public:
+    explicit Host(CButtonDialog& window) : window_(window) {}
+    void Move(const DisplayRect& rect) override { window_.MoveByPlugin(rect); }
+    void Alert(const char* text, const char* caption) override {
+        window_.QueueAlert(QString::fromUtf8(text ? text : ""),
+                           QString::fromUtf8(caption ? caption : ""));
+    }
+
+private:
+    CButtonDialog& window_;
+};
+
+CButtonDialog::CButtonDialog(platform::Prompter& prompter, platform::Desktop& desktop,
+                             QWidget* parent, const QStringList& libraryCandidates)
+    : QWidget(parent), prompter_(prompter), desktop_(desktop), tips_(*this) {
+    setObjectName(QString::number(kControlId));
+    setGeometry(0, 0, 1, 1);
+    hide();
+    windowRect_ = geometry();
+    draw_ = displayer_library::BindOrExit(prompter, libraryCandidates.isEmpty()
+                                                        ? displayer_library::DefaultCandidates()
+                                                        : libraryCandidates);
+    // The plug-in paints every pixel of the card.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    menu_ = display_menu::CreateMenu(this);
+    // Each item reports itself, whether the user picks it or a test triggers it.
+    const auto actions = menu_->findChildren<QAction*>();
+    for (QAction* action : actions) {
+        if (action->data().isValid())
+            connect(action, &QAction::triggered, this,
+                    [this, id = action->data().toInt()] { OnCommand(id); });
+    }
+    picture_.ClearLoaded();
+}
+
+CButtonDialog::~CButtonDialog() = default;
+
+void CButtonDialog::SetNeighbours(QWidget* nameList, QWidget* groupSelector) {
+    nameList_ = nameList;
+    groupSelector_ = groupSelector;
+}
+
+void CButtonDialog::SetEntry(const CEntry& entry) {
+    entry_ = entry;
+    picture_.ClearLoaded();
+    pictureImage_ = QImage();
+    update();
+}
+
+CEntry CButtonDialog::ShownEntry() const {
+    CEntry shown = entry_;
+    shown.SetGroupName(title_);
+    return shown;
+}
+
+void CButtonDialog::SetGroupName(std::string name) {
+    title_ = std::move(name);
+    update();
+}
+
+void CButtonDialog::SetStyle(const DisplayColours& colours, const QString& fontFace) {
+    colours_ = colours;
+    fontFace_ = fontFace.toUtf8();
+    update();
+}
+
+void CButtonDialog::SetLabels(const CFieldLabels& labels) {
+    labels_ = labels;
+    update();
+}
+
+void CButtonDialog::SetCodec(const TextCodec& codec) {
+    codec_ = codec;
+    update();
+}
+
+void CButtonDialog::SetCommandHandlers(CommandHandler run, CommandCheck enabled,
+                                       EntryHandler beforeMenu) {
+    run_ = std::move(run);
+    enabled_ = std::move(enabled);
+    beforeMenu_ = std::move(beforeMenu);
+}
+
+bool CButtonDialog::IsCommandEnabled(int commandId) const {
+    if (commandId == display_menu::About)
+        return true;
+    // Until the main window says otherwise a command has nobody to carry it out.
+    return run_ && enabled_ && enabled_(commandId);
+}
+
+void CButtonDialog::OnCommand(int commandId) {
+    if (commandId == display_menu::About) {
+        ShowAbout();
+        return;
+    }
+    if (IsCommandEnabled(commandId))
+        run_(commandId);
+}
+
+void CButtonDialog::OpenContextMenu(QPoint point) {
+    if (beforeMenu_)
+        beforeMenu_(ShownEntry());
+    const auto actions = menu_->findChildren<QAction*>();
+    for (QAction* action : actions) {
+        if (!action->isSeparator() && !action->menu())
+            action->setEnabled(IsCommandEnabled(action->data().toInt()));
+    }
+    menu_->exec(mapToGlobal(point));
+}
+
+void CButtonDialog::SetMaximized(bool maximized) {
+    maximized_ = maximized;
+    update();
+}
+
+QRect CButtonDialog::RectInParent(const QWidget* widget) const {
+    const QWidget* parent = parentWidget();
+    if (!widget)
+        return {};
+    if (!parent || widget->parentWidget() == parent)
+        return widget->geometry();
+    return QRect(parent->mapFromGlobal(widget->mapToGlobal(QPoint(0, 0))), widget->size());
+}
+
+QPoint CButtonDialog::DefaultCorner() const {
+    const QRect names = RectInParent(nameList_);
+    const QRect selector = RectInParent(groupSelector_);
+    return {names.x() + names.width() + 5, selector.y() + selector.height() + 2};
+}
+
+void CButtonDialog::Place(const CProfile& profile) {
+    const QPoint fallback = DefaultCorner();
+    const QPoint stored(profile.ReadInt(kKeyX, fallback.x()), profile.ReadInt(kKeyY, fallback.y()));
+    if (profile.ReadInt(kKeyMaximized, 0) == 1) {
+        // Coming from the normal state, a later restore goes back to the stored place.
+        if (!maximized_)
+            corner_ = stored;
+        SetMaximized(true);
+        return;
+    }
+    move(stored);
+    windowRect_ = geometry();
+    update();
+}
+
+bool CButtonDialog::SavePlacement(CProfile& profile) const {
+    const QPoint corner = pos();
+    bool written = profile.WriteInt(kKeyX.toLower(), corner.x());
+    written = profile.WriteInt(kKeyY.toLower(), corner.y()) && written;
+    return profile.WriteInt(kKeyMaximized, maximized_ ? 1 : 0) && written;
+}
+
+void CButtonDialog::MoveByPlugin(const DisplayRect& rect) {
+    QRect target = ToQRect(rect);
+    target.setSize(target.size().expandedTo(QSize(0, 0)));
+    requested_ = target;
+    if (target == geometry())
+        return;
+    // No repaint from inside the paint: the move marks the card dirty and the next
+    // paint, with the same inputs, asks for the same rectangle and stops there.
+    setGeometry(target);
+    windowRect_ = geometry();
+    update();
+}
+
+void CButtonDialog::QueueAlert(QString text, QString caption) {
+    // A modal box cannot run inside a paint; it follows as soon as the paint is over.
+    const bool first = alerts_.empty();
+    alerts_.emplace_back(std::move(text), std::move(caption));
+    if (first)
+        QMetaObject::invokeMethod(this, &CButtonDialog::ShowAlerts, Qt::QueuedConnection);
+}
+
+void CButtonDialog::ShowAlerts() {
+    const auto alerts = std::exchange(alerts_, {});
+    for (const auto& [text, caption] : alerts)
+        platform::Tell(prompter_, text, caption, platform::Icon::None);
+}
+
+void CButtonDialog::ShowAbout() {
+    platform::Tell(prompter_,
+                   QStringLiteral("Creator : ") + ResultText(result_.creator) +
+                       QStringLiteral("\n\nComments : ") + ResultText(result_.comments),
+                   QStringLiteral("About Display"), platform::Icon::Information);
+}
+
+void CButtonDialog::LoadPicture(DisplayStyle& style) {
+    const std::string& path = entry_.Get(CEntry::Field::Picture);
+    style.pictureWidth = 0;
+    style.pictureHeight = 0;
+    if (path.empty()) {
+        pictureImage_ = QImage();
+        return;
+    }
+    const std::string file = QFile::encodeName(codec_.ToUi(path)).toStdString();
+    // Loaded once per selection; a picture that failed is tried again at every paint.
+    if (!picture_.EnsureLoaded(file)) {
+        pictureImage_ = QImage();
+        return;
+    }
+    if (pictureImage_.isNull())
+        pictureImage_ = PictureToImage(picture_.View());
+    if (pictureImage_.isNull())
+        return;
+    style.pictureWidth = pictureImage_.width();
+    style.pictureHeight = pictureImage_.height();
+}
+
+void CButtonDialog::paintEvent(QPaintEvent*) {
+    using Field = CEntry::Field;
+    const std::string fullName = entry_.GetFullName();
+    const std::string cityLine = entry_.GetCityStateZip();
+    const auto text = [this](Field field) { return entry_.Get(field).c_str(); };
+    const DisplayTexts texts{
+        text(Field::FirstName),     text(Field::LastName),  fullName.c_str(),
+        text(Field::CompanyName),   text(Field::HomePhone), text(Field::WorkPhone),
+        text(Field::MobilePhone),   text(Field::FaxNumber), text(Field::PagerNumber),
+        text(Field::StreetAddress), cityLine.c_str(),       text(Field::Country),
+        text(Field::EmailAddress),  text(Field::Note),      text(Field::Homepage),
+        text(Field::Picture),       title_.c_str(),
+    };
+
+    const auto label = [this](int which) { return labels_.Get(which).c_str(); };
+    DisplayStyle style{colours_.text,
+                       colours_.background,
+                       fontFace_.constData(),
+                       colours_.link,
+                       maximized_ ? 1 : 0,
+                       0,
+                       0,
+                       label(CFieldLabels::Work),
+                       label(CFieldLabels::Home),
+                       label(CFieldLabels::Fax),
+                       label(CFieldLabels::Pager),
+                       label(CFieldLabels::Mobile)};
+
+    windowRect_ = geometry();
+    const QWidget* parent = parentWidget();
+    const DisplayLayout layout{ToDisplayRect(parent ? parent->rect() : rect()),
+                               ToDisplayRect(RectInParent(nameList_)),
+                               ToDisplayRect(RectInParent(groupSelector_)), ToDisplayRect(rect()),
+                               ToDisplayRect(windowRect_)};
+
+    LoadPicture(style);
+
+    QPainter painter(this);
+    {
+        CQtDrawSurface surface(painter, codec_, font());
+        Host host(*this);
+        result_ = draw_(surface, texts, style, layout, host);
+    }
+    if (!pictureImage_.isNull())
+        painter.drawImage(QPoint(result_.pictureLeft, result_.pictureTop), pictureImage_);
+
+    tips_.SetArea(CDisplayTips::Close, ToQRect(result_.closeArea));
+    tips_.SetArea(CDisplayTips::Maximize, ToQRect(result_.maximizeArea));
+    tips_.SetArea(CDisplayTips::Restore, ToQRect(result_.restoreArea));
+    tips_.SetArea(CDisplayTips::Homepage, ToQRect(result_.linkArea));
+    tips_.SetText(CDisplayTips::Homepage, codec_.ToUi(entry_.Get(Field::Homepage)));
+}
+
+bool CButtonDialog::InLink(QPoint point) const {
+    return !entry_.Get(CEntry::Field::Homepage).empty() && Contains(result_.linkArea, point);
+}
+
+void CButtonDialog::UpdateHot(QPoint point) {
+    hot_ = InLink(point) || Contains(result_.closeArea, point) ||
+           Contains(result_.maximizeArea, point) || Contains(result_.restoreArea, point);
+    if (hot_)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void CButtonDialog::OpenHomepage() {
+    const QString homepage = codec_.ToUi(entry_.Get(CEntry::Field::Homepage)).trimmed();
+    // The desktop opens it; a failure is not reported, as the user sees nothing open.
+    desktop_.OpenUrl(QUrl::fromUserInput(homepage));
+}
+
+void CButtonDialog::mousePressEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        OpenContextMenu(point);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    update();
+    if (!maximized_) {
+        dragging_ = true;
+        windowRect_ = geometry();
+        dragSize_ = windowRect_.size();
+        grab_ = point;
+        corner_ = windowRect_.topLeft();
+    }
+    if (Contains(result_.closeArea, point)) {
+        hide();
+        dragging_ = false;
+    }
+    if (Contains(result_.maximizeArea, point)) {
+        dragging_ = false;
+        // Pressed again while maximized it would forget the place to go back to.
+        if (!maximized_) {
+            corner_ = windowRect_.topLeft();
+            maximized_ = true;
+        }
+    }
+    if (Contains(result_.restoreArea, point)) {
+        dragging_ = false;
+        maximized_ = false;
+        move(corner_);
+        windowRect_ = geometry();
+    }
+    if (InLink(point))
+        OpenHomepage();
+}
+
+void CButtonDialog::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (dragging_) {
+        const QPoint corner = geometry().topLeft() + (point - grab_);
+        setGeometry(QRect(corner, dragSize_));
+        windowRect_ = geometry();
+    }
+    UpdateHot(point);
+    tips_.Follow(point);
+    QWidget::mouseMoveEvent(event);
+}
+
+void CButtonDialog::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    update();
+    dragging_ = false;
+    if (maximized_)
+        return;
+    KeepInsideLimits();
+    windowRect_ = geometry();
+    update();
+}
+
+void CButtonDialog::KeepInsideLimits() {
+    const QPoint limit = DefaultCorner();
+    QPoint corner = pos();
+    if (corner.x() <= limit.x())
+        corner.setX(limit.x());
+    if (corner.y() < limit.y())
+        corner.setY(limit.y());
+    move(corner);
+}
+
+void CButtonDialog::leaveEvent(QEvent* event) {
+    hot_ = false;
+    unsetCursor();
+    tips_.Hide();
+    QWidget::leaveEvent(event);
+}
+
+bool CButtonDialog::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        tips_.ShowAt(static_cast<QHelpEvent*>(event)->pos());
+        return true;
+    }
+    return QWidget::event(event);
+}

@@ -1,0 +1,535 @@
+// The card with the real display library: its size, its picture, dragging, the
+// window buttons, the home-page link, the hot areas and the placement.
+
+#include "DisplayWindowFixture.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QImage>
+#include <QTest>
+#include <QtEndian>
+
+using namespace orvtest;
+
+namespace {
+
+// A 24-bit bitmap file written here, byte by byte: left half red, right half blue.
+std::string TwoColourBitmap(int width, int height) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    std::string rows;
+    for (int y = 0; y < height; ++y) {
+        std::string row;
+        for (int x = 0; x < width; ++x)
+            row += x < width / 2 ? std::string("\x00\x00\xFF", 3) : std::string("\xFF\x00\x00", 3);
+        row.resize(std::size_t(stride), '\0');
+        rows += row;
+    }
+    const auto le32 = [](std::uint32_t v) {
+        std::string s(4, '\0');
+        qToLittleEndian(v, s.data());
+        return s;
+    };
+    const auto le16 = [](std::uint16_t v) {
+        std::string s(2, '\0');
+        qToLittleEndian(v, s.data());
+        return s;
+    };
+    const std::string info = le32(40) + le32(std::uint32_t(width)) + le32(std::uint32_t(height)) +
+                             le16(1) + le16(24) + le32(0) + le32(std::uint32_t(rows.size())) +
+                             le32(0) + le32(0) + le32(0) + le32(0);
+    return "BM" + le32(std::uint32_t(14 + info.size() + rows.size())) + le32(0) + le32(14 + 40) +
+           info + rows;
+}
+
+QRgb PixelAt(const QPixmap& shot, QPoint point) {
+    return shot.toImage().pixel(point) & 0xFFFFFF;
+}
+
+int Height(const DisplayWindowFixture& f) {
+    return f.display->geometry().height();
+}
+
+} // namespace
+
+class TestDisplayWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cardTakesTheSizeThePluginAsks();
+    void cardFitsItsWidestLine();
+    void noteMakesTheCardTallerNotWider();
+
+    void pictureIsDrawnAtItsPlace();
+    void pictureIsLoadedOncePerSelection();
+    void failedPictureIsTriedAgainAtEachPaint();
+    void unreadablePicture_data();
+    void unreadablePicture();
+    void jpegPictureReservesItsSize();
+
+    void dragKeepsTheCardInsideTheLimits_data();
+    void dragKeepsTheCardInsideTheLimits();
+    void noDragWhileMaximized();
+    void closeHidesUntilTheNextSelection();
+    void maximizeAndRestore();
+    void maximizeTwiceStillRestoresToTheCorner();
+
+    void linkOpensTheHomepage_data();
+    void linkOpensTheHomepage();
+    void noHomepageNoLink();
+    void hotAreasAndTips_data();
+    void hotAreasAndTips();
+
+    void placementFromTheProfile_data();
+    void placementFromTheProfile();
+    void storedMaximizedWinsOverARestore();
+    void placementIsSavedForTheNextRun();
+};
+
+void TestDisplayWindow::cardTakesTheSizeThePluginAsks() {
+    DisplayWindowFixture f;
+    f.display->SetEntry(FullEntry());
+    f.display->show();
+    f.display->Place(*f.profile);
+    f.display->grab();
+    const QRect asked = f.display->LastRequestedGeometry();
+    QCOMPARE(f.display->geometry(), asked);
+    QCOMPARE(asked.topLeft(), DisplayWindowFixture::Limit());
+    QVERIFY2(asked.width() > 100 && asked.height() > 100, "a full entry makes a real card");
+    // Painting again with the same inputs asks for the same rectangle: no paint loop.
+    f.display->grab();
+    QCOMPARE(f.display->LastRequestedGeometry(), asked);
+    QCOMPARE(f.display->geometry(), asked);
+}
+
+void TestDisplayWindow::cardFitsItsWidestLine() {
+    DisplayWindowFixture f;
+    CEntry entry = FullEntry();
+    entry.SetNote("");
+    entry.SetStreetAddress("1234 A Rather Long Street Name With Many Words");
+    f.Select(entry);
+    QFont font = f.display->font();
+    font.setFamilies({QStringLiteral("DejaVu Sans")});
+    const QFontMetrics metrics(font);
+    const int widest =
+        metrics.horizontalAdvance(QStringLiteral("1234 A Rather Long Street Name With Many Words"));
+    // Five pixels of margin on the left; the line must not be cut on the right.
+    QVERIFY2(
+        f.display->width() >= widest + 5,
+        qPrintable(QStringLiteral("card %1 wide, line %2").arg(f.display->width()).arg(widest)));
+    QVERIFY(f.display->width() <= widest + 5 + 3);
+}
+
+void TestDisplayWindow::noteMakesTheCardTallerNotWider() {
+    DisplayWindowFixture f;
+    CEntry entry = FullEntry();
+    entry.SetNote("");
+    f.Select(entry);
+    const QRect plain = f.display->geometry();
+
+    entry.SetNote("first line\r\nsecond line\r\n" + std::string(40, 'w') + " " +
+                  std::string(300, 'x'));
+    f.Select(entry);
+    const QRect noted = f.display->geometry();
+    QCOMPARE(noted.width(), plain.width());
+    // The heading, two lines and a long word broken over several lines.
+    QVERIFY2(noted.height() > plain.height() + 4 * QFontMetrics(f.display->font()).height(),
+             qPrintable(QStringLiteral("%1 -> %2").arg(plain.height()).arg(noted.height())));
+}
+
+void TestDisplayWindow::pictureIsDrawnAtItsPlace() {
+    DisplayWindowFixture f;
+    const QString path = f.folder.filePath(QStringLiteral("ann.bmp"));
+    WriteBytes(path, TwoColourBitmap(24, 16));
+    CEntry entry = FullEntry();
+    entry.SetPicture(f.folder.filePath(QStringLiteral("none.bmp")).toStdString());
+    f.Select(entry);
+    const int withoutPicture = Height(f);
+
+    entry.SetPicture(path.toStdString());
+    const QPixmap shot = f.Select(entry);
+    QVERIFY(f.display->HasPicture());
+    QCOMPARE(Height(f), withoutPicture + 16);
+    const QPoint at(f.display->LastResult().pictureLeft, f.display->LastResult().pictureTop);
+    QCOMPARE(PixelAt(shot, at + QPoint(1, 1)), QRgb(0xFF0000));
+    QCOMPARE(PixelAt(shot, at + QPoint(11, 15)), QRgb(0xFF0000));
+    QCOMPARE(PixelAt(shot, at + QPoint(12, 0)), QRgb(0x0000FF));
+    QCOMPARE(PixelAt(shot, at + QPoint(23, 15)), QRgb(0x0000FF));
+    // Natural size: the pixel past the picture is the card's again.
+    QVERIFY(PixelAt(shot, at + QPoint(24, 8)) != QRgb(0x0000FF));
+}
+
+void TestDisplayWindow::pictureIsLoadedOncePerSelection() {
+    DisplayWindowFixture f;
+    const QString path = f.folder.filePath(QStringLiteral("ann.bmp"));
+    WriteBytes(path, TwoColourBitmap(24, 16));
+    CEntry entry = FullEntry();
+    entry.SetPicture(path.toStdString());
+    f.Select(entry);
+    QVERIFY(f.display->HasPicture());
+
+    QVERIFY(QFile::remove(path));
+    const QPixmap again = f.Settle();
+    QVERIFY2(f.display->HasPicture(), "later paints reuse the loaded picture");
+    const QPoint at(f.display->LastResult().pictureLeft, f.display->LastResult().pictureTop);
+    QCOMPARE(PixelAt(again, at + QPoint(1, 1)), QRgb(0xFF0000));
+
+    f.Select(entry);
+    QVERIFY2(!f.display->HasPicture(), "a new selection loads afresh");
+}
+
+void TestDisplayWindow::failedPictureIsTriedAgainAtEachPaint() {
+    DisplayWindowFixture f;
+    const QString path = f.folder.filePath(QStringLiteral("late.bmp"));
+    CEntry entry = FullEntry();
+    entry.SetPicture(path.toStdString());
+    f.Select(entry);
+    QVERIFY(!f.display->HasPicture());
+    const int withoutPicture = Height(f);
+
+    WriteBytes(path, TwoColourBitmap(24, 16));
+    f.Settle();
+    QVERIFY(f.display->HasPicture());
+    QCOMPARE(Height(f), withoutPicture + 16);
+}
+
+void TestDisplayWindow::unreadablePicture_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("JPEG named bmp") << "jpeg.bmp"
+                                    << "" << QByteArray();
+    QTest::newRow("bitmap named jpg") << "bitmap.jpg"
+                                      << "" << QByteArray();
+    QTest::newRow("truncated bitmap")
+        << ""
+        << "cut.bmp" << QByteArray::fromStdString(TwoColourBitmap(24, 16).substr(0, 80));
+    QTest::newRow("text file") << ""
+                               << "note.jpg" << QByteArray("not a picture at all");
+    QTest::newRow("unknown kind") << ""
+                                  << "ann.png" << QByteArray::fromStdString(TwoColourBitmap(4, 4));
+    QTest::newRow("folder") << ""
+                            << "folder.bmp" << QByteArray();
+}
+
+void TestDisplayWindow::unreadablePicture() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    DisplayWindowFixture f;
+    QString path;
+    if (!fixture.isEmpty()) {
+        path = DataPath(QStringLiteral("pictures/") + fixture);
+    } else {
+        path = f.folder.filePath(name);
+        if (name == QStringLiteral("folder.bmp"))
+            QVERIFY(QDir().mkpath(path));
+        else
+            WriteBytes(path, bytes.toStdString());
+    }
+    CEntry entry = FullEntry();
+    f.Select(entry);
+    const QRect plain = f.display->geometry();
+
+    entry.SetPicture(path.toStdString());
+    f.Select(entry);
+    QVERIFY(!f.display->HasPicture());
+    QCOMPARE(f.display->geometry(), plain);
+    QVERIFY(f.prompter.messages.empty());
+    QCoreApplication::processEvents();
+    QVERIFY(f.prompter.messages.empty());
+}
+
+void TestDisplayWindow::jpegPictureReservesItsSize() {
+    DisplayWindowFixture f;
+    CEntry entry = FullEntry();
+    entry.SetPicture(f.folder.filePath(QStringLiteral("none.jpg")).toStdString());
+    f.Select(entry);
+    const int withoutPicture = Height(f);
+
+    entry.SetPicture(DataPath(QStringLiteral("pictures/rose_70x46.jpg")).toStdString());
+    const QPixmap shot = f.Select(entry);
+    QVERIFY(f.display->HasPicture());
+    QCOMPARE(Height(f), withoutPicture + 46);
+    const QPoint at(f.display->LastResult().pictureLeft, f.display->LastResult().pictureTop);
+    // White card background: a photograph of a rose is not white all over.
+    int coloured = 0;
+    const QImage image = shot.toImage();
+    for (int y = 0; y < 46; ++y)
+        for (int x = 0; x < 70; ++x)
+            coloured += (image.pixel(at + QPoint(x, y)) & 0xFFFFFF) != 0xFFFFFF;
+    QVERIFY2(coloured > 70 * 46 / 2, qPrintable(QString::number(coloured)));
+}
+
+void TestDisplayWindow::dragKeepsTheCardInsideTheLimits_data() {
+    QTest::addColumn<QPoint>("delta");
+    QTest::addColumn<QPoint>("expected"); // relative to the limit corner
+    // The card starts 50 right of and 50 below the limit corner.
+    QTest::newRow("right and down is free") << QPoint(300, 200) << QPoint(350, 250);
+    QTest::newRow("small step") << QPoint(-20, -30) << QPoint(30, 20);
+    QTest::newRow("over the name list") << QPoint(-120, 10) << QPoint(0, 60);
+    QTest::newRow("onto the left limit") << QPoint(-50, 0) << QPoint(0, 50);
+    QTest::newRow("above the group selector") << QPoint(30, -90) << QPoint(80, 0);
+    QTest::newRow("up and left, far") << QPoint(-400, -400) << QPoint(0, 0);
+}
+
+void TestDisplayWindow::dragKeepsTheCardInsideTheLimits() {
+    QFETCH(QPoint, delta);
+    QFETCH(QPoint, expected);
+    DisplayWindowFixture f;
+    const QPoint start = DisplayWindowFixture::Limit() + QPoint(50, 50);
+    f.profile->WriteInt(QStringLiteral("Displayx"), start.x());
+    f.profile->WriteInt(QStringLiteral("Displayy"), start.y());
+    f.Select(FullEntry());
+    const QSize size = f.display->size();
+    QCOMPARE(f.display->pos(), start);
+
+    const QPoint grab(10, 30);
+    f.Press(grab);
+    QVERIFY(f.display->IsDragging());
+    f.MoveTo(grab + delta);
+    QCOMPARE(f.display->pos(), start + delta);
+    QCOMPARE(f.display->size(), size);
+    f.Release(grab);
+    QVERIFY(!f.display->IsDragging());
+    QCOMPARE(f.display->pos(), DisplayWindowFixture::Limit() + expected);
+    QCOMPARE(f.display->size(), size);
+}
+
+void TestDisplayWindow::noDragWhileMaximized() {
+    DisplayWindowFixture f;
+    f.Select(FullEntry());
+    f.display->SetMaximized(true);
+    f.Settle();
+    const QRect maximized = f.display->geometry();
+    f.Press(QPoint(10, 30));
+    QVERIFY(!f.display->IsDragging());
+    f.MoveTo(QPoint(200, 200));
+    f.Release(QPoint(200, 200));
+    QCOMPARE(f.display->geometry(), maximized);
+}
+
+void TestDisplayWindow::closeHidesUntilTheNextSelection() {
+    DisplayWindowFixture f;
+    f.Select(FullEntry());
+    const QPoint corner = f.display->pos();
+    f.Press(f.Center(f.display->LastResult().closeArea));
+    QVERIFY(f.display->isHidden());
+    QVERIFY(!f.display->IsDragging());
+    f.Release(QPoint(0, 0));
+
+    f.Select(FullEntry());
+    QVERIFY(f.display->isVisible());
+    QCOMPARE(f.display->pos(), corner);
+}
+
+void TestDisplayWindow::maximizeAndRestore() {
+    DisplayWindowFixture f;
+    const QPoint start = DisplayWindowFixture::Limit() + QPoint(40, 20);
+    f.profile->WriteInt(QStringLiteral("Displayx"), start.x());
+    f.profile->WriteInt(QStringLiteral("Displayy"), start.y());
+    f.Select(FullEntry());
+    const QRect normal = f.display->geometry();
+
+    f.Press(f.Center(f.display->LastResult().maximizeArea));
+    f.Release(QPoint(0, 0));
+    QVERIFY(f.display->IsMaximized());
+    f.Settle();
+    const QRect maximized = f.display->geometry();
+    // The free area right of the name list and below the group selector.
+    QCOMPARE(maximized.topLeft(), DisplayWindowFixture::Limit());
+    QCOMPARE(maximized.x() + maximized.width(), f.main.width());
+    QVERIFY(maximized.y() + maximized.height() >= f.main.height());
+
+    f.Press(f.Center(f.display->LastResult().restoreArea));
+    f.Release(QPoint(0, 0));
+    QVERIFY(!f.display->IsMaximized());
+    f.Settle();
+    QCOMPARE(f.display->geometry(), normal);
+}
+
+void TestDisplayWindow::maximizeTwiceStillRestoresToTheCorner() {
+    DisplayWindowFixture f;
+    f.profile->WriteInt(QStringLiteral("Displayx"), 300);
+    f.profile->WriteInt(QStringLiteral("Displayy"), 200);
+    f.Select(FullEntry());
+    const QRect normal = f.display->geometry();
+    for (int i = 0; i < 2; ++i) {
+        f.Press(f.Center(f.display->LastResult().maximizeArea));
+        f.Release(QPoint(0, 0));
+        f.Settle();
+    }
+    f.Press(f.Center(f.display->LastResult().restoreArea));
+    f.Release(QPoint(0, 0));
+    f.Settle();
+    QCOMPARE(f.display->geometry(), normal);
+}
+
+void TestDisplayWindow::linkOpensTheHomepage_data() {
+    QTest::addColumn<QByteArray>("homepage");
+    QTest::addColumn<QUrl>("opened");
+    QTest::newRow("bare host") << QByteArray("www.acme.example") << QUrl("http://www.acme.example");
+    QTest::newRow("full address") << QByteArray("https://acme.example/ann?x=1")
+                                  << QUrl("https://acme.example/ann?x=1");
+    QTest::newRow("local page") << QByteArray("/home/ann/page.html")
+                                << QUrl::fromLocalFile("/home/ann/page.html");
+    QTest::newRow("shell characters stay text")
+        << QByteArray("http://acme.example/;rm -rf ~") << QUrl("http://acme.example/;rm -rf ~");
+}
+
+void TestDisplayWindow::linkOpensTheHomepage() {
+    QFETCH(QByteArray, homepage);
+    QFETCH(QUrl, opened);
+    DisplayWindowFixture f;
+    CEntry entry = FullEntry();
+    entry.SetHomepage(homepage.toStdString());
+    f.Select(entry);
+    const DisplayRect link = f.display->LastResult().linkArea;
+    QVERIFY(link.right > link.left);
+    f.Press(f.Center(link));
+    f.Release(f.Center(link));
+    QCOMPARE(f.desktop.opened.size(), std::size_t(1));
+    QCOMPARE(f.desktop.opened.front(), opened);
+    QVERIFY(f.desktop.started.empty());
+}
+
+void TestDisplayWindow::noHomepageNoLink() {
+    DisplayWindowFixture f;
+    f.Select(FullEntry());
+    const QPoint where = f.Center(f.display->LastResult().linkArea);
+
+    CEntry entry = FullEntry();
+    entry.SetHomepage("");
+    f.Select(entry);
+    const DisplayRect link = f.display->LastResult().linkArea;
+    QCOMPARE(link.left | link.top | link.right | link.bottom, 0);
+    f.MoveTo(where, Qt::NoButton);
+    QVERIFY(!f.display->IsHot());
+    QVERIFY(f.display->Tips().ToolAt(QPoint(0, 0)) != CDisplayTips::Homepage);
+    f.Press(where);
+    f.Release(where);
+    f.Press(QPoint(0, 0));
+    f.Release(QPoint(0, 0));
+    QVERIFY(f.desktop.opened.empty());
+}
+
+void TestDisplayWindow::hotAreasAndTips_data() {
+    QTest::addColumn<QString>("area");
+    QTest::addColumn<bool>("hot");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("close") << "close" << true << "Close Display";
+    QTest::newRow("maximize") << "maximize" << true << "Maximize Display";
+    QTest::newRow("restore") << "restore" << true << "Restore Display";
+    QTest::newRow("link") << "link" << true << "www.acme.example";
+    QTest::newRow("body text") << "body" << false << "";
+}
+
+void TestDisplayWindow::hotAreasAndTips() {
+    QFETCH(QString, area);
+    QFETCH(bool, hot);
+    QFETCH(QString, tip);
+    DisplayWindowFixture f;
+    f.Select(FullEntry());
+    const DisplayResult& result = f.display->LastResult();
+    const QPoint point = area == "close"      ? f.Center(result.closeArea)
+                         : area == "maximize" ? f.Center(result.maximizeArea)
+                         : area == "restore"  ? f.Center(result.restoreArea)
+                         : area == "link"     ? f.Center(result.linkArea)
+                                              : QPoint(20, result.closeArea.bottom + 5);
+    f.MoveTo(point, Qt::NoButton);
+    QCOMPARE(f.display->IsHot(), hot);
+    QCOMPARE(f.display->cursor().shape(), hot ? Qt::PointingHandCursor : Qt::ArrowCursor);
+
+    QHelpEvent help(QEvent::ToolTip, point, f.display->mapToGlobal(point));
+    QCoreApplication::sendEvent(f.display.get(), &help);
+    QCOMPARE(f.display->Tips().Showing(), tip);
+
+    // Leaving the area takes the hand and the tip away.
+    f.MoveTo(QPoint(20, result.closeArea.bottom + 5), Qt::NoButton);
+    QVERIFY(!f.display->IsHot());
+    QCOMPARE(f.display->Tips().Showing(), QString());
+}
+
+void TestDisplayWindow::placementFromTheProfile_data() {
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<QPoint>("corner"); // relative to the limit corner; unused when maximized
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("nothing stored") << QStringList() << QList<int>() << QPoint(0, 0) << false;
+    QTest::newRow("stored corner") << QStringList{"Displayx", "Displayy"} << QList<int>{400, 300}
+                                   << QPoint(400, 300) - DisplayWindowFixture::Limit() << false;
+    QTest::newRow("keys in another case")
+        << QStringList{"displayx", "DISPLAYY"} << QList<int>{250, 150}
+        << QPoint(250, 150) - DisplayWindowFixture::Limit() << false;
+    QTest::newRow("stored maximized")
+        << QStringList{"DisplayMaximized"} << QList<int>{1} << QPoint(0, 0) << true;
+    QTest::newRow("maximized 0") << QStringList{"DisplayMaximized", "Displayx"}
+                                 << QList<int>{0, 500}
+                                 << QPoint(500, 0) - QPoint(DisplayWindowFixture::Limit().x(), 0)
+                                 << false;
+}
+
+void TestDisplayWindow::placementFromTheProfile() {
+    QFETCH(QStringList, keys);
+    QFETCH(QList<int>, values);
+    QFETCH(QPoint, corner);
+    QFETCH(bool, maximized);
+    DisplayWindowFixture f;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        f.profile->WriteInt(keys[i], values[i]);
+    f.Select(FullEntry());
+    QCOMPARE(f.display->IsMaximized(), maximized);
+    QCOMPARE(f.display->pos(), DisplayWindowFixture::Limit() + corner);
+    if (maximized)
+        QCOMPARE(f.display->geometry().right() + 1, f.main.width());
+}
+
+void TestDisplayWindow::storedMaximizedWinsOverARestore() {
+    DisplayWindowFixture f;
+    f.profile->WriteInt(QStringLiteral("DisplayMaximized"), 1);
+    f.Select(FullEntry());
+    QVERIFY(f.display->IsMaximized());
+    f.Press(f.Center(f.display->LastResult().restoreArea));
+    f.Release(QPoint(0, 0));
+    f.Settle();
+    QVERIFY(!f.display->IsMaximized());
+    // Without a corner stored, the restore lands at the default place.
+    QCOMPARE(f.display->pos(), DisplayWindowFixture::Limit());
+
+    f.Select(FullEntry());
+    QVERIFY(f.display->IsMaximized());
+}
+
+void TestDisplayWindow::placementIsSavedForTheNextRun() {
+    DisplayWindowFixture f;
+    f.Select(FullEntry());
+    f.Press(QPoint(10, 30));
+    f.MoveTo(QPoint(10 + 77, 30 + 33));
+    f.Release(QPoint(10, 30));
+    const QPoint corner = f.display->pos();
+    QCOMPARE(corner, DisplayWindowFixture::Limit() + QPoint(77, 33));
+    // Dragging alone changes nothing stored: the next selection goes back.
+    f.Select(FullEntry());
+    QCOMPARE(f.display->pos(), DisplayWindowFixture::Limit());
+
+    f.Press(QPoint(10, 30));
+    f.MoveTo(QPoint(10 + 77, 30 + 33));
+    f.Release(QPoint(10, 30));
+    QVERIFY(f.display->SavePlacement(*f.profile));
+    CProfile reread(f.folder.filePath(QStringLiteral("Orvanta.ini")));
+    QCOMPARE(reread.ReadInt(QStringLiteral("displayx"), -1), corner.x());
+    QCOMPARE(reread.ReadInt(QStringLiteral("displayy"), -1), corner.y());
+    QCOMPARE(reread.ReadInt(QStringLiteral("DisplayMaximized"), -1), 0);
+
+    f.display->SetMaximized(true);
+    f.Settle();
+    QVERIFY(f.display->SavePlacement(*f.profile));
+    QCOMPARE(CProfile(f.folder.filePath(QStringLiteral("Orvanta.ini")))
+                 .ReadInt(QStringLiteral("DisplayMaximized"), -1),
+             1);
+}
+
+QTEST_MAIN(TestDisplayWindow)
+#include "tst_displaywindow.moc"

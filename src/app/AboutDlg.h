@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDialog>
+
+namespace platform {
+class Desktop;
+class Prompter;
+} // namespace platform
+
+// The About box: the program's picture, its version, its home page and a way to
+// send the developers a message.
+class CAboutDlg final : public QDialog {
+    Q_OBJECT
+
+public:
+    CAboutDlg(platform::Prompter& prompter, platform::Desktop& desktop, QWidget* parent = nullptr);
+
+    static QString HomePage();
+};

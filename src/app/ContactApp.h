@@ -1,0 +1,8 @@
+#pragma once
+
+// The application: runs the main window until it ends.
+class CContactApp {
+public:
+    // The whole life of the program; returns the process's exit code.
+    int InitInstance();
+};

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "app/MainMenu.h"
+#include "settings/Preferences.h"
+#include "store/ContactBook.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <map>
+
+class CAnimateCtrl;
+class CBitmapPushButton;
+class CColorLabel;
+class CGroupSelector;
+class CNameListBox;
+class CRepeatIconButton;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+
+namespace platform {
+class Desktop;
+class Prompter;
+} // namespace platform
+
+// The main window: tool buttons, group selector, quick search, the name list of the
+// current group and, beside it, the card of the selected entry. It owns the contact
+// book of the open data file. Every command arrives as a number and goes through one
+// table to its handler, whether it came from a menu, a button or a context menu.
+class CMainDlg final : public QDialog {
+    Q_OBJECT
+
+public:
+    CMainDlg(platform::Prompter& prompter, platform::Desktop& desktop, QWidget* parent = nullptr);
+    ~CMainDlg() override;
+
+    // Everything start-up does before the window shows: placement, the data file in
+    // folder (created when missing), trailer, settings, groups. False when the
+    // program must end without showing the window.
+    bool OnInitDialog(const QString& folder);
+
+    // Runs a command by its number, if it is available now.
+    void OnCommand(int id);
+    // False for commands whose work is not available (not built, or not now).
+    bool IsCommandEnabled(int id) const;
+
+    // A control of the window by its number; a menu action by its command number.
+    QWidget* Control(int id) const;
+    QAction* MenuAction(int id) const;
+
+    CContactBook& Book() { return book_; }
+    const CPreferences& Preferences() const { return preferences_; }
+
+    void FillNameList(int group);
+    void UpdateCounts();
+
+    // Handlers of the controls' notifications.
+    void OnSelectionChanged();
+    void OnGroupChanged(int index);
+    void OnQuickSearchChanged(const QString& text);
+
+    // Leaves the program: saves, then ends the dialog. A save that fails keeps the
+    // window open.
+    void OnOK();
+
+    // Dialog units of the window's font to pixels.
+    QRect DialogRect(int x, int y, int width, int height) const;
+
+    static constexpr int kDefaultWidth = 464;
+    static constexpr int kDefaultHeight = 423;
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using Handler = void (CMainDlg::*)();
+    static const std::map<int, Handler>& CommandTable();
+
+    void CreateControls();
+    void CreateMenus();
+    void PlaceWindow();
+    void LayoutControls();
+    void PaintSurface(QPainter& painter);
+    void LoadSettings();
+    void SetSortMode(int mode);
+    void UpdateGroupCommands();
+    void PlayAnimation();
+    void WriteWindowState();
+
+    // Command handlers.
+    void OnExit();
+    void OnDeleteEntry();
+    void OnSortByFirstName();
+    void OnSortByLastName();
+    void OnSortByCompanyName();
+    void OnAbout();
+    void OnManual();
+    void OnPrintButton();
+
+    platform::Prompter& prompter_;
+    platform::Desktop& desktop_;
+    CContactBook book_;
+    CPreferences preferences_;
+    QString quickSearchText_;
+    bool finished_ = false;
+
+    QMenuBar* menuBar_ = nullptr;
+    QWidget* surface_ = nullptr;
+    QMenu* optionsMenu_ = nullptr;
+    std::map<int, QPointer<QWidget>> controls_;
+    std::map<int, QPointer<QAction>> actions_;
+    CAnimateCtrl* animation_ = nullptr;
+    CGroupSelector* groups_ = nullptr;
+    QLineEdit* quickSearch_ = nullptr;
+    CNameListBox* nameList_ = nullptr;
+    CColorLabel* nameListLabel_ = nullptr;
+    CMenuHooks hooks_;
+    int baseX_ = 6;
+    int baseY_ = 13;
+};

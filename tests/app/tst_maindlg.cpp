@@ -1,0 +1,340 @@
+#include "FakeDesktop.h"
+#include "FakePrompter.h"
+#include "TestFiles.h"
+#include "app/CommandIds.h"
+#include "app/MainDlg.h"
+#include "app/NameListBox.h"
+#include "controls/ColorLabel.h"
+#include "settings/Preferences.h"
+#include "settings/Profile.h"
+#include "settings/SettingsKey.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using orvtest::DataPath;
+using orvtest::FakeDesktop;
+using orvtest::FakePrompter;
+using orvtest::ReadBytes;
+
+namespace {
+
+// A main window started in a folder of its own, with its own settings folder.
+struct Session {
+    QTemporaryDir folder;
+    QTemporaryDir config;
+    FakePrompter prompter;
+    FakeDesktop desktop;
+    std::unique_ptr<CMainDlg> window;
+
+    explicit Session(const QString& dataFile = {}) {
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        if (!dataFile.isEmpty())
+            QFile::copy(DataPath(dataFile), Path());
+        QFile::setPermissions(Path(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QString Path() const { return folder.filePath("data.dat"); }
+
+    CMainDlg& Start() {
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        window = std::make_unique<CMainDlg>(prompter, desktop);
+        window->OnInitDialog(folder.path());
+        window->show();
+        return *window;
+    }
+    // Ends the window the way the program does, keeping the settings folder.
+    void Close() { window.reset(); }
+
+    CNameListBox& List() const {
+        return *static_cast<CNameListBox*>(window->Control(cmd::NameList));
+    }
+    QStringList Names() const {
+        QStringList names;
+        for (int row = 0; row < List().Model().Count(); ++row)
+            names << List().Model().Text(row);
+        return names;
+    }
+    QString Label() const {
+        return static_cast<QLabel*>(window->Control(cmd::LabelNameList))->text();
+    }
+    QComboBox& Groups() const {
+        return *static_cast<QComboBox*>(window->Control(cmd::GroupSelector));
+    }
+};
+
+} // namespace
+
+class TestMainDlg : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartInEmptyFolder() {
+        Session session;
+        CMainDlg& window = session.Start();
+        QCOMPARE(ReadBytes(session.Path()), ReadBytes(DataPath("starter.dat")));
+        QCOMPARE(session.Groups().count(), 2);
+        QCOMPARE(session.Groups().itemText(0), QString("Personal"));
+        QCOMPARE(session.Groups().itemText(1), QString("Business"));
+        QCOMPARE(session.Names(), QStringList{"{ EMPTY } "});
+        QCOMPARE(session.Label(), QString("Name List [empty]"));
+        QCOMPARE(window.windowTitle(), "Orvanta - " + session.Path());
+        QCOMPARE(window.size(), QSize(464, 423));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        // Centred; the frame, if the desktop draws one, may shift it by its width.
+        QVERIFY(qAbs(window.frameGeometry().center().x() - screen.center().x()) <= 4);
+        QVERIFY(qAbs(window.frameGeometry().center().y() - screen.center().y()) <= 4);
+        QVERIFY(!window.Control(cmd::ButtonCall)->isEnabled());
+        QVERIFY(!window.Control(cmd::ButtonDelete)->isEnabled());
+        QVERIFY(session.prompter.messages.empty());
+    }
+
+    void countsInLabel_data() {
+        QTest::addColumn<int>("sortCommand");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("first names") << cmd::SortByFirstName << 0 << "Name List [2 entries]"
+                                     << QStringList{"Alan Turing", "Grace Hopper"};
+        QTest::newRow("last names") << cmd::SortByLastName << 0 << "Name List [2 entries]"
+                                    << QStringList{"Hopper, Grace", "Turing, Alan"};
+        // Company order counts every entry, listed or not.
+        QTest::newRow("companies")
+            << cmd::SortByCompanyName << 0 << "Company [2 entries]" << QStringList{"Navy"};
+        QTest::newRow("one entry")
+            << cmd::SortByCompanyName << 1 << "Company [1 entry]" << QStringList{"Acme Widgets"};
+        QTest::newRow("placeholder only")
+            << cmd::SortByFirstName << 3 << "Name List [empty]" << QStringList{"{ EMPTY } "};
+    }
+    void countsInLabel() {
+        QFETCH(int, sortCommand);
+        QFETCH(int, group);
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        window.OnCommand(sortCommand);
+        session.Groups().setCurrentIndex(group);
+        window.OnGroupChanged(group);
+        QTEST(session.Label(), "label");
+        QTEST(session.Names(), "names");
+    }
+
+    void sortCommandsMoveTheCheckMarkAndAreRemembered() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        const int ids[] = {cmd::SortByLastName, cmd::SortByFirstName, cmd::SortByCompanyName};
+        const int modes[] = {0, 1, 2};
+        QVERIFY(window.MenuAction(cmd::SortByFirstName)->isChecked());
+        for (int i = 0; i < 3; ++i) {
+            window.OnCommand(ids[i]);
+            for (const int other : ids)
+                QCOMPARE(window.MenuAction(other)->isChecked(), other == ids[i]);
+            QCOMPARE(LoadPreferences().sortMode, modes[i]);
+        }
+        session.Close();
+        session.Start();
+        QVERIFY(session.window->MenuAction(cmd::SortByCompanyName)->isChecked());
+        QCOMPARE(session.Label(), QString("Company [2 entries]"));
+    }
+
+    void quickSearch() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        window.OnCommand(cmd::SortByLastName);
+        auto* box = static_cast<QLineEdit*>(window.Control(cmd::QuickSearch));
+        QTest::keyClicks(box, "tU");
+        QCOMPARE(session.List().CurrentRow(), 1); // "Turing, Alan"
+        QVERIFY(window.Control(cmd::ButtonDelete)->isEnabled());
+        QCOMPARE(window.Book().Store().WorkingEntry().GetFirstName(), std::string("Alan"));
+        QTest::keyClicks(box, "x"); // nothing begins with "tux": the selection stays
+        QCOMPARE(session.List().CurrentRow(), 1);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_H);
+        QCOMPARE(session.List().CurrentRow(), 0);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(session.List().CurrentRow(), -1);
+    }
+
+    void deleteAsksFirst() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        window.OnCommand(cmd::EntryDelete); // nothing selected
+        QCOMPARE(session.prompter.Texts(), QStringList{"You must select a name"});
+        QCOMPARE(session.prompter.messages.back().caption, QString("Opps..."));
+
+        session.List().SelectRow(1); // "Grace Hopper"
+        session.prompter.answers.push_back(platform::Answer::No);
+        window.OnCommand(cmd::ButtonDelete);
+        QCOMPARE(session.prompter.messages.back().text,
+                 QString("Do you really want to delete [Grace Hopper] ?"));
+        QCOMPARE(session.prompter.messages.back().caption, QString("Confirmation"));
+        QCOMPARE(session.prompter.messages.back().buttons, platform::Buttons::YesNo);
+        QCOMPARE(session.Names().size(), 2);
+
+        session.List().SelectRow(1);
+        session.prompter.answers.push_back(platform::Answer::Yes);
+        window.OnCommand(cmd::ListDelete);
+        QCOMPARE(session.Names(), QStringList{"Alan Turing"});
+        QCOMPARE(session.Label(), QString("Name List [1 entry]"));
+
+        // The placeholder of an empty group: asked, and nothing removed.
+        session.Groups().setCurrentIndex(3);
+        window.OnGroupChanged(3);
+        session.List().SelectRow(0);
+        session.prompter.answers.push_back(platform::Answer::Yes);
+        window.OnCommand(cmd::EntryDelete);
+        QCOMPARE(session.prompter.messages.back().text,
+                 QString("Do you really want to delete [{ EMPTY } ] ?"));
+        QCOMPARE(window.Book().Store().Group(3).GetCount(), 1);
+        QCOMPARE(session.Label(), QString("Name List [empty]"));
+
+        // The deletion reaches the file when the program is left.
+        window.OnCommand(cmd::FileExit);
+        session.Close();
+        QVERIFY(ReadBytes(session.Path()).find("Grace") == std::string::npos);
+    }
+
+    void deleteKeyOfTheList() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        session.List().SelectRow(0);
+        session.prompter.answers.push_back(platform::Answer::Yes);
+        QTest::keyClick(&session.List(), Qt::Key_Delete);
+        QCOMPARE(session.Names(), QStringList{"Grace Hopper"});
+        QCOMPARE(window.Book().Store().Group(0).GetCount(), 1);
+    }
+
+    void storedGroupPastTheLastSelectsFirst() {
+        Session session("usergroups.dat");
+        qputenv("XDG_CONFIG_HOME", session.config.path().toUtf8());
+        CProfile().WriteInt("SelectedGroup", 9);
+        session.Start();
+        QCOMPARE(session.Groups().currentIndex(), 0);
+        QCOMPARE(session.window->Book().Store().CurrentGroup(), 0);
+        QVERIFY(!session.window->MenuAction(cmd::GroupDelete)->isEnabled());
+    }
+
+    void windowStateIsRemembered() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        session.Groups().setCurrentIndex(2);
+        window.OnGroupChanged(2);
+        window.setGeometry(40, 50, 600, 500);
+        window.OnCommand(cmd::ButtonExit);
+        session.Close();
+        CMainDlg& again = session.Start();
+        QCOMPARE(session.Groups().currentIndex(), 2);
+        QCOMPARE(session.Names(), (QStringList{"Ken Thompson", "Linus Torvalds"}));
+        QCOMPARE(again.geometry(), QRect(40, 50, 600, 500));
+    }
+
+    void exitWithReadOnlyFileStaysOpen() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        orvtest::MakeReadOnly(session.Path());
+        window.OnCommand(cmd::ButtonExit);
+        QCOMPARE(session.prompter.Texts(),
+                 QStringList{"File is set to Read-only, can't write the file.\nSave Failed."});
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.result(), 0);
+
+        orvtest::MakeWritable(session.Path());
+        window.OnCommand(cmd::ButtonExit);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+        QCOMPARE(ReadBytes(session.Path()), ReadBytes(DataPath("usergroups-saved.dat")));
+    }
+
+    void escapeAndCloseBoxSave() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(ReadBytes(session.Path()), ReadBytes(DataPath("usergroups-saved.dat")));
+
+        Session other("usergroups.dat");
+        CMainDlg& second = other.Start();
+        orvtest::MakeReadOnly(other.Path());
+        QVERIFY(!second.close()); // refused save: the window stays
+        QVERIFY(second.isVisible());
+        orvtest::MakeWritable(other.Path());
+        QVERIFY(second.close());
+    }
+
+    void unreadableDataFileEndsTheProgram() {
+        Session session;
+        QDir(session.folder.path()).mkdir("data.dat"); // a folder where the file should be
+        QVERIFY_THROWS_EXCEPTION(orvtest::FatalExit, session.Start());
+        QCOMPARE(session.prompter.exitCode, std::optional<int>(-1));
+        QCOMPARE(session.prompter.messages.back().text,
+                 QString("Fatal error executing the program : can't open file"));
+        QCOMPARE(session.prompter.messages.back().caption, QString("Fatal Error"));
+    }
+
+    void navigationStepsStopAtTheEnds() {
+        Session session("usergroups.dat");
+        session.Start();
+        CNameListBox& list = session.List();
+        list.Step(1); // back, nothing selected: nothing happens
+        QCOMPARE(list.CurrentRow(), -1);
+        list.Step(0);
+        QCOMPARE(list.CurrentRow(), 0);
+        list.Step(0);
+        list.Step(0);
+        QCOMPARE(list.CurrentRow(), 1); // stays on the last
+        list.Step(1);
+        list.Step(1);
+        QCOMPARE(list.CurrentRow(), 0);
+        // Steps do not show the entry; releasing the button does.
+        QVERIFY(!session.window->Control(cmd::ButtonDelete)->isEnabled());
+    }
+
+    void menusHoldEveryCommand_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("new") << cmd::FileNew << "&New..." << false;
+        QTest::newRow("exit") << cmd::FileExit << "E&xit" << true;
+        QTest::newRow("company copy") << cmd::CopyCompanyName << "&Comapny Name" << false;
+        QTest::newRow("delete entry") << cmd::EntryDelete << "&Delete Selected Entry" << true;
+        QTest::newRow("delete group") << cmd::GroupDelete << "&Delete This Group" << false;
+        QTest::newRow("swap") << cmd::GroupSwap << "&Swap Entries..." << false;
+        QTest::newRow("sort company") << cmd::SortByCompanyName << "Sort by &Company Name" << true;
+        QTest::newRow("field labels")
+            << cmd::OptionsFieldLabels << "&Field Label Editor..." << false;
+        QTest::newRow("manual") << cmd::HelpManual << "&Online Instruction Manual" << true;
+        QTest::newRow("about") << cmd::HelpAbout << "&About Orvanta..." << true;
+    }
+    void menusHoldEveryCommand() {
+        QFETCH(int, id);
+        QFETCH(bool, enabled);
+        Session session;
+        CMainDlg& window = session.Start();
+        QAction* action = window.MenuAction(id);
+        QVERIFY(action != nullptr);
+        QTEST(action->text(), "text");
+        QCOMPARE(window.IsCommandEnabled(id), enabled);
+    }
+
+    void manualOpensThroughTheDesktop() {
+        Session session;
+        CMainDlg& window = session.Start();
+        window.OnCommand(cmd::HelpManual);
+        if (QFileInfo::exists(QCoreApplication::applicationDirPath() + "/manual/index.html")) {
+            QCOMPARE(session.desktop.opened.size(), std::size_t(1));
+            QVERIFY(session.desktop.opened[0].isLocalFile());
+        } else {
+            QCOMPARE(session.prompter.messages.size(), std::size_t(1));
+        }
+        session.desktop.succeed = false;
+        window.OnCommand(cmd::HelpManual);
+        QVERIFY(session.prompter.messages.back().text.startsWith("The instruction manual"));
+    }
+};
+
+QTEST_MAIN(TestMainDlg)
+#include "tst_maindlg.moc"

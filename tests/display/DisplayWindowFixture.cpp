@@ -5,15 +5,14 @@
 
 namespace orvtest {
 
-DisplayWindowFixture::DisplayWindowFixture() {
+DisplayWindowFixture::DisplayWindowFixture(const QString& library) {
     profile = std::make_unique<CProfile>(folder.filePath(QStringLiteral("Orvanta.ini")));
     main.resize(800, 600);
     nameList = new QWidget(&main);
     nameList->setGeometry(kNameList);
     groupSelector = new QWidget(&main);
     groupSelector->setGeometry(kGroupSelector);
-    display = std::make_unique<CButtonDialog>(prompter, desktop, &main,
-                                              QStringList{QStringLiteral(ORV_DISPLAYER_PATH)});
+    display = std::make_unique<CButtonDialog>(prompter, desktop, &main, QStringList{library});
     display->SetNeighbours(nameList, groupSelector);
     display->SetGroupName("Personal");
     display->SetStyle({0x000000, 0xFFFFFF, 0xFF0000}, QStringLiteral("DejaVu Sans"));

@@ -13,12 +13,13 @@
 namespace orvtest {
 
 // The main window as the card sees it: a client area with a name list on the left and
-// a group selector across the top, and the card with the real display library.
+// a group selector across the top, and the card with the real display library unless
+// the test names another.
 struct DisplayWindowFixture {
     static constexpr QRect kNameList{4, 100, 150, 400};
     static constexpr QRect kGroupSelector{40, 60, 700, 24};
 
-    DisplayWindowFixture();
+    explicit DisplayWindowFixture(const QString& library = QStringLiteral(ORV_DISPLAYER_PATH));
 
     // The corner the card is kept right of and below.
     static QPoint Limit() {

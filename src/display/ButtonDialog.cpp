@@ -75,6 +75,9 @@ CButtonDialog::CButtonDialog(platform::Prompter& prompter, platform::Desktop& de
                     [this, id = action->data().toInt()] { OnCommand(id); });
     }
     picture_.ClearLoaded();
+    // A maximized card fills the main window, so it must follow every resize of it.
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 CButtonDialog::~CButtonDialog() = default;
@@ -403,6 +406,12 @@ void CButtonDialog::leaveEvent(QEvent* event) {
     unsetCursor();
     tips_.Hide();
     QWidget::leaveEvent(event);
+}
+
+bool CButtonDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool CButtonDialog::event(QEvent* event) {

@@ -75,6 +75,7 @@ private slots:
     void closeHidesUntilTheNextSelection();
     void maximizeAndRestore();
     void maximizeTwiceStillRestoresToTheCorner();
+    void maximizedCardFollowsTheMainWindow();
 
     void linkOpensTheHomepage_data();
     void linkOpensTheHomepage();
@@ -365,6 +366,17 @@ void TestDisplayWindow::maximizeTwiceStillRestoresToTheCorner() {
     f.Release(QPoint(0, 0));
     f.Settle();
     QCOMPARE(f.display->geometry(), normal);
+}
+
+void TestDisplayWindow::maximizedCardFollowsTheMainWindow() {
+    DisplayWindowFixture f;
+    f.display->SetMaximized(true);
+    f.Select(FullEntry());
+    f.main.resize(1000, 700);
+    QCoreApplication::processEvents();
+    // The resize alone must ask for a paint; the paint then fills the new width.
+    QTRY_VERIFY(f.display->LastRequestedGeometry().right() + 1 == 1000);
+    QCOMPARE(f.display->geometry().right() + 1, 1000);
 }
 
 void TestDisplayWindow::linkOpensTheHomepage_data() {

@@ -211,6 +211,9 @@ void CButtonDialog::MoveByPlugin(const DisplayRect& rect) {
 }
 
 void CButtonDialog::QueueAlert(QString text, QString caption) {
+    // Paints behind an open box would only stack the same box again.
+    if (showingAlerts_)
+        return;
     // A modal box cannot run inside a paint; it follows as soon as the paint is over.
     const bool first = alerts_.empty();
     alerts_.emplace_back(std::move(text), std::move(caption));
@@ -220,8 +223,10 @@ void CButtonDialog::QueueAlert(QString text, QString caption) {
 
 void CButtonDialog::ShowAlerts() {
     const auto alerts = std::exchange(alerts_, {});
+    showingAlerts_ = true;
     for (const auto& [text, caption] : alerts)
         platform::Tell(prompter_, text, caption, platform::Icon::None);
+    showingAlerts_ = false;
 }
 
 void CButtonDialog::ShowAbout() {

@@ -162,4 +162,5 @@ private:
     QMenu* menu_ = nullptr;
     CDisplayTips tips_;
     std::vector<std::pair<QString, QString>> alerts_;
+    bool showingAlerts_ = false;
 };

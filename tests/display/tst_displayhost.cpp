@@ -64,6 +64,7 @@ private slots:
     void oddMoves_data();
     void oddMoves();
     void alertsFollowThePaint();
+    void noBoxesStackBehindAnOpenBox();
     void unterminatedResultTexts();
     void areasHaveExclusiveEdges_data();
     void areasHaveExclusiveEdges();
@@ -229,6 +230,51 @@ void TestDisplayHost::alertsFollowThePaint() {
     QCOMPARE(f.prompter.Texts().mid(0, 2), (QStringList{"Can't load bitmap", "Error"}));
     QCOMPARE(f.prompter.messages[0].caption, QStringLiteral("probe"));
     QCOMPARE(f.prompter.messages[0].buttons, platform::Buttons::Ok);
+}
+
+void TestDisplayHost::noBoxesStackBehindAnOpenBox() {
+    // The card repaints behind an open box, and a broken plug-in complains again.
+    struct RepaintingPrompter final : platform::Prompter {
+        platform::Answer Message(const platform::MessageBox& box) override {
+            texts << box.text;
+            for (int i = 0; i < 3 && display; ++i)
+                display->grab();
+            return platform::Answer::Ok;
+        }
+        std::optional<QString> OpenFileName(const platform::FileDialogRequest&) override {
+            return {};
+        }
+        std::optional<QStringList> OpenFileNames(const platform::FileDialogRequest&) override {
+            return {};
+        }
+        std::optional<QString> SaveFileName(const platform::FileDialogRequest&) override {
+            return {};
+        }
+        std::optional<std::uint32_t> ChooseColor(std::uint32_t) override { return {}; }
+        [[noreturn]] void Terminate(int code) override { throw FatalExit{code}; }
+
+        QStringList texts;
+        CButtonDialog* display = nullptr;
+    } prompter;
+    FakeDesktop desktop;
+    QWidget main;
+    main.resize(400, 300);
+    CButtonDialog display(prompter, desktop, &main, {QStringLiteral(ORV_PROBE_PATH)});
+    prompter.display = &display;
+    display.SetEntry(FullEntry());
+    display.show();
+    main.show();
+    QCoreApplication::processEvents(); // the paints of showing, before the plug-in breaks
+    Probe().alerts = {"Error"};
+    display.grab();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(prompter.texts, QStringList{"Error"});
+    // Once the box is closed, the next paint may tell again.
+    prompter.display = nullptr;
+    display.grab();
+    QCoreApplication::processEvents();
+    QCOMPARE(prompter.texts, (QStringList{"Error", "Error"}));
 }
 
 void TestDisplayHost::unterminatedResultTexts() {

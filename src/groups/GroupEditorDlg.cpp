@@ -1,0 +1,201 @@
+#include "groups/GroupEditorDlg.h"
+
+#include "platform/Prompter.h"
+#include "store/GroupStore.h"
+#include "store/TextCodec.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringListModel>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Group Editor");
+
+QPushButton* Button(QWidget* parent, const char* text, int id) {
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setObjectName(QString::number(id));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+CGroupEditorDlg::CGroupEditorDlg(CGroupStore& store, platform::Prompter& prompter, QWidget* parent)
+    : QDialog(parent), store_(store), prompter_(prompter) {
+    setObjectName(QStringLiteral("216"));
+    setWindowTitle(kCaption);
+
+    auto* sortBox = new QGroupBox(QStringLiteral("Sort Method"), this);
+    auto* sortButtons = new QButtonGroup(this);
+    auto* sortRow = new QHBoxLayout(sortBox);
+    const std::pair<const char*, int> methods[] = {
+        {"&First Name", 1134}, {"&Last Name", 1133}, {"&Company Name", 1135}};
+    for (int method = 0; method < 3; ++method) {
+        auto* radio = new QRadioButton(QString::fromUtf8(methods[method].first), sortBox);
+        radio->setObjectName(QString::number(methods[method].second));
+        radio->setChecked(method == sortMethod_);
+        sortButtons->addButton(radio, method);
+        sortRow->addWidget(radio);
+    }
+    connect(sortButtons, &QButtonGroup::idClicked, this, &CGroupEditorDlg::OnSortMethod);
+
+    // The names exactly as the main window's group selector shows them.
+    const TextCodec codec(store_.GetCodePage());
+    QStringList names;
+    for (int g = 0; g < store_.GetGroupCount(); ++g)
+        names << codec.ToUi(store_.GroupName(g));
+
+    const int comboIds[] = {1064, 1065};
+    const int counterIds[] = {1139, 1138};
+    const int listIds[] = {1000, 1001};
+    std::array<QVBoxLayout*, 2> columns{};
+    for (const Side side : {Left, Right}) {
+        auto* combo = new QComboBox(this);
+        combo->setObjectName(QString::number(comboIds[side]));
+        combo->addItems(names);
+        combo->setCurrentIndex(group_[side]);
+        connect(combo, &QComboBox::activated, this,
+                [this, side](int index) { OnGroupChosen(side, index); });
+        groups_[side] = combo;
+
+        auto* counter = new QLabel(QStringLiteral("(100)"), this);
+        counter->setObjectName(QString::number(counterIds[side]));
+        counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        counters_[side] = counter;
+
+        auto* model = new QStringListModel(this);
+        auto* list = new QListView(this);
+        list->setObjectName(QString::number(listIds[side]));
+        list->setModel(model);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setUniformItemSizes(true); // keeps a list of 100,000 lines quick
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        list->setMinimumSize(150, 260);
+        models_[side] = model;
+        lists_[side] = list;
+
+        auto* header = new QHBoxLayout;
+        header->addWidget(new QLabel(QStringLiteral("Group:"), this));
+        header->addStretch();
+        header->addWidget(counter);
+        auto* column = new QVBoxLayout;
+        column->addLayout(header);
+        column->addWidget(combo);
+        column->addWidget(list, 1);
+        columns[side] = column;
+    }
+
+    const auto frame = [this](QPushButton* toRight, QPushButton* toLeft) {
+        auto* box = new QFrame(this);
+        box->setFrameShape(QFrame::StyledPanel);
+        auto* stack = new QVBoxLayout(box);
+        stack->addWidget(toRight);
+        stack->addWidget(toLeft);
+        return box;
+    };
+    QPushButton* moveRight = Button(this, "Move ---->", 1080);
+    QPushButton* moveLeft = Button(this, "<---- Move", 1081);
+    QPushButton* copyRight = Button(this, "Copy --->", 1136);
+    QPushButton* copyLeft = Button(this, "<--- Copy", 1137);
+    connect(moveRight, &QPushButton::clicked, this, [this] { OnTransfer(Left, true); });
+    connect(moveLeft, &QPushButton::clicked, this, [this] { OnTransfer(Right, true); });
+    connect(copyRight, &QPushButton::clicked, this, [this] { OnTransfer(Left, false); });
+    connect(copyLeft, &QPushButton::clicked, this, [this] { OnTransfer(Right, false); });
+    auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* middle = new QVBoxLayout;
+    middle->addStretch();
+    middle->addWidget(frame(moveRight, moveLeft));
+    middle->addSpacing(12);
+    middle->addWidget(frame(copyRight, copyLeft));
+    middle->addStretch();
+    middle->addWidget(ok);
+
+    auto* sides = new QHBoxLayout;
+    sides->addLayout(columns[Left], 1);
+    sides->addLayout(middle);
+    sides->addLayout(columns[Right], 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(sortBox);
+    layout->addLayout(sides, 1);
+
+    Fill(Left);
+    Fill(Right);
+}
+
+CGroupEditorDlg::~CGroupEditorDlg() = default;
+
+QWidget* CGroupEditorDlg::Control(int id) const {
+    return findChild<QWidget*>(QString::number(id));
+}
+
+QStringList CGroupEditorDlg::Lines(Side side) const {
+    return models_[side]->stringList();
+}
+
+void CGroupEditorDlg::Fill(Side side) {
+    const CGroupList& list = store_.Group(group_[side]);
+    const std::vector<CNameItem> lines = GroupEditorLines(list, sortMethod_, store_.GetCodePage());
+    const TextCodec codec(store_.GetCodePage());
+    QStringList texts;
+    texts.reserve(qsizetype(lines.size()));
+    std::vector<int>& positions = positions_[side];
+    positions.clear();
+    positions.reserve(lines.size());
+    for (const CNameItem& line : lines) {
+        texts.append(codec.ToUi(line.text));
+        positions.push_back(line.data);
+    }
+    models_[side]->setStringList(texts); // one reset: no line stays selected
+    counters_[side]->setText(QString::number(list.GetCount()));
+}
+
+void CGroupEditorDlg::OnGroupChosen(Side side, int index) {
+    const Side other = side == Left ? Right : Left;
+    if (index == group_[other]) {
+        prompter_.Message({QStringLiteral("You can't swap entries between the same groups"),
+                           kCaption, platform::Icon::None, platform::Buttons::Ok});
+        groups_[side]->setCurrentIndex(group_[side]);
+    } else if (index >= 0 && index < store_.GetGroupCount()) {
+        group_[side] = index;
+    }
+    Fill(side);
+}
+
+void CGroupEditorDlg::OnSortMethod(int method) {
+    sortMethod_ = method;
+    Fill(Left);
+    Fill(Right);
+}
+
+void CGroupEditorDlg::OnTransfer(Side from, bool move) {
+    const QModelIndexList selected = lists_[from]->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const Side to = from == Left ? Right : Left;
+    const int position = positions_[from][std::size_t(selected.front().row())] + 1;
+    const TransferResult result = move ? MoveEntry(store_, group_[from], group_[to], position)
+                                       : CopyEntry(store_, group_[from], group_[to], position);
+    if (result == TransferResult::SourceIsEmpty) {
+        prompter_.Message({QStringLiteral("Can't swap { EMPTY }"), QStringLiteral("Opps..."),
+                           platform::Icon::None, platform::Buttons::Ok});
+        return;
+    }
+    Fill(Left);
+    Fill(Right);
+}

@@ -1,0 +1,245 @@
+#include "groups/SearchDlg.h"
+#include "groups/SearchHost.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+CEntry Person(const std::string& first, const std::string& last, const std::string& company = {}) {
+    CEntry entry;
+    entry.SetFirstName(first);
+    entry.SetLastName(last);
+    entry.SetCompanyName(company);
+    return entry;
+}
+
+void Append(CGroupList& list, CEntry entry) {
+    bool ok = false;
+    list.InsertEntry(list.GetCount() + 1, std::move(entry), ok);
+    QVERIFY(ok);
+}
+
+// Stands in for the main window: keeps the store's current group and sort mode as the
+// main window would, and writes down every call.
+class FakeSearchHost final : public CSearchHost {
+public:
+    FakeSearchHost() {
+        store.Reset(3);
+        store.SetGroupName(2, "Friends");
+        Append(store.Group(0), Person("Ann", "Jones", "Smith & Sons"));
+        Append(store.Group(0), Person("John", "Smith", "Acme"));
+        Append(store.Group(1), Person("", "", "Smithy Works"));
+        Append(store.Group(2), Person("Mary", "smith"));
+    }
+
+    const CGroupStore& SearchStore() const override { return store; }
+    void SelectGroup(int group) override {
+        store.SetCurrentGroup(group);
+        calls << QStringLiteral("group %1").arg(group);
+    }
+    void SetSortMode(int mode) override {
+        store.SetSortMode(mode);
+        calls << QStringLiteral("sort %1").arg(mode);
+    }
+    void SelectFoundEntry(int group, int position) override {
+        calls << QStringLiteral("select %1:%2").arg(group).arg(position);
+    }
+    void UpdateCounts() override { calls << QStringLiteral("counts"); }
+    void PlayAnimation() override { ++animations; }
+    void SearchClosed() override { ++closed; }
+
+    CGroupStore store;
+    QStringList calls;
+    int animations = 0;
+    int closed = 0;
+};
+
+struct Window {
+    FakeSearchHost host;
+    QPointer<CSearchDlg> dialog = new CSearchDlg(host);
+
+    Window() { dialog->show(); }
+    ~Window() { delete dialog.data(); }
+
+    QLineEdit& Text() const { return *static_cast<QLineEdit*>(dialog->Control(1043)); }
+    QAbstractButton& Button(int id) const {
+        return *static_cast<QAbstractButton*>(dialog->Control(id));
+    }
+    QString Result() const { return static_cast<QLabel*>(dialog->Control(1038))->text(); }
+    // Clicks "Find next" and returns the host's calls it caused.
+    QStringList Press() {
+        host.calls.clear();
+        QTest::mouseClick(&Button(1045), Qt::LeftButton);
+        return host.calls;
+    }
+};
+
+} // namespace
+
+class TestSearchDlg : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensReadyForNames() {
+        Window window;
+        QCOMPARE(window.dialog->windowTitle(), QString("Search"));
+        QCOMPARE(window.dialog->objectName(), QString("147"));
+        QVERIFY(window.Text().text().isEmpty());
+        QVERIFY(!window.Button(1045).isEnabled());
+        QCOMPARE(window.Button(1045).text(), QString("&Find next"));
+        QCOMPARE(window.Button(2).text(), QString("&Cancel"));
+        QVERIFY(window.Button(1085).isChecked());
+        QCOMPARE(window.Button(1085).text(), QString("Search Names"));
+        QCOMPARE(window.Button(1118).text(), QString("Search Company Name"));
+        QCOMPARE(window.Button(1086).text(), QString("Search All Fields"));
+        QVERIFY(!window.Button(1118).isChecked() && !window.Button(1086).isChecked());
+        QVERIFY(window.Button(1091).isChecked());
+        QCOMPARE(window.Button(1091).text(), QString("All Groups"));
+        QVERIFY(window.Result().isEmpty());
+    }
+
+    void nameAcrossTheBlankFoundInAllGroups() {
+        Window window;
+        QTest::keyClicks(&window.Text(), "N S");
+        QVERIFY(window.Button(1045).isEnabled());
+        // John Smith, in group 0; the list is in first-name order already.
+        QCOMPARE(window.Press(), (QStringList{"group 0", "select 0:2", "counts"}));
+        QCOMPARE(window.Result(), QString("Result : Match found"));
+        QCOMPARE(window.host.animations, 1);
+        // Nothing else holds "n s": the pass ends, with the text in the message.
+        QCOMPARE(window.Press(), QStringList{});
+        QCOMPARE(window.Result(), QString("Result : Cannot find N S"));
+        QCOMPARE(window.host.animations, 2);
+        QCOMPARE(window.Press(), (QStringList{"group 0", "select 0:2", "counts"}));
+    }
+
+    void allGroupsStepsThroughGroupsAndWraps() {
+        Window window;
+        window.host.store.SetSortMode(0);
+        QTest::keyClicks(&window.Text(), "smith");
+        QCOMPARE(window.Press(), (QStringList{"group 0", "select 0:2", "counts"}));
+        // A hit in another group: that group becomes current before its line is chosen.
+        QCOMPARE(window.Press(), (QStringList{"group 2", "select 2:1", "counts"}));
+        QCOMPARE(window.host.store.CurrentGroup(), 2);
+        QCOMPARE(window.Press(), QStringList{});
+        QCOMPARE(window.Result(), QString("Result : Cannot find smith"));
+        QCOMPARE(window.Press(), (QStringList{"group 0", "select 0:2", "counts"}));
+        QCOMPARE(window.host.store.GetSortMode(), 0);
+    }
+
+    void oneGroupWrapsWithoutChangingGroup() {
+        Window window;
+        window.host.store.SetCurrentGroup(0);
+        window.Button(1091).click();
+        window.Button(1086).click(); // all fields: the company "Smith & Sons" counts
+        QTest::keyClicks(&window.Text(), "SMITH");
+        QCOMPARE(window.Press(), (QStringList{"select 0:1", "counts"}));
+        QCOMPARE(window.Press(), (QStringList{"select 0:2", "counts"}));
+        QCOMPARE(window.Press(), QStringList{});
+        QCOMPARE(window.Result(), QString("Result : Cannot find SMITH"));
+        QCOMPARE(window.Press(), (QStringList{"select 0:1", "counts"}));
+    }
+
+    void hitSwitchesTheOrderWhenItWouldNotBeListed_data() {
+        QTest::addColumn<int>("modeButton");
+        QTest::addColumn<int>("sortMode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<int>("sortAfter");
+        QTest::newRow("company hit in last-name order")
+            << 1118 << 0 << "acme" << QStringList{"group 0", "sort 2", "select 0:2", "counts"} << 2;
+        QTest::newRow("company hit in company order")
+            << 1118 << 2 << "acme" << QStringList{"group 0", "select 0:2", "counts"} << 2;
+        QTest::newRow("name hit in company order")
+            << 1085 << 2 << "mary" << QStringList{"group 2", "sort 1", "select 2:1", "counts"} << 1;
+        QTest::newRow("nameless hit in all fields")
+            << 1086 << 1 << "works" << QStringList{"group 1", "sort 2", "select 1:1", "counts"}
+            << 2;
+        QTest::newRow("hit without company in company order")
+            << 1086 << 2 << "mary" << QStringList{"group 2", "sort 1", "select 2:1", "counts"} << 1;
+        QTest::newRow("hit with names and company stays in company order")
+            << 1086 << 2 << "acme" << QStringList{"group 0", "select 0:2", "counts"} << 2;
+    }
+    void hitSwitchesTheOrderWhenItWouldNotBeListed() {
+        QFETCH(int, modeButton);
+        QFETCH(int, sortMode);
+        QFETCH(QString, text);
+        Window window;
+        window.host.store.SetSortMode(sortMode);
+        window.Button(modeButton).click();
+        QTest::keyClicks(&window.Text(), text);
+        QTEST(window.Press(), "calls");
+        QTEST(window.host.store.GetSortMode(), "sortAfter");
+    }
+
+    void newTextRestartsButModeDoesNot() {
+        Window window;
+        QTest::keyClicks(&window.Text(), "smith");
+        QCOMPARE(window.Press().filter("select"), QStringList{"select 0:2"});
+        // A changed text starts again from the first entry of the first group.
+        QTest::keyClick(&window.Text(), Qt::Key_Backspace);
+        QCOMPARE(window.Press().filter("select"), QStringList{"select 0:2"});
+        QCOMPARE(window.Press().filter("select"), QStringList{"select 2:1"});
+        // Another mode goes on from the same place: after 2:1 no company holds "smit",
+        // though "Smith & Sons" at 0:1 does.
+        window.Button(1118).click();
+        QCOMPARE(window.Press(), QStringList{});
+        QCOMPARE(window.Press().filter("select"), QStringList{"select 0:1"});
+    }
+
+    void emptiedTextMatchesEveryEntry() {
+        Window window;
+        QTest::keyClicks(&window.Text(), "q");
+        QTest::keyClick(&window.Text(), Qt::Key_Backspace);
+        QVERIFY(window.Button(1045).isEnabled());
+        window.Button(1086).click();
+        QStringList selected;
+        for (int i = 0; i < 5; ++i)
+            selected << window.Press().filter("select").join(',');
+        QCOMPARE(selected,
+                 (QStringList{"select 0:1", "select 0:2", "select 1:1", "select 2:1", ""}));
+        QCOMPARE(window.Result(), QString("Result : Cannot find "));
+    }
+
+    void enterPressesFindNext() {
+        Window window;
+        QTest::keyClicks(&window.Text(), "mary");
+        window.host.calls.clear();
+        QTest::keyClick(&window.Text(), Qt::Key_Return);
+        QCOMPARE(window.host.calls, (QStringList{"group 2", "select 2:1", "counts"}));
+    }
+
+    void closingTellsTheHostAndDeletesTheWindow_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Cancel") << 0;
+        QTest::newRow("Escape") << 1;
+        QTest::newRow("close box") << 2;
+    }
+    void closingTellsTheHostAndDeletesTheWindow() {
+        QFETCH(int, how);
+        Window window;
+        QTest::keyClicks(&window.Text(), "smith");
+        window.Press();
+        if (how == 0)
+            QTest::mouseClick(&window.Button(2), Qt::LeftButton);
+        else if (how == 1)
+            QTest::keyClick(window.dialog, Qt::Key_Escape);
+        else
+            window.dialog->close();
+        QCOMPARE(window.host.closed, 1);
+        QVERIFY(!window.dialog->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window.dialog.isNull());
+        QCOMPARE(window.host.closed, 1);
+    }
+};
+
+QTEST_MAIN(TestSearchDlg)
+#include "tst_searchdlg.moc"

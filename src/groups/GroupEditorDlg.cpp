@@ -136,6 +136,8 @@ CGroupEditorDlg::CGroupEditorDlg(CGroupStore& store, platform::Prompter& prompte
 
     Fill(Left);
     Fill(Right);
+    // About the 275 by 278 dialog units it was laid out in; the lists take any more.
+    resize(minimumSizeHint().expandedTo(QSize(440, 460)));
 }
 
 CGroupEditorDlg::~CGroupEditorDlg() = default;

@@ -53,8 +53,6 @@ CSearchDlg::CSearchDlg(CSearchHost& host, QWidget* parent) : QDialog(parent), ho
     connect(text_, &QLineEdit::textChanged, this, &CSearchDlg::OnTextChanged);
     connect(findNext_, &QPushButton::clicked, this, &CSearchDlg::OnFindNext);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    // Cancel, Escape and the close box all end here.
-    connect(this, &QDialog::finished, this, [this] { host_.SearchClosed(); });
 
     auto* find = new QHBoxLayout;
     find->addWidget(caption);
@@ -78,6 +76,13 @@ CSearchDlg::CSearchDlg(CSearchHost& host, QWidget* parent) : QDialog(parent), ho
     layout->addSpacing(6);
     layout->addLayout(buttons);
     setFixedSize(sizeHint());
+}
+
+void CSearchDlg::done(int result) {
+    // Cancel, Escape and the close box all end here; the deletion comes later. Not
+    // reached when the owner is destroyed with the window still open.
+    QDialog::done(result);
+    host_.SearchClosed();
 }
 
 QWidget* CSearchDlg::Control(int id) const {

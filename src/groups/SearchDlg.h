@@ -27,6 +27,8 @@ public:
     QWidget* Control(int id) const;
     const CSearchScan& Scan() const { return scan_; }
 
+    void done(int result) override;
+
 private:
     void OnTextChanged();
     SearchMode Mode() const;

@@ -239,6 +239,17 @@ private slots:
         QVERIFY(window.dialog.isNull());
         QCOMPARE(window.host.closed, 1);
     }
+
+    void ownerDestroyedWithTheWindowOpenTellsNothing() {
+        FakeSearchHost host;
+        auto* owner = new QWidget;
+        QPointer<CSearchDlg> dialog = new CSearchDlg(host, owner);
+        owner->show();
+        dialog->show();
+        delete owner;
+        QVERIFY(dialog.isNull());
+        QCOMPARE(host.closed, 0);
+    }
 };
 
 QTEST_MAIN(TestSearchDlg)

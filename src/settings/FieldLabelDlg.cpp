@@ -1,0 +1,88 @@
+#include "settings/FieldLabelDlg.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CFieldLabelDlg::CFieldLabelDlg(const CFieldLabels& labels, const TextCodec& codec, QWidget* parent)
+    : QDialog(parent), labels_(labels), codec_(codec) {
+    setObjectName(QStringLiteral("270"));
+    setWindowTitle(tr("Field Label Editor"));
+
+    auto* frame = new QFrame(this);
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* rows = new QGridLayout(frame);
+    for (int row = 1; row <= kRows; ++row) {
+        auto* box = new QLineEdit(frame);
+        box->setObjectName(QString::number(BoxId(row)));
+        box->setMinimumWidth(300);
+        rows->addWidget(new QLabel(tr("Field %1").arg(row), frame), row - 1, 0);
+        rows->addWidget(box, row - 1, 1);
+    }
+
+    auto* byDefault = new QPushButton(tr("&Default"), this);
+    byDefault->setObjectName(QString::number(kDefaultId));
+    byDefault->setAutoDefault(false);
+    auto* ok = new QPushButton(tr("&OK"), this);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(tr("&Cancel"), this);
+    cancel->setObjectName(QStringLiteral("2"));
+    cancel->setAutoDefault(false);
+    connect(byDefault, &QPushButton::clicked, this, &CFieldLabelDlg::OnDefault);
+    connect(ok, &QPushButton::clicked, this, &CFieldLabelDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CFieldLabelDlg::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(byDefault);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(frame);
+    column->addLayout(buttons);
+
+    ShowLabels();
+}
+
+int CFieldLabelDlg::BoxId(int row) {
+    if (row == 1)
+        return 1070;
+    if (row == 2)
+        return 1108;
+    return 1069 + row;
+}
+
+QLineEdit* CFieldLabelDlg::Box(int row) const {
+    return findChild<QLineEdit*>(QString::number(BoxId(row)));
+}
+
+QWidget* CFieldLabelDlg::Control(int id) const {
+    return findChild<QWidget*>(QString::number(id));
+}
+
+void CFieldLabelDlg::ShowLabels() {
+    for (int row = 1; row <= kRows; ++row)
+        Box(row)->setText(codec_.ToUi(labels_.Get(row - 1)));
+}
+
+void CFieldLabelDlg::OnDefault() {
+    for (int label = 0; label < kRows; ++label)
+        labels_.Set(label, std::string(CFieldLabels::Default(label)));
+    ShowLabels();
+}
+
+void CFieldLabelDlg::accept() {
+    for (int row = 1; row <= kRows; ++row) {
+        // An untouched row keeps its bytes, even where the code page would spell
+        // them differently.
+        const QString text = Box(row)->text();
+        if (text != codec_.ToUi(labels_.Get(row - 1)))
+            labels_.Set(row - 1, codec_.FromUi(text));
+    }
+    QDialog::accept();
+}

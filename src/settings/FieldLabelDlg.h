@@ -1,0 +1,39 @@
+#pragma once
+
+#include "store/FieldLabels.h"
+#include "store/TextCodec.h"
+
+#include <QDialog>
+
+class QLineEdit;
+
+// The editor of the fifteen field labels of the open data file. It edits a copy; the
+// caller takes Labels() on OK. Nothing is saved here: the labels reach the file with
+// its next save.
+class CFieldLabelDlg final : public QDialog {
+    Q_OBJECT
+
+public:
+    // codec: the open file's, so that the labels keep their bytes.
+    CFieldLabelDlg(const CFieldLabels& labels, const TextCodec& codec, QWidget* parent = nullptr);
+
+    // After OK: the fifteen texts exactly as typed, empty ones included.
+    const CFieldLabels& Labels() const { return labels_; }
+
+    // The box of row 1 to 15, and its control number.
+    QLineEdit* Box(int row) const;
+    static int BoxId(int row);
+    QWidget* Control(int id) const;
+
+    void OnDefault();
+    void accept() override;
+
+    static constexpr int kRows = CFieldLabels::kCount;
+    static constexpr int kDefaultId = 1155;
+
+private:
+    void ShowLabels();
+
+    CFieldLabels labels_;
+    TextCodec codec_;
+};

@@ -1,0 +1,270 @@
+#include "settings/SettingsDlg.h"
+
+#include "controls/ColorPickerButton.h"
+#include "platform/Prompter.h"
+#include "settings/Preferences.h"
+#include "settings/SettingsKey.h"
+#include "settings/SettingsPreview.h"
+#include "settings/ShortcutFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+constexpr int kUserName = 1032;
+constexpr int kEmail = 1033;
+constexpr int kSmtp = 1034;
+constexpr int kSignature = 1044;
+constexpr int kMinimize = 1051;
+constexpr int kPutShortcut = 1122;
+constexpr int kRemoveShortcut = 1123;
+constexpr int kBackground = 1079;
+constexpr int kText = 1078;
+constexpr int kLink = 1083;
+constexpr int kFontFace = 1082;
+constexpr int kPreview = 1128;
+constexpr int kDefault = 1080;
+
+const QString kDefaultFace = QStringLiteral("Arial");
+
+template <typename W> W* Named(W* widget, int id) {
+    widget->setObjectName(QString::number(id));
+    return widget;
+}
+
+QString FromStored(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString ToStored(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+CSettingsDlg::CSettingsDlg(platform::Prompter& prompter, const QString& fontFace,
+                           const QString& dataFolder, QWidget* parent)
+    : QDialog(parent), prompter_(prompter), dataFolder_(dataFolder),
+      programPath_(QCoreApplication::applicationFilePath()) {
+    setObjectName(QStringLiteral("140"));
+    setWindowTitle(tr("Settings..."));
+
+    values_.fontFace = fontFace;
+    CSettingsKey key;
+    if (key.Open(CSettingsKey::CurrentUser, kOrvantaKey) == CSettingsKey::Success)
+        values_.Read(key);
+    values_.ApplyColourRule();
+
+    CreateControls();
+    ShowValues();
+}
+
+void CSettingsDlg::CreateControls() {
+    auto* mail = new QGroupBox(tr("Email Configuration"), this);
+    auto* mailForm = new QFormLayout(mail);
+    userName_ = Named(new QLineEdit(mail), kUserName);
+    email_ = Named(new QLineEdit(mail), kEmail);
+    smtp_ = Named(new QLineEdit(mail), kSmtp);
+    signature_ = Named(new QPlainTextEdit(mail), kSignature);
+    signature_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    signature_->setTabChangesFocus(true);
+    mailForm->addRow(tr("Your name :"), userName_);
+    mailForm->addRow(tr("Email address :"), email_);
+    mailForm->addRow(tr("SMTP server(outgoing) :"), smtp_);
+    mailForm->addRow(new QLabel(tr("Signature :"), mail));
+    mailForm->addRow(signature_);
+
+    auto* startup = new QGroupBox(tr("Start-Up "), this);
+    auto* startupColumn = new QVBoxLayout(startup);
+    minimize_ = Named(new QCheckBox(tr("Minimize to tray icon when the program starts"), startup),
+                      kMinimize);
+    auto* put =
+        Named(new QPushButton(tr("&Put a shortcut in StartUp folder"), startup), kPutShortcut);
+    auto* remove =
+        Named(new QPushButton(tr("&Remove shorcut from StartUp folder"), startup), kRemoveShortcut);
+    for (QPushButton* button : {put, remove})
+        button->setAutoDefault(false);
+    startupColumn->addWidget(minimize_);
+    startupColumn->addWidget(put);
+    startupColumn->addWidget(remove);
+    connect(put, &QPushButton::clicked, this, &CSettingsDlg::OnPutShortcut);
+    connect(remove, &QPushButton::clicked, this, &CSettingsDlg::OnRemoveShortcut);
+
+    auto* look = new QGroupBox(tr("Appearance"), this);
+    auto* lookGrid = new QGridLayout(look);
+    background_ = Named(new CColorPickerButton(prompter_, look), kBackground);
+    text_ = Named(new CColorPickerButton(prompter_, look), kText);
+    link_ = Named(new CColorPickerButton(prompter_, look), kLink);
+    fonts_ = Named(new QComboBox(look), kFontFace);
+    preview_ = Named(new CSettingsPreview(look), kPreview);
+    preview_->setMinimumSize(preview_->sizeHint());
+    auto* byDefault = Named(new QPushButton(tr("&Default"), look), kDefault);
+    byDefault->setAutoDefault(false);
+    lookGrid->addWidget(new QLabel(tr("Background Color :"), look), 0, 0);
+    lookGrid->addWidget(background_, 0, 1);
+    lookGrid->addWidget(new QLabel(tr("Text Color :"), look), 1, 0);
+    lookGrid->addWidget(text_, 1, 1);
+    lookGrid->addWidget(new QLabel(tr("Link Color :"), look), 2, 0);
+    lookGrid->addWidget(link_, 2, 1);
+    lookGrid->addWidget(new QLabel(tr("Font Face :"), look), 3, 0);
+    lookGrid->addWidget(fonts_, 3, 1, 1, 2);
+    lookGrid->addWidget(new QLabel(tr("Preview :"), look), 0, 2, Qt::AlignBottom);
+    lookGrid->addWidget(preview_, 1, 2, 2, 1);
+    lookGrid->addWidget(byDefault, 4, 0);
+    lookGrid->setColumnStretch(2, 1);
+    for (CColorPickerButton* button : {background_, text_, link_})
+        connect(button, &CColorPickerButton::colorChosen, this, &CSettingsDlg::UpdatePreview);
+    connect(fonts_, &QComboBox::currentIndexChanged, this, &CSettingsDlg::UpdatePreview);
+    connect(byDefault, &QPushButton::clicked, this, &CSettingsDlg::OnDefault);
+
+    auto* ok = Named(new QPushButton(tr("&OK"), this), kIdOk);
+    auto* cancel = Named(new QPushButton(tr("&Cancel"), this), kIdCancel);
+    ok->setDefault(true);
+    cancel->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &CSettingsDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CSettingsDlg::reject);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(startup);
+    right->addWidget(look);
+    right->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    right->addLayout(buttons);
+    auto* columns = new QHBoxLayout(this);
+    columns->addWidget(mail, 1);
+    columns->addLayout(right);
+
+    FillFontList();
+}
+
+void CSettingsDlg::FillFontList() {
+    QStringList faces;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isScalable(family) && !QFontDatabase::isPrivateFamily(family))
+            faces << family;
+    }
+    std::sort(faces.begin(), faces.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    faces.removeDuplicates();
+    const QSignalBlocker quiet(fonts_);
+    fonts_->addItems(faces);
+}
+
+void CSettingsDlg::ShowValues() {
+    userName_->setText(values_.userName);
+    email_->setText(values_.email);
+    smtp_->setText(values_.smtp);
+    signature_->setPlainText(FromStored(values_.signature));
+    minimize_->setChecked(values_.minimize);
+    background_->SetColor(values_.background);
+    text_->SetColor(values_.text);
+    link_->SetColor(values_.link);
+
+    int row = -1;
+    if (!values_.fontFace.isEmpty()) {
+        row = fonts_->findText(values_.fontFace, Qt::MatchStartsWith);
+    } else {
+        row = fonts_->findText(kDefaultFace, Qt::MatchStartsWith);
+        // Without the face itself, the one the desktop puts in its place.
+        if (row < 0)
+            row = fonts_->findText(QFontInfo(QFont(kDefaultFace)).family(), Qt::MatchFixedString);
+    }
+    {
+        const QSignalBlocker quiet(fonts_);
+        fonts_->setCurrentIndex(row);
+    }
+    UpdatePreview();
+}
+
+void CSettingsDlg::UpdatePreview() {
+    preview_->SetColours(background_->Color(), text_->Color(), link_->Color());
+    preview_->SetFontFace(fonts_->currentIndex() >= 0 ? fonts_->currentText() : values_.fontFace);
+}
+
+QWidget* CSettingsDlg::Control(int id) const {
+    return findChild<QWidget*>(QString::number(id));
+}
+
+CColorPickerButton* CSettingsDlg::ColourButton(int id) const {
+    return findChild<CColorPickerButton*>(QString::number(id));
+}
+
+void CSettingsDlg::OnDefault() {
+    CSettingsValues defaults;
+    defaults.SetDefaultColours();
+    background_->SetColor(defaults.background);
+    text_->SetColor(defaults.text);
+    link_->SetColor(defaults.link);
+    UpdatePreview();
+}
+
+void CSettingsDlg::OnPutShortcut() {
+    const QString path = CShortcutFile::StartupPath();
+    QFile::remove(path);
+    CShortcutFile shortcut;
+    if (!shortcut.Set(path, programPath_, dataFolder_, tr("Shortcut to Orvanta")))
+        platform::Tell(prompter_, tr("Shortcut creation failed"), QString(), platform::Icon::None);
+    if (!shortcut.Save())
+        platform::Tell(prompter_, tr("Cannot save shortcut"), QString(), platform::Icon::None);
+}
+
+void CSettingsDlg::OnRemoveShortcut() {
+    if (!QFile::remove(CShortcutFile::StartupPath()))
+        platform::Tell(prompter_, tr("Delete fail"), QString(), platform::Icon::None);
+}
+
+void CSettingsDlg::accept() {
+    const QString email = email_->text();
+    if (!IsAcceptableEmail(email)) {
+        platform::Tell(prompter_, tr("You entered invalid Email address"), tr("Oops..."),
+                       platform::Icon::Warning);
+        email_->setFocus();
+        return;
+    }
+    values_.userName = userName_->text();
+    values_.email = email;
+    values_.smtp = smtp_->text();
+    values_.signature = ToStored(signature_->toPlainText());
+    values_.minimize = minimize_->isChecked();
+    values_.background = background_->Color();
+    values_.text = text_->Color();
+    values_.link = link_->Color();
+    if (fonts_->currentIndex() >= 0)
+        values_.fontFace = fonts_->currentText();
+
+    CSettingsKey key;
+    int result = key.Open(CSettingsKey::CurrentUser, kOrvantaKey);
+    if (result == CSettingsKey::Success)
+        result = values_.Write(key);
+    key.Close();
+    if (result != CSettingsKey::Success)
+        platform::Tell(prompter_, tr("Internal Error!(err:22)"), tr("Error"), platform::Icon::None);
+    QDialog::accept();
+}
+
+void CSettingsDlg::ApplyTo(CPreferences& preferences) const {
+    preferences.background = values_.background;
+    preferences.text = values_.text;
+    preferences.link = values_.link;
+    preferences.fontFace = values_.fontFace;
+    preferences.minimize = values_.minimize;
+}

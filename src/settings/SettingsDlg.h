@@ -1,0 +1,75 @@
+#pragma once
+
+#include "settings/SettingsValues.h"
+
+#include <QDialog>
+#include <QString>
+
+class CColorPickerButton;
+class CSettingsPreview;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+struct CPreferences;
+
+namespace platform {
+class Prompter;
+}
+
+// The user's preferences: the e-mail identity and server, starting in the tray, the
+// card's colours and font, and the start-up entry. Opening reads the settings; OK
+// writes every value at once. The caller takes the new look with ApplyTo().
+class CSettingsDlg final : public QDialog {
+    Q_OBJECT
+
+public:
+    // fontFace: the main window's face, kept when the settings hold none.
+    // dataFolder: where this run found data.dat; the start-up entry starts there.
+    CSettingsDlg(platform::Prompter& prompter, const QString& fontFace, const QString& dataFolder,
+                 QWidget* parent = nullptr);
+
+    // The values as the dialog holds them; after OK, as they were written.
+    const CSettingsValues& Values() const { return values_; }
+    // After OK: the colours, font face and start-up flag for the main window, also
+    // when the settings could not be written.
+    void ApplyTo(CPreferences& preferences) const;
+
+    // A control by its number (1032, 1079, 1122, ...; 1 is OK, 2 is Cancel).
+    QWidget* Control(int id) const;
+    CColorPickerButton* ColourButton(int id) const;
+    CSettingsPreview* Preview() const { return preview_; }
+
+    // The program the start-up entry starts; the running program unless a test sets another.
+    void SetProgramPath(const QString& path) { programPath_ = path; }
+
+    void OnDefault();
+    void OnPutShortcut();
+    void OnRemoveShortcut();
+    void accept() override;
+
+    static constexpr int kIdOk = 1;
+    static constexpr int kIdCancel = 2;
+
+private:
+    void CreateControls();
+    void ShowValues();
+    void FillFontList();
+    void UpdatePreview();
+
+    platform::Prompter& prompter_;
+    QString dataFolder_;
+    QString programPath_;
+    CSettingsValues values_;
+
+    QLineEdit* userName_ = nullptr;
+    QLineEdit* email_ = nullptr;
+    QLineEdit* smtp_ = nullptr;
+    QPlainTextEdit* signature_ = nullptr;
+    QCheckBox* minimize_ = nullptr;
+    CColorPickerButton* background_ = nullptr;
+    CColorPickerButton* text_ = nullptr;
+    CColorPickerButton* link_ = nullptr;
+    QComboBox* fonts_ = nullptr;
+    CSettingsPreview* preview_ = nullptr;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+class CSettingsKey;
+
+// The preferences the settings dialog edits, as they travel to and from the key.
+struct CSettingsValues {
+    static constexpr std::uint32_t kVersion = 352;
+
+    // Colours start white, so that a key without them gets the default scheme.
+    std::uint32_t background = 0xFFFFFF;
+    std::uint32_t text = 0xFFFFFF;
+    std::uint32_t link = 0xFFFFFF;
+    bool minimize = false;
+    QString fontFace;
+    QString userName;
+    QString email;
+    QString smtp;
+    // Line breaks are CR LF, as in every stored multi-line text.
+    QString signature;
+
+    // Reads what is there (absent values keep theirs), then the colour rule.
+    void Read(const CSettingsKey& key);
+    // Writes every value and "Version"; the first error, or success.
+    int Write(CSettingsKey& key) const;
+    // Three whites or three blacks give the default scheme.
+    void ApplyColourRule();
+    void SetDefaultColours();
+};
+
+// An address the settings accept: empty, or one with an "@".
+bool IsAcceptableEmail(const QString& address);

@@ -1,0 +1,466 @@
+#include "DesktopEntryReader.h"
+#include "FakePrompter.h"
+#include "TestFiles.h"
+#include "controls/ColorPickerButton.h"
+#include "controls/ColorPopupDlg.h"
+#include "settings/Preferences.h"
+#include "settings/SettingsDlg.h"
+#include "settings/SettingsKey.h"
+#include "settings/SettingsPreview.h"
+#include "settings/ShortcutFile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using orvtest::FakePrompter;
+using orvtest::ReadBytes;
+using orvtest::WriteBytes;
+
+namespace {
+
+struct Stored {
+    std::uint32_t background, text, link;
+};
+
+// Everything a test starts from: its own settings folder, a data folder and the dialog.
+struct Session {
+    QTemporaryDir config;
+    QTemporaryDir data;
+    FakePrompter prompter;
+    std::unique_ptr<CSettingsDlg> dialog;
+
+    Session() { qputenv("XDG_CONFIG_HOME", config.path().toUtf8()); }
+
+    CSettingsDlg& Open(const QString& fontFace = {}, const QString& folder = {}) {
+        dialog = std::make_unique<CSettingsDlg>(prompter, fontFace,
+                                                folder.isEmpty() ? data.path() : folder);
+        dialog->show();
+        return *dialog;
+    }
+
+    // Makes the settings folder impossible to create: a file stands where it goes.
+    void BlockSettings() {
+        QDir(config.filePath("Orvanta")).removeRecursively();
+        WriteBytes(config.filePath("Orvanta"), "not a folder");
+    }
+
+    QString SettingsFile() const { return CSettingsKey::PathFor(kOrvantaKey); }
+
+    template <typename W> W* Get(int id) const {
+        auto* widget = qobject_cast<W*>(dialog->Control(id));
+        if (!widget)
+            qFatal("control %d missing", id);
+        return widget;
+    }
+    QString Face() const { return Get<QComboBox>(1082)->currentText(); }
+    Stored Colours() const {
+        return {dialog->ColourButton(1079)->Color(), dialog->ColourButton(1078)->Color(),
+                dialog->ColourButton(1083)->Color()};
+    }
+    void Press(int id) { QTest::mouseClick(Get<QAbstractButton>(id), Qt::LeftButton); }
+};
+
+void Store(const QString& name, std::uint32_t value) {
+    CSettingsKey key;
+    QCOMPARE(key.Open(CSettingsKey::CurrentUser, kOrvantaKey), 0);
+    QCOMPARE(key.WriteDword(name, value), 0);
+}
+
+void Store(const QString& name, const QString& text) {
+    CSettingsKey key;
+    QCOMPARE(key.Open(CSettingsKey::CurrentUser, kOrvantaKey), 0);
+    QCOMPARE(key.WriteString(name, text), 0);
+}
+
+std::optional<std::uint32_t> ReadNumber(const QString& name) {
+    CSettingsKey key;
+    std::uint32_t value = 0;
+    if (key.Open(CSettingsKey::CurrentUser, kOrvantaKey) != 0 || key.ReadDword(name, value) != 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QString> ReadText(const QString& name) {
+    CSettingsKey key;
+    QString text;
+    if (key.Open(CSettingsKey::CurrentUser, kOrvantaKey) != 0 || key.ReadString(name, text) != 0)
+        return std::nullopt;
+    return text;
+}
+
+// The face the dialog should offer when none is set: Arial, or what stands in for it.
+QString ExpectedDefaultFace() {
+    const QString nearest = QFontInfo(QFont("Arial")).family();
+    return nearest;
+}
+
+bool HasColour(const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).rgb() == colour.rgb())
+                return true;
+    return false;
+}
+
+QColor Qt(std::uint32_t ref) {
+    return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
+}
+
+// The preview shows the background below its frame line, the name in the text
+// colour and the link in the link colour.
+void CheckPreview(CSettingsPreview& preview, Stored colours) {
+    const QImage image = preview.grab().toImage();
+    QCOMPARE(image.pixelColor(2, image.height() - 2).rgb(), Qt(colours.background).rgb());
+    QCOMPARE(image.pixelColor(2, 8).rgb(), Qt(colours.background).rgb());
+    const int lineHeight = preview.LinkPosition().y() - preview.NamePosition().y();
+    const QImage name = image.copy(0, preview.NamePosition().y(), image.width(), lineHeight);
+    const QImage link = image.copy(0, preview.LinkPosition().y(), image.width(), lineHeight);
+    QVERIFY(HasColour(name, Qt(colours.text)));
+    QVERIFY(!HasColour(name, Qt(colours.link)) || colours.link == colours.text);
+    QVERIFY(HasColour(link, Qt(colours.link)));
+}
+
+} // namespace
+
+class TestSettingsDlg : public QObject {
+    Q_OBJECT
+
+private slots:
+    void freshSystem_data() {
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<QString>("mainFace");
+        QTest::addColumn<QString>("face");
+        QTest::newRow("no settings yet") << false << "" << ExpectedDefaultFace();
+        QTest::newRow("settings cannot be opened") << true << "" << ExpectedDefaultFace();
+        QTest::newRow("main window's face") << false << "DejaVu Serif"
+                                            << "DejaVu Serif";
+        QTest::newRow("face given by its beginning") << false << "dejavu sans m"
+                                                     << "DejaVu Sans Mono";
+    }
+    void freshSystem() {
+        QFETCH(bool, blocked);
+        QFETCH(QString, mainFace);
+        QFETCH(QString, face);
+        Session session;
+        if (blocked)
+            session.BlockSettings();
+        CSettingsDlg& dialog = session.Open(mainFace);
+        QCOMPARE(dialog.windowTitle(), QString("Settings..."));
+        QCOMPARE(session.Colours().background, 0x000000u);
+        QCOMPARE(session.Colours().text, 0xFFFFFFu);
+        QCOMPARE(session.Colours().link, 0x00FF00u);
+        QCOMPARE(session.Face(), face);
+        QVERIFY(!session.Get<QCheckBox>(1051)->isChecked());
+        for (int id : {1032, 1033, 1034})
+            QCOMPARE(session.Get<QLineEdit>(id)->text(), QString());
+        QCOMPARE(session.Get<QPlainTextEdit>(1044)->toPlainText(), QString());
+        CheckPreview(*dialog.Preview(), {0x000000, 0xFFFFFF, 0x00FF00});
+        QVERIFY(session.prompter.messages.empty());
+    }
+
+    void fontListHoldsScalableFacesSorted() {
+        Session session;
+        session.Open();
+        QComboBox* fonts = session.Get<QComboBox>(1082);
+        QVERIFY(fonts->count() > 0);
+        QStringList faces;
+        for (int row = 0; row < fonts->count(); ++row)
+            faces << fonts->itemText(row);
+        for (int row = 1; row < faces.size(); ++row)
+            QVERIFY2(QString::compare(faces[row - 1], faces[row], Qt::CaseInsensitive) < 0,
+                     qPrintable(faces[row - 1] + " / " + faces[row]));
+        for (const QString& face : faces)
+            QVERIFY2(QFontDatabase::isScalable(face), qPrintable(face));
+    }
+
+    void storedColours_data() {
+        QTest::addColumn<quint32>("background");
+        QTest::addColumn<quint32>("text");
+        QTest::addColumn<quint32>("link");
+        QTest::addColumn<quint32>("shownBackground");
+        QTest::addColumn<quint32>("shownText");
+        QTest::addColumn<quint32>("shownLink");
+        QTest::newRow("all white")
+            << 0xFFFFFFu << 0xFFFFFFu << 0xFFFFFFu << 0u << 0xFFFFFFu << 0x00FF00u;
+        QTest::newRow("all black") << 0u << 0u << 0u << 0u << 0xFFFFFFu << 0x00FF00u;
+        QTest::newRow("the defaults themselves")
+            << 0u << 0xFFFFFFu << 0x00FF00u << 0u << 0xFFFFFFu << 0x00FF00u;
+        QTest::newRow("two whites are kept")
+            << 0xFFFFFFu << 0xFFFFFFu << 0x0000FFu << 0xFFFFFFu << 0xFFFFFFu << 0x0000FFu;
+        QTest::newRow("own scheme")
+            << 0x123456u << 0xABCDEFu << 0x0000FFu << 0x123456u << 0xABCDEFu << 0x0000FFu;
+    }
+    void storedColours() {
+        QFETCH(quint32, background);
+        QFETCH(quint32, text);
+        QFETCH(quint32, link);
+        QFETCH(quint32, shownBackground);
+        QFETCH(quint32, shownText);
+        QFETCH(quint32, shownLink);
+        Session session;
+        Store("Color_Background", background);
+        Store("Color_Text", text);
+        Store("Color_Link", link);
+        CSettingsDlg& dialog = session.Open();
+        QCOMPARE(session.Colours().background, shownBackground);
+        QCOMPARE(session.Colours().text, shownText);
+        QCOMPARE(session.Colours().link, shownLink);
+        CheckPreview(*dialog.Preview(), {shownBackground, shownText, shownLink});
+    }
+
+    void readsEveryValue_data() {
+        QTest::addColumn<quint32>("minimize");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("start in the tray") << 1u << true;
+        QTest::newRow("normal start") << 0u << false;
+        QTest::newRow("only exactly 1 ticks") << 2u << false;
+    }
+    void readsEveryValue() {
+        QFETCH(quint32, minimize);
+        QFETCH(bool, ticked);
+        Session session;
+        Store("Minimize", minimize);
+        Store("Font Face", QString("DejaVu Sans Mono"));
+        Store("User Name", QString("Ada Lovelace"));
+        Store("Email", QString("ada@example.org"));
+        Store("SMTP", QString("smtp.example.org"));
+        Store("Signature", QString("Ada\r\nLondon"));
+        session.Open("DejaVu Serif");
+        QCOMPARE(session.Get<QCheckBox>(1051)->isChecked(), ticked);
+        QCOMPARE(session.Face(), QString("DejaVu Sans Mono"));
+        QCOMPARE(session.Get<QLineEdit>(1032)->text(), QString("Ada Lovelace"));
+        QCOMPARE(session.Get<QLineEdit>(1033)->text(), QString("ada@example.org"));
+        QCOMPARE(session.Get<QLineEdit>(1034)->text(), QString("smtp.example.org"));
+        QCOMPARE(session.Get<QPlainTextEdit>(1044)->toPlainText(), QString("Ada\nLondon"));
+    }
+
+    void okWritesEveryValueAndVersion() {
+        Session session;
+        CSettingsDlg& dialog = session.Open();
+        session.Get<QLineEdit>(1032)->setText("Grace Hopper");
+        session.Get<QLineEdit>(1033)->setText("grace@navy.example");
+        session.Get<QLineEdit>(1034)->setText("mail.navy.example");
+        QTest::keyClicks(session.Get<QPlainTextEdit>(1044), "Grace");
+        QTest::keyClick(session.Get<QPlainTextEdit>(1044), Qt::Key_Return);
+        QTest::keyClicks(session.Get<QPlainTextEdit>(1044), "Arlington");
+        session.Get<QCheckBox>(1051)->setChecked(true);
+        session.Get<QComboBox>(1082)->setCurrentText("DejaVu Serif");
+        dialog.ColourButton(1079)->SetColor(0x102030);
+        session.Press(1);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(session.prompter.messages.empty());
+
+        QCOMPARE(ReadNumber("Color_Background"), std::optional<std::uint32_t>(0x102030));
+        QCOMPARE(ReadNumber("Color_Text"), std::optional<std::uint32_t>(0xFFFFFF));
+        QCOMPARE(ReadNumber("Color_Link"), std::optional<std::uint32_t>(0x00FF00));
+        QCOMPARE(ReadNumber("Minimize"), std::optional<std::uint32_t>(1));
+        QCOMPARE(ReadNumber("Version"), std::optional<std::uint32_t>(352));
+        QCOMPARE(ReadText("Font Face"), std::optional<QString>("DejaVu Serif"));
+        QCOMPARE(ReadText("User Name"), std::optional<QString>("Grace Hopper"));
+        QCOMPARE(ReadText("Email"), std::optional<QString>("grace@navy.example"));
+        QCOMPARE(ReadText("SMTP"), std::optional<QString>("mail.navy.example"));
+        QCOMPARE(ReadText("Signature"), std::optional<QString>("Grace\r\nArlington"));
+
+        // What the main window takes, and what it reads at its next start.
+        CPreferences taken;
+        dialog.ApplyTo(taken);
+        const CPreferences next = LoadPreferences();
+        for (const CPreferences& preferences : {taken, next}) {
+            QCOMPARE(preferences.background, 0x102030u);
+            QCOMPARE(preferences.text, 0xFFFFFFu);
+            QCOMPARE(preferences.link, 0x00FF00u);
+            QCOMPARE(preferences.fontFace, QString("DejaVu Serif"));
+            QVERIFY(preferences.minimize);
+        }
+    }
+
+    void okWithoutChangesStillWritesVersion() {
+        Session session;
+        Store("Color_Text", 0x0000FFu);
+        session.Open("DejaVu Serif");
+        session.Press(1);
+        QCOMPARE(ReadNumber("Version"), std::optional<std::uint32_t>(352));
+        QCOMPARE(ReadNumber("Color_Text"), std::optional<std::uint32_t>(0x0000FF));
+        QCOMPARE(ReadNumber("Minimize"), std::optional<std::uint32_t>(0));
+        QCOMPARE(ReadText("Font Face"), std::optional<QString>("DejaVu Serif"));
+        QCOMPARE(ReadText("Email"), std::optional<QString>(""));
+    }
+
+    void emailRule_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("no @") << "abc" << false;
+        QTest::newRow("blank only") << " " << false;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("with @") << "a@b" << true;
+    }
+    void emailRule() {
+        QFETCH(QString, email);
+        QFETCH(bool, accepted);
+        Session session;
+        CSettingsDlg& dialog = session.Open();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        session.Get<QLineEdit>(1033)->setText(email);
+        session.Get<QLineEdit>(1032)->setFocus();
+        session.Press(1);
+        if (accepted) {
+            QVERIFY(session.prompter.messages.empty());
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(ReadText("Email"), std::optional<QString>(email));
+            return;
+        }
+        QCOMPARE(session.prompter.messages.size(), std::size_t(1));
+        const platform::MessageBox& box = session.prompter.messages.front();
+        QCOMPARE(box.text, QString("You entered invalid Email address"));
+        QCOMPARE(box.caption, QString("Oops..."));
+        QCOMPARE(box.icon, platform::Icon::Warning);
+        QCOMPARE(box.buttons, platform::Buttons::Ok);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(QApplication::focusWidget(), session.Get<QLineEdit>(1033));
+        QVERIFY(!QFile::exists(session.SettingsFile()));
+    }
+
+    void defaultRestoresColoursAndKeepsTheFont() {
+        Session session;
+        Store("Color_Background", 0x123456u);
+        Store("Color_Text", 0xFFFFFFu);
+        Store("Color_Link", 0x00FF00u);
+        CSettingsDlg& dialog = session.Open();
+        // One colour through the popup, as the user picks it.
+        QTimer::singleShot(0, [] {
+            auto* popup = qobject_cast<CColorPopupDlg*>(QApplication::activePopupWidget());
+            if (popup)
+                QTest::mouseClick(popup->Control(5114), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog.ColourButton(1078), Qt::LeftButton);
+        QCOMPARE(session.Colours().text, 0x0000FFu);
+        CheckPreview(*dialog.Preview(), {0x123456, 0x0000FF, 0x00FF00});
+        dialog.ColourButton(1083)->SetColor(0xFF00FF);
+        session.Get<QComboBox>(1082)->setCurrentText("DejaVu Serif");
+
+        session.Press(1080);
+        QCOMPARE(session.Colours().background, 0x000000u);
+        QCOMPARE(session.Colours().text, 0xFFFFFFu);
+        QCOMPARE(session.Colours().link, 0x00FF00u);
+        QCOMPARE(session.Face(), QString("DejaVu Serif"));
+        CheckPreview(*dialog.Preview(), {0x000000, 0xFFFFFF, 0x00FF00});
+        QCOMPARE(ReadNumber("Color_Background"), std::optional<std::uint32_t>(0x123456));
+    }
+
+    void previewFollowsTheFontList() {
+        Session session;
+        CSettingsDlg& dialog = session.Open();
+        session.Get<QComboBox>(1082)->setCurrentText("DejaVu Serif");
+        QCOMPARE(QFontInfo(dialog.Preview()->SampleFont()).family(), QString("DejaVu Serif"));
+        session.Get<QComboBox>(1082)->setCurrentText("DejaVu Sans Mono");
+        QCOMPARE(QFontInfo(dialog.Preview()->SampleFont()).family(), QString("DejaVu Sans Mono"));
+        QCOMPARE(dialog.Preview()->SampleFont().weight(), QFont::Normal);
+    }
+
+    void cancelWritesNothing() {
+        Session session;
+        Store("Color_Background", 0x123456u);
+        Store("Font Face", QString("DejaVu Serif"));
+        const std::string before = ReadBytes(session.SettingsFile());
+        CSettingsDlg& dialog = session.Open("DejaVu Serif");
+        dialog.ColourButton(1079)->SetColor(0xFFFFFF);
+        session.Press(1080);
+        session.Get<QComboBox>(1082)->setCurrentText("DejaVu Sans Mono");
+        session.Get<QLineEdit>(1034)->setText("smtp.example.org");
+        session.Press(2);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(ReadBytes(session.SettingsFile()), before);
+        QVERIFY(session.prompter.messages.empty());
+    }
+
+    void settingsThatCannotBeWrittenAreTold() {
+        Session session;
+        CSettingsDlg& dialog = session.Open();
+        session.BlockSettings();
+        dialog.ColourButton(1083)->SetColor(0x0000FF);
+        session.Press(1);
+        QCOMPARE(session.prompter.Texts(), QStringList{"Internal Error!(err:22)"});
+        QCOMPARE(session.prompter.messages.front().caption, QString("Error"));
+        // The new look still holds for this run.
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        CPreferences taken;
+        dialog.ApplyTo(taken);
+        QCOMPARE(taken.link, 0x0000FFu);
+        QCOMPARE(taken.fontFace, ExpectedDefaultFace());
+    }
+
+    void startupEntryStartsTheProgramInTheDataFolder_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "contacts";
+        QTest::newRow("blanks and quotes") << "My \"best\" friends' list ";
+        QTest::newRow("dollar, backslash, percent") << "$HOME\\n 100% %f `x`";
+    }
+    void startupEntryStartsTheProgramInTheDataFolder() {
+        QFETCH(QString, name);
+        Session session;
+        const QString folder = session.data.filePath(name);
+        QVERIFY(QDir().mkpath(folder));
+        session.Open({}, folder);
+        const QString entry = session.config.filePath("autostart/Orvanta.desktop");
+        QCOMPARE(CShortcutFile::StartupPath(), entry);
+        session.Press(1122);
+        QVERIFY(session.prompter.messages.empty());
+
+        const auto keys = desktopentry::ReadGroup(entry);
+        QVERIFY2(keys, ReadBytes(entry).c_str());
+        const auto exec = desktopentry::Unescape(keys->value("Exec"));
+        QVERIFY(exec);
+        QCOMPARE(desktopentry::SplitExec(*exec),
+                 std::optional<QStringList>(QStringList{QCoreApplication::applicationFilePath()}));
+        QCOMPARE(desktopentry::Unescape(keys->value("Path")), std::optional<QString>(folder));
+        QCOMPARE(desktopentry::Unescape(keys->value("Comment")),
+                 std::optional<QString>("Shortcut to Orvanta"));
+    }
+
+    void putReplacesAndRemoveTwiceFails() {
+        Session session;
+        const QString entry = CShortcutFile::StartupPath();
+        WriteBytes(entry, "[Desktop Entry]\nType=Application\nExec=/somewhere/else\n");
+        session.Open();
+        session.Press(1122);
+        const auto keys = desktopentry::ReadGroup(entry);
+        QVERIFY(keys);
+        QCOMPARE(desktopentry::SplitExec(*desktopentry::Unescape(keys->value("Exec"))),
+                 std::optional<QStringList>(QStringList{QCoreApplication::applicationFilePath()}));
+        session.Press(1122);
+        QVERIFY(session.prompter.messages.empty());
+
+        session.Press(1123);
+        QVERIFY(!QFile::exists(entry));
+        QVERIFY(session.prompter.messages.empty());
+        session.Press(1123);
+        QCOMPARE(session.prompter.Texts(), QStringList{"Delete fail"});
+        QCOMPARE(session.prompter.messages.back().caption, QString());
+        QVERIFY(session.dialog->isVisible());
+    }
+
+    void putThatCannotWriteTellsBoth() {
+        Session session;
+        WriteBytes(session.config.filePath("autostart"), "not a folder");
+        session.Open();
+        session.Press(1122);
+        QCOMPARE(session.prompter.Texts(),
+                 (QStringList{"Shortcut creation failed", "Cannot save shortcut"}));
+        QVERIFY(session.dialog->isVisible());
+    }
+};
+
+QTEST_MAIN(TestSettingsDlg)
+#include "tst_settingsdlg.moc"

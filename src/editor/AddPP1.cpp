@@ -1,0 +1,93 @@
+#include "editor/AddPP1.h"
+
+#include "editor/TypedTextGuard.h"
+#include "platform/Prompter.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kRowState = 10;
+constexpr int kRowZipCode = 11;
+
+} // namespace
+
+CAddPP1::CAddPP1(const CFieldLabels& labels, const TextCodec& codec, platform::Prompter& prompter,
+                 QWidget* parent)
+    : QWidget(parent), prompter_(prompter) {
+    setObjectName(QStringLiteral("109"));
+
+    for (int row = 0; row < kEditorRowCount; ++row) {
+        const EditorRow& info = kEditorRows[std::size_t(row)];
+        auto* label = new QLabel(RowLabel(labels, row, codec), this);
+        label->setObjectName(QString::number(info.labelId));
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::number(info.editId));
+        GuardTypedText(edit);
+        label->setBuddy(edit);
+        labels_[std::size_t(row)] = label;
+        edits_[std::size_t(row)] = edit;
+    }
+    browse_ = new QPushButton(QStringLiteral("Browse..."), this);
+    browse_->setObjectName(QStringLiteral("1117"));
+    browse_->setAutoDefault(false);
+    connect(browse_, &QPushButton::clicked, this, &CAddPP1::OnBrowse);
+
+    auto* grid = new QGridLayout(this);
+    grid->setVerticalSpacing(4);
+    int line = 0;
+    for (int row = 0; row < kEditorRowCount; ++row) {
+        if (row == kRowZipCode)
+            continue; // shares the State line
+        grid->addWidget(labels_[std::size_t(row)], line, 0);
+        if (row == kRowState) {
+            auto* shared = new QHBoxLayout;
+            shared->addWidget(Edit(kRowState), 5);
+            shared->addSpacing(6);
+            shared->addWidget(Label(kRowZipCode));
+            shared->addWidget(Edit(kRowZipCode), 3);
+            grid->addLayout(shared, line, 1);
+        } else if (row == kRowPicture) {
+            auto* picture = new QHBoxLayout;
+            picture->addWidget(Edit(kRowPicture), 1);
+            picture->addWidget(browse_);
+            grid->addLayout(picture, line, 1);
+        } else {
+            grid->addWidget(Edit(row), line, 1);
+        }
+        ++line;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(line, 1);
+
+    // Tab order: the rows top to bottom, then Browse.
+    for (int row = 1; row < kEditorRowCount; ++row)
+        setTabOrder(Edit(row - 1), Edit(row));
+    setTabOrder(Edit(kRowPicture), browse_);
+
+    connect(Edit(kRowFirstName), &QLineEdit::textChanged, this, &CAddPP1::NamesChanged);
+    connect(Edit(kRowCompanyName), &QLineEdit::textChanged, this, &CAddPP1::NamesChanged);
+}
+
+void CAddPP1::Show(const CEntryForm& form) {
+    for (int row = 0; row < kEditorRowCount; ++row)
+        Edit(row)->setText(form.Text(row));
+}
+
+void CAddPP1::Read(CEntryForm& form) const {
+    for (int row = 0; row < kEditorRowCount; ++row)
+        form.Text(row) = Edit(row)->text();
+}
+
+void CAddPP1::OnBrowse() {
+    platform::FileDialogRequest request;
+    request.caption = QStringLiteral("Open");
+    request.filters = {QStringLiteral("Bitmap Files (*.bmp)"),
+                       QStringLiteral("JPEG Files (*.jpg)")};
+    if (const std::optional<QString> path = prompter_.OpenFileName(request))
+        Edit(kRowPicture)->setText(*path);
+}

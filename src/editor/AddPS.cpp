@@ -1,0 +1,84 @@
+#include "editor/AddPS.h"
+
+#include "editor/AddPP1.h"
+#include "editor/AddPP2.h"
+#include "platform/Prompter.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kInformationPage = 0;
+constexpr int kNotePage = 1;
+
+} // namespace
+
+CAddPS::CAddPS(CEntry& entry, const CFieldLabels& labels, const TextCodec& codec,
+               platform::Prompter& prompter, QWidget* parent)
+    : QDialog(parent), entry_(entry), codec_(codec), prompter_(prompter) {
+    setWindowTitle(QStringLiteral("Edit Dialog"));
+    setModal(true);
+
+    tabs_ = new QTabWidget(this);
+    page1_ = new CAddPP1(labels, codec_, prompter_, tabs_);
+    page2_ = new CAddPP2(tabs_);
+    tabs_->addTab(page1_, QStringLiteral("Information"));
+    tabs_->addTab(page2_, QStringLiteral("Note"));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    ok_ = buttons->button(QDialogButtonBox::Ok);
+    ok_->setObjectName(QStringLiteral("1"));
+    cancel_ = buttons->button(QDialogButtonBox::Cancel);
+    cancel_->setObjectName(QStringLiteral("2"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CAddPS::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CAddPS::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_, 1);
+    layout->addWidget(buttons);
+    resize(430, 520);
+
+    // The note box is filled when its page is first shown; until then the form holds
+    // the entry's note.
+    form_.Load(entry_, codec_);
+    page1_->Show(form_);
+    page1_->Read(form_); // the boxes may have dropped control characters
+    UpdateOk();
+    connect(page1_, &CAddPP1::NamesChanged, this, &CAddPS::UpdateOk);
+    connect(tabs_, &QTabWidget::currentChanged, this, &CAddPS::OnPageChanged);
+    tabs_->setCurrentIndex(kInformationPage);
+    page1_->Edit(0)->setFocus();
+}
+
+void CAddPS::UpdateOk() {
+    page1_->Read(form_);
+    ok_->setEnabled(form_.HasName());
+}
+
+void CAddPS::OnPageChanged(int index) {
+    if (index != kNotePage || noteShown_)
+        return;
+    noteShown_ = true;
+    page2_->Show(form_);
+}
+
+void CAddPS::accept() {
+    page1_->Read(form_);
+    if (!form_.HasName())
+        return; // OK is disabled then; Enter on the default button must not slip past
+    if (!form_.HasAcceptableEmail()) {
+        platform::Tell(prompter_, QStringLiteral("You entered invalid Email address"),
+                       QStringLiteral("Oops..."), platform::Icon::Warning);
+        tabs_->setCurrentIndex(kInformationPage);
+        page1_->Edit(kRowEmailAddress)->setFocus();
+        return;
+    }
+    if (noteShown_)
+        page2_->Read(form_);
+    form_.Apply(entry_, codec_, noteShown_);
+    QDialog::accept();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "editor/EntryForm.h"
+
+#include <QDialog>
+
+class CAddPP1;
+class CAddPP2;
+class QPushButton;
+class QTabWidget;
+
+namespace platform {
+class Prompter;
+}
+
+// The entry editor: a modal two-page dialog over one entry the caller owns. It does
+// not know whether it adds or edits. exec() == Accepted: the entry holds the edited
+// texts (Group Name untouched). Rejected: the entry is exactly as it was handed in.
+class CAddPS final : public QDialog {
+    Q_OBJECT
+
+public:
+    CAddPS(CEntry& entry, const CFieldLabels& labels, const TextCodec& codec,
+           platform::Prompter& prompter, QWidget* parent = nullptr);
+
+    CAddPP1& InformationPage() const { return *page1_; }
+    CAddPP2& NotePage() const { return *page2_; }
+    QTabWidget& Tabs() const { return *tabs_; }
+    QPushButton* OkButton() const { return ok_; }
+    QPushButton* CancelButton() const { return cancel_; }
+    bool NotePageShown() const { return noteShown_; }
+
+    // OK: refused, with a message, while the e-mail address is not acceptable.
+    void accept() override;
+
+private:
+    void UpdateOk();
+    void OnPageChanged(int index);
+
+    CEntry& entry_;
+    const TextCodec codec_;
+    platform::Prompter& prompter_;
+    CEntryForm form_;
+    bool noteShown_ = false;
+    QTabWidget* tabs_ = nullptr;
+    CAddPP1* page1_ = nullptr;
+    CAddPP2* page2_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};

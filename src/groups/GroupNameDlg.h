@@ -1,0 +1,26 @@
+#pragma once
+
+#include "store/TextCodec.h"
+
+#include <QDialog>
+#include <string>
+
+class QLineEdit;
+
+// Asks for a group's name. It opens showing text; on OK the box's text goes back into
+// text exactly as typed (empty allowed); Cancel leaves it alone.
+class CGroupNameDlg final : public QDialog {
+    Q_OBJECT
+
+public:
+    CGroupNameDlg(std::string& text, const TextCodec& codec, QWidget* parent = nullptr);
+
+    QLineEdit* NameEdit() const { return edit_; }
+
+    void accept() override;
+
+private:
+    std::string& text_;
+    const TextCodec codec_;
+    QLineEdit* edit_ = nullptr;
+};

@@ -1,0 +1,400 @@
+#include "FakePrompter.h"
+#include "editor/AddPP1.h"
+#include "editor/AddPP2.h"
+#include "editor/AddPS.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using orvtest::FakePrompter;
+
+namespace {
+
+// An entry with something in every field, as an edit hands it in.
+CEntry FullEntry() {
+    CEntry entry;
+    entry.SetGroupName("Friends");
+    entry.SetCompanyName("Acme");
+    entry.SetFirstName("Ada");
+    entry.SetLastName("Lovelace");
+    entry.SetWorkPhone("1");
+    entry.SetHomePhone("2");
+    entry.SetFaxNumber("3");
+    entry.SetPagerNumber("4");
+    entry.SetMobilePhone("5");
+    entry.SetStreetAddress("12 Main St");
+    entry.SetCity("Paris");
+    entry.SetState("IDF");
+    entry.SetZipCode("75001");
+    entry.SetCountry("France");
+    entry.SetEmailAddress("ada@example.org");
+    entry.SetHomepage("example.org");
+    entry.SetPicture("/pics/old.bmp");
+    entry.SetNote("line one\r\nline two");
+    return entry;
+}
+
+// The editor open on an entry, the way the main window opens it.
+struct Editor {
+    CEntry entry;
+    const CEntry original;
+    CFieldLabels labels;
+    FakePrompter prompter;
+    std::unique_ptr<CAddPS> sheet;
+
+    explicit Editor(const CEntry& handedIn, CodePage page = CodePage::Utf8)
+        : entry(handedIn), original(handedIn) {
+        Open(page);
+    }
+    void Open(CodePage page = CodePage::Utf8) {
+        sheet = std::make_unique<CAddPS>(entry, labels, TextCodec(page), prompter);
+        sheet->show();
+    }
+    QLineEdit* Box(int id) const { return sheet->findChild<QLineEdit*>(QString::number(id)); }
+    QLabel* Label(int id) const { return sheet->findChild<QLabel*>(QString::number(id)); }
+    QPlainTextEdit* Note() const { return sheet->findChild<QPlainTextEdit*>("1012"); }
+    QPushButton* Button(int id) const {
+        return sheet->findChild<QPushButton*>(QString::number(id));
+    }
+    void ShowNotePage() const { sheet->Tabs().setCurrentIndex(1); }
+    void Type(int id, const QString& text) const {
+        Box(id)->setFocus();
+        Box(id)->end(false);
+        QTest::keyClicks(Box(id), text);
+    }
+    void Erase(int id) const {
+        Box(id)->end(false);
+        while (!Box(id)->text().isEmpty())
+            QTest::keyClick(Box(id), Qt::Key_Backspace);
+    }
+    void ClickOk() const { QTest::mouseClick(Button(1), Qt::LeftButton); }
+};
+
+} // namespace
+
+class TestAddPS : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensShowingTheEntry() {
+        Editor editor(FullEntry());
+        CAddPS& sheet = *editor.sheet;
+        QCOMPARE(sheet.windowTitle(), QString("Edit Dialog"));
+        QCOMPARE(sheet.Tabs().tabText(0), QString("Information"));
+        QCOMPARE(sheet.Tabs().tabText(1), QString("Note"));
+        QCOMPARE(sheet.Tabs().currentIndex(), 0);
+        QVERIFY(editor.Button(1)->isEnabled());
+        QStringList buttons;
+        for (const QPushButton* button : sheet.findChildren<QPushButton*>())
+            buttons << button->objectName();
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"1", "1117", "2"})); // OK, Browse, Cancel: no Apply, no Help
+
+        const std::pair<int, const char*> shown[] = {
+            {1070, "Acme"},        {1002, "Ada"},
+            {1003, "Lovelace"},    {1108, "1"},
+            {1004, "2"},           {1068, "3"},
+            {1067, "4"},           {1099, "5"},
+            {1005, "12 Main St"},  {1007, "Paris"},
+            {1008, "IDF"},         {1009, "75001"},
+            {1116, "France"},      {1010, "ada@example.org"},
+            {1058, "example.org"}, {1074, "/pics/old.bmp"}};
+        for (const auto& [id, text] : shown) {
+            QVERIFY2(editor.Box(id), qPrintable(QString::number(id)));
+            QCOMPARE(editor.Box(id)->text(), QString(text));
+        }
+        // The note box is filled when its page is first shown.
+        QCOMPARE(editor.Note()->toPlainText(), QString());
+        editor.ShowNotePage();
+        QCOMPARE(editor.Note()->toPlainText(), QString("line one\nline two"));
+    }
+
+    void labelsComeFromTheFieldLabels() {
+        CEntry entry;
+        Editor editor(entry);
+        editor.labels.Set(CFieldLabels::Work, "Office:");
+        editor.labels.Set(CFieldLabels::Home, "");
+        editor.labels.Set(CFieldLabels::City, "&Town:");
+        editor.labels.Set(CFieldLabels::Country, "Pa\xefs:"); // Windows-1252
+        editor.Open(CodePage::Windows1252);
+        const QStringList expected = {"Company Name:",
+                                      "First Name:",
+                                      "Last Name:",
+                                      "Office:",
+                                      "Home:",
+                                      "Fax:",
+                                      "Pager:",
+                                      "Mobile:",
+                                      "Street Address:",
+                                      "&Town:",
+                                      "State:",
+                                      "Zip Code:",
+                                      QString::fromUtf8("Païs:"),
+                                      "E-Mail Address:",
+                                      "Homepage:",
+                                      "Pict&ure:"};
+        QStringList shown;
+        for (int id = 1139; id <= 1154; ++id)
+            shown << editor.Label(id)->text();
+        QCOMPARE(shown, expected);
+        QCOMPARE(editor.Label(1148)->buddy(), editor.Box(1007));
+    }
+
+    void okNeedsFirstNameOrCompany_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<bool>("okAtOpen");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("okAfterTyping");
+        QTest::addColumn<bool>("okAfterErasing");
+        QTest::newRow("add: first name") << ""
+                                         << ""
+                                         << "" << false << 1002 << "A" << true << false;
+        QTest::newRow("add: company") << ""
+                                      << ""
+                                      << "" << false << 1070 << "Acme" << true << false;
+        QTest::newRow("add: a blank counts") << ""
+                                             << ""
+                                             << "" << false << 1002 << " " << true << false;
+        QTest::newRow("add: other boxes do not count")
+            << ""
+            << ""
+            << "" << false << 1007 << "Paris" << false << false;
+        QTest::newRow("edit: only a last name")
+            << ""
+            << ""
+            << "Smith" << false << 1003 << "son" << false << false;
+        QTest::newRow("edit: company keeps OK") << ""
+                                                << "Acme"
+                                                << "" << true << 1002 << "B" << true << true;
+        QTest::newRow("edit: erasing the company") << ""
+                                                   << "Acme"
+                                                   << "" << true << 1070 << "" << true << false;
+        QTest::newRow("edit: erasing the first name")
+            << "Ada"
+            << ""
+            << "" << true << 1002 << "nna" << true << false;
+    }
+    void okNeedsFirstNameOrCompany() {
+        QFETCH(QString, first);
+        QFETCH(QString, company);
+        QFETCH(QString, last);
+        QFETCH(bool, okAtOpen);
+        QFETCH(int, box);
+        QFETCH(QString, typed);
+        QFETCH(bool, okAfterTyping);
+        QFETCH(bool, okAfterErasing);
+        CEntry entry;
+        entry.SetFirstName(first.toStdString());
+        entry.SetCompanyName(company.toStdString());
+        entry.SetLastName(last.toStdString());
+        Editor editor(entry);
+        QCOMPARE(editor.Button(1)->isEnabled(), okAtOpen);
+        editor.Type(box, typed);
+        QCOMPARE(editor.Button(1)->isEnabled(), okAfterTyping);
+        editor.Erase(box);
+        QCOMPARE(editor.Button(1)->isEnabled(), okAfterErasing);
+        if (!okAfterErasing) {
+            // Neither the disabled button nor Enter gets past.
+            QTest::keyClick(editor.Box(box), Qt::Key_Return);
+            QVERIFY(editor.sheet->isVisible());
+            QCOMPARE(editor.entry, editor.original);
+        }
+    }
+
+    void emailRule_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("abc") << "abc" << false;
+        QTest::newRow("blanks") << "   " << false;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("at sign alone") << "@" << true;
+        QTest::newRow("ends in at") << "bob@" << true;
+    }
+    void emailRule() {
+        QFETCH(QString, address);
+        QFETCH(bool, accepted);
+        Editor editor(FullEntry());
+        editor.ShowNotePage();
+        editor.Note()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor.Note(), "!");
+        editor.sheet->Tabs().setCurrentIndex(0);
+        editor.Type(1007, " Nord");
+        editor.Box(1010)->setText(address);
+        editor.Box(1002)->setFocus();
+
+        editor.ClickOk();
+
+        if (accepted) {
+            QVERIFY(editor.prompter.messages.empty());
+            QCOMPARE(editor.sheet->result(), int(QDialog::Accepted));
+            QCOMPARE(editor.entry.GetEmailAddress(), address.toStdString());
+            QCOMPARE(editor.entry.GetCity(), std::string("Paris Nord"));
+            QCOMPARE(editor.entry.GetNote(), std::string("line one\r\nline two!"));
+            return;
+        }
+        QCOMPARE(editor.prompter.Texts(), QStringList{"You entered invalid Email address"});
+        const platform::MessageBox& box = editor.prompter.messages.front();
+        QCOMPARE(box.caption, QString("Oops..."));
+        QCOMPARE(box.icon, platform::Icon::Warning);
+        QCOMPARE(box.buttons, platform::Buttons::Ok);
+        QVERIFY(editor.sheet->isVisible());
+        QCOMPARE(editor.sheet->Tabs().currentIndex(), 0);
+        QCOMPARE(editor.sheet->focusWidget(), editor.Box(1010));
+        QCOMPARE(editor.entry, editor.original); // the note too
+    }
+
+    void emailRuleTurnsBackFromTheNotePage() {
+        Editor editor(FullEntry());
+        editor.Box(1010)->setText("abc");
+        editor.ShowNotePage();
+        editor.ClickOk();
+        QCOMPARE(editor.sheet->Tabs().currentIndex(), 0);
+        QCOMPARE(editor.sheet->focusWidget(), editor.Box(1010));
+        QVERIFY(editor.sheet->isVisible());
+    }
+
+    void noteWrittenOnlyOnceItsPageWasShown_data() {
+        // The stored note holds a backspace, which the box drops, and a byte that is no
+        // UTF-8, which it cannot show: a note written back without being shown would
+        // lose both.
+        QTest::addColumn<bool>("show");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("note");
+        QTest::newRow("never shown") << false << "" << QByteArray("one\r\ntw\bo\xff");
+        QTest::newRow("shown, not changed") << true << "" << QByteArray("one\r\ntwo\xef\xbf\xbd");
+        QTest::newRow("shown and changed")
+            << true << "\nthree" << QByteArray("one\r\ntwo\xef\xbf\xbd\r\nthree");
+    }
+    void noteWrittenOnlyOnceItsPageWasShown() {
+        QFETCH(bool, show);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, note);
+        CEntry entry = FullEntry();
+        entry.SetNote("one\r\ntw\bo\xff");
+        Editor editor(entry);
+        if (show) {
+            editor.ShowNotePage();
+            editor.Note()->moveCursor(QTextCursor::End);
+            editor.Note()->insertPlainText(typed);
+            editor.sheet->Tabs().setCurrentIndex(0);
+        }
+        QCOMPARE(editor.sheet->NotePageShown(), show);
+        editor.ClickOk();
+        QCOMPARE(editor.sheet->result(), int(QDialog::Accepted));
+        QCOMPARE(editor.entry.GetNote(), note.toStdString());
+        CEntry rest = editor.entry;
+        rest.SetNote(editor.original.GetNote());
+        QCOMPARE(rest, editor.original); // every other field rewritten unchanged
+    }
+
+    void cancelLeavesTheEntry_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Escape key") << true;
+    }
+    void cancelLeavesTheEntry() {
+        QFETCH(bool, escape);
+        Editor editor(FullEntry());
+        editor.prompter.fileNames.push_back(QString("/pics/new.jpg"));
+        for (int id : {1070, 1002, 1003, 1007, 1010})
+            editor.Type(id, "x");
+        QTest::mouseClick(editor.Button(1117), Qt::LeftButton);
+        editor.ShowNotePage();
+        QTest::keyClicks(editor.Note(), "more");
+        if (escape)
+            QTest::keyClick(editor.Note(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(editor.Button(2), Qt::LeftButton);
+        QCOMPARE(editor.sheet->result(), int(QDialog::Rejected));
+        QVERIFY(!editor.sheet->isVisible());
+        QCOMPARE(editor.entry, editor.original);
+    }
+
+    void browseFillsThePicture_data() {
+        QTest::addColumn<bool>("picked");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("file picked") << true << "/home/ada/pictures/me.jpg";
+        QTest::newRow("dialog cancelled") << false << "/pics/old.bmp";
+    }
+    void browseFillsThePicture() {
+        QFETCH(bool, picked);
+        QFETCH(QString, picture);
+        Editor editor(FullEntry());
+        editor.prompter.fileNames.push_back(
+            picked ? std::optional<QString>("/home/ada/pictures/me.jpg") : std::nullopt);
+        editor.Box(1007)->clear();
+        editor.Type(1007, "Lyon");
+        QTest::mouseClick(editor.Button(1117), Qt::LeftButton);
+
+        QCOMPARE(editor.prompter.fileRequests.size(), std::size_t(1));
+        const platform::FileDialogRequest& request = editor.prompter.fileRequests.front();
+        QCOMPARE(request.caption, QString("Open"));
+        QCOMPARE(request.fileName, QString());
+        QCOMPARE(request.filters, (QStringList{"Bitmap Files (*.bmp)", "JPEG Files (*.jpg)"}));
+        QCOMPARE(editor.Box(1074)->text(), picture);
+        QCOMPARE(editor.Box(1007)->text(), QString("Lyon"));
+        QVERIFY(editor.sheet->isVisible());
+
+        editor.ClickOk();
+        QCOMPARE(editor.entry.GetPicture(), picture.toStdString());
+        QCOMPARE(editor.entry.GetCity(), std::string("Lyon"));
+    }
+
+    void controlCharactersNeverReachTheEntry() {
+        Editor editor(FullEntry());
+        editor.Box(1005)->clear();
+        QGuiApplication::clipboard()->setText(QString::fromLatin1("1\x05"
+                                                                  "2 Main\r\nSt\x07"));
+        editor.Box(1005)->setFocus();
+        QTest::keyClick(editor.Box(1005), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor.Box(1005)->text(), QString("12 Main St"));
+
+        editor.ShowNotePage();
+        editor.Note()->clear();
+        QGuiApplication::clipboard()->setText(QString::fromLatin1("a\x13\tb\r\nc\x1a"));
+        QTest::keyClick(editor.Note(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor.Note()->toPlainText(), QString("ab\nc"));
+        QTest::keyClick(editor.Note(), Qt::Key_Return);
+        QTest::keyClicks(editor.Note(), "d");
+
+        editor.ClickOk();
+        QCOMPARE(editor.entry.GetStreetAddress(), std::string("12 Main St"));
+        QCOMPARE(editor.entry.GetNote(), std::string("ab\r\nc\r\nd"));
+    }
+
+    void runsModallyAndKeepsTheCodePage() {
+        // As the main window runs it: exec() on an emptied entry of a Windows-1252 file.
+        CEntry entry;
+        entry.SetGroupName("Caf\xe9");
+        entry.SetNote("kept");
+        CFieldLabels labels;
+        FakePrompter prompter;
+        CAddPS sheet(entry, labels, TextCodec(CodePage::Windows1252), prompter);
+        QTimer::singleShot(0, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            QVERIFY(modal);
+            auto* first = modal->findChild<QLineEdit*>("1002");
+            first->setFocus();
+            first->insert(QString::fromUtf8("Zoë")); // keyClicks types ASCII only
+            QTest::mouseClick(modal->findChild<QPushButton*>("1"), Qt::LeftButton);
+        });
+        QCOMPARE(sheet.exec(), int(QDialog::Accepted));
+        QCOMPARE(entry.GetFirstName(), std::string("Zo\xeb"));
+        QCOMPARE(entry.GetGroupName(), std::string("Caf\xe9"));
+        QCOMPARE(entry.GetNote(), std::string("kept"));
+    }
+};
+
+QTEST_MAIN(TestAddPS)
+#include "tst_addps.moc"

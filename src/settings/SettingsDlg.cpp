@@ -46,6 +46,13 @@ template <typename W> W* Named(W* widget, int id) {
     return widget;
 }
 
+// A family offered by two foundries is listed as "Face [foundry]"; the card knows
+// faces by their names alone.
+QString FaceName(const QString& family) {
+    const qsizetype bracket = family.indexOf(QStringLiteral(" ["));
+    return bracket > 0 && family.endsWith(QLatin1Char(']')) ? family.left(bracket) : family;
+}
+
 QString FromStored(QString text) {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
@@ -77,10 +84,13 @@ CSettingsDlg::CSettingsDlg(platform::Prompter& prompter, const QString& fontFace
 void CSettingsDlg::CreateControls() {
     auto* mail = new QGroupBox(tr("Email Configuration"), this);
     auto* mailForm = new QFormLayout(mail);
+    mailForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     userName_ = Named(new QLineEdit(mail), kUserName);
     email_ = Named(new QLineEdit(mail), kEmail);
     smtp_ = Named(new QLineEdit(mail), kSmtp);
     signature_ = Named(new QPlainTextEdit(mail), kSignature);
+    for (QLineEdit* box : {userName_, email_, smtp_})
+        box->setMinimumWidth(190);
     signature_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     signature_->setTabChangesFocus(true);
     mailForm->addRow(tr("Your name :"), userName_);
@@ -159,7 +169,7 @@ void CSettingsDlg::FillFontList() {
     QStringList faces;
     for (const QString& family : QFontDatabase::families()) {
         if (QFontDatabase::isScalable(family) && !QFontDatabase::isPrivateFamily(family))
-            faces << family;
+            faces << FaceName(family);
     }
     std::sort(faces.begin(), faces.end(), [](const QString& a, const QString& b) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
@@ -186,7 +196,8 @@ void CSettingsDlg::ShowValues() {
         row = fonts_->findText(kDefaultFace, Qt::MatchStartsWith);
         // Without the face itself, the one the desktop puts in its place.
         if (row < 0)
-            row = fonts_->findText(QFontInfo(QFont(kDefaultFace)).family(), Qt::MatchFixedString);
+            row = fonts_->findText(FaceName(QFontInfo(QFont(kDefaultFace)).family()),
+                                   Qt::MatchFixedString);
     }
     {
         const QSignalBlocker quiet(fonts_);

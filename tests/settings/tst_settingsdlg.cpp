@@ -100,8 +100,9 @@ std::optional<QString> ReadText(const QString& name) {
 
 // The face the dialog should offer when none is set: Arial, or what stands in for it.
 QString ExpectedDefaultFace() {
-    const QString nearest = QFontInfo(QFont("Arial")).family();
-    return nearest;
+    if (QFontDatabase::families().contains("Arial"))
+        return "Arial";
+    return QFontInfo(QFont("Arial")).family().section(" [", 0, 0);
 }
 
 bool HasColour(const QImage& image, const QColor& colour) {
@@ -179,8 +180,12 @@ private slots:
         for (int row = 1; row < faces.size(); ++row)
             QVERIFY2(QString::compare(faces[row - 1], faces[row], Qt::CaseInsensitive) < 0,
                      qPrintable(faces[row - 1] + " / " + faces[row]));
-        for (const QString& face : faces)
+        QCOMPARE(faces.removeDuplicates(), 0);
+        for (const QString& face : faces) {
             QVERIFY2(QFontDatabase::isScalable(face), qPrintable(face));
+            // Names alone, as the card asks for them; no foundry in brackets.
+            QVERIFY2(!face.contains('['), qPrintable(face));
+        }
     }
 
     void storedColours_data() {

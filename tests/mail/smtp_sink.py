@@ -7,6 +7,7 @@ message it accepts as a folder msg-<n> in the folder given:
   envelope.json  {"mail_from": ..., "rcpt_tos": [...]}
   parts.json     the MIME parts as Python's email package reads them, and
   part-<i>.bin   each part's payload, decoded from its transfer encoding.
+A null recipient ("RCPT TO:<>") is refused, as real servers do.
 The folder appears (by rename) before the server says 250, so a client that got
 its 250 finds it complete.
 """
@@ -26,6 +27,15 @@ class Sink:
     def __init__(self, folder):
         self.folder = folder
         self.count = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        # aiosmtpd takes "RCPT TO:<>" as the address "<>"; real servers refuse a
+        # null recipient, and so does this one.
+        if address in ("", "<>"):
+            return "501 5.1.3 Bad recipient address syntax"
+        envelope.rcpt_tos.append(address)
+        envelope.rcpt_options.extend(rcpt_options)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         raw = envelope.original_content

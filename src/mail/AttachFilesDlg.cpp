@@ -1,0 +1,67 @@
+#include "mail/AttachFilesDlg.h"
+
+#include "platform/Prompter.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CAttachFilesDlg::CAttachFilesDlg(const QStringList& paths, platform::Prompter& prompter,
+                                 QWidget* parent)
+    : QDialog(parent), prompter_(prompter) {
+    setObjectName(QStringLiteral("164"));
+    setWindowTitle(QStringLiteral("Add files"));
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("1053"));
+    list_->addItems(paths);
+    list_->setMinimumWidth(360);
+
+    const auto button = [this](const char* text, const char* id) {
+        auto* push = new QPushButton(QString::fromLatin1(text), this);
+        push->setObjectName(QString::fromLatin1(id));
+        push->setAutoDefault(false);
+        return push;
+    };
+    QPushButton* add = button("&Add a file", "1054");
+    QPushButton* remove = button("&Remove a file", "1055");
+    QPushButton* ok = button("&OK", "1");
+    QPushButton* cancel = button("&Cancel", "2");
+    ok->setDefault(true);
+    connect(add, &QPushButton::clicked, this, &CAttachFilesDlg::OnAddFile);
+    connect(remove, &QPushButton::clicked, this, &CAttachFilesDlg::OnRemoveFile);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(add);
+    side->addWidget(remove);
+    side->addStretch();
+    side->addWidget(ok);
+    side->addWidget(cancel);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(list_, 1);
+    layout->addLayout(side);
+}
+
+QStringList CAttachFilesDlg::Paths() const {
+    QStringList paths;
+    for (int row = 0; row < list_->count(); ++row)
+        paths << list_->item(row)->text();
+    return paths;
+}
+
+void CAttachFilesDlg::OnAddFile() {
+    platform::FileDialogRequest request;
+    request.caption = QStringLiteral("Attach File");
+    const auto path = prompter_.OpenFileName(request);
+    if (path && !path->isEmpty())
+        list_->addItem(*path);
+}
+
+void CAttachFilesDlg::OnRemoveFile() {
+    const int row = list_->currentRow();
+    if (row >= 0 && list_->currentItem() && list_->currentItem()->isSelected())
+        delete list_->takeItem(row);
+}

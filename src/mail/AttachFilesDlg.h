@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QListWidget;
+
+namespace platform {
+class Prompter;
+}
+
+// The list of files to attach: opens with the compose window's paths and, after OK,
+// gives the edited list back in its order.
+class CAttachFilesDlg final : public QDialog {
+    Q_OBJECT
+
+public:
+    CAttachFilesDlg(const QStringList& paths, platform::Prompter& prompter,
+                    QWidget* parent = nullptr);
+
+    QStringList Paths() const;
+
+    void OnAddFile();
+    void OnRemoveFile();
+
+private:
+    platform::Prompter& prompter_;
+    QListWidget* list_ = nullptr;
+};

@@ -1,0 +1,292 @@
+#include "mail/ComposeDlg.h"
+
+#include "mail/AttachFilesDlg.h"
+#include "mail/ComposeHost.h"
+#include "mail/ComposeTexts.h"
+#include "mail/MailSettings.h"
+#include "mail/SendingDlg.h"
+#include "platform/Prompter.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString FromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+void TellUser(platform::Prompter& prompter, std::string_view text, std::string_view caption) {
+    platform::MessageBox box;
+    box.text = FromView(text);
+    box.caption = FromView(caption);
+    box.icon = platform::Icon::Warning;
+    prompter.Message(box);
+}
+
+} // namespace
+
+CComposeDlg* CComposeDlg::Open(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
+                               QWidget* owner) {
+    const CMailSettings settings = CMailSettings::Load();
+    if (settings.server.isEmpty()) {
+        TellUser(prompter, composetext::kNoSmtp, composetext::kNoSmtpCaption);
+        return nullptr;
+    }
+    if (!settings.portValid) {
+        TellUser(prompter, composetext::kBadPort, composetext::kProgramName);
+        return nullptr;
+    }
+    if (mode == ComposeMode::Feedback && settings.feedbackAddress.trimmed().isEmpty()) {
+        TellUser(prompter, composetext::kNoFeedbackAddress, composetext::kNoFeedbackCaption);
+        return nullptr;
+    }
+    if (mode == ComposeMode::Normal && !host)
+        return nullptr;
+    auto* window = new CComposeDlg(mode, host, prompter, owner);
+    window->show();
+    return window;
+}
+
+CComposeDlg::CComposeDlg(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
+                         QWidget* owner)
+    : QDialog(owner), mode_(mode), host_(host), prompter_(prompter),
+      codec_(host ? host->GetCodePage() : CodePage::Utf8) {
+    setObjectName(QStringLiteral("135"));
+    setWindowTitle(QStringLiteral("Orvanta Email"));
+    setModal(false);
+    CreateControls();
+
+    const CMailSettings settings = CMailSettings::Load();
+    server_ = settings.server;
+    port_ = settings.port;
+    signature_ = settings.signature;
+    from_->setText(settings.SelfMailbox());
+
+    if (mode_ == ComposeMode::Normal) {
+        add_->setEnabled(true);
+        if (host_) {
+            group_ = host_->CurrentGroup();
+            const auto entry = host_->SelectedEntry();
+            if (entry && !entry->GetEmailAddress().empty())
+                to_->setText(
+                    codec_.ToUi(MailboxText(entry->GetFullName(), entry->GetEmailAddress())));
+        }
+    } else {
+        to_->setText(settings.feedbackAddress);
+        to_->setEnabled(false);
+        allAtOnce_->setEnabled(false);
+        oneByOne_->setEnabled(false);
+    }
+    if (to_->text().isEmpty())
+        to_->setFocus();
+    else
+        subject_->setFocus();
+}
+
+CComposeDlg::~CComposeDlg() = default;
+
+void CComposeDlg::CreateControls() {
+    const auto remember = [this](QWidget* widget, int id) {
+        widget->setObjectName(QString::number(id));
+        controls_[id] = widget;
+    };
+    const auto button = [&](const char* text, int id) {
+        auto* push = new QPushButton(QString::fromLatin1(text), this);
+        push->setAutoDefault(false);
+        remember(push, id);
+        return push;
+    };
+    const auto check = [&](const char* text, int id) {
+        auto* box = new QCheckBox(QString::fromLatin1(text), this);
+        remember(box, id);
+        return box;
+    };
+
+    from_ = new QLineEdit(this);
+    remember(from_, 1023);
+    to_ = new QLineEdit(this);
+    remember(to_, 1024);
+    subject_ = new QLineEdit(this);
+    remember(subject_, 1025);
+    body_ = new QPlainTextEdit(this);
+    remember(body_, 1026);
+    body_->setTabChangesFocus(true);
+
+    add_ = button("&Add", 1049);
+    add_->setEnabled(false);
+    add_->setToolTip(
+        QStringLiteral("Add a recipient by selecting a name from the main list and click Add "
+                       "button"));
+    allAtOnce_ = check("To All (at once)", 1131);
+    oneByOne_ = check("To All (one by one)", 1132);
+    QPushButton* attach = button("A&ttachments...", 1052);
+    attach->setToolTip(QStringLiteral("Add attachments to this message"));
+    firstAttachment_ = new QLabel(this);
+    remember(firstAttachment_, 1056);
+    firstAttachment_->setTextFormat(Qt::PlainText);
+    firstAttachment_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    includeSignature_ = check("&Include my signature ", 1091);
+    includeSignature_->setChecked(true);
+    copyToMyself_ = check("Send a copy to myself", 1121);
+    send_ = button("&Send now", 1);
+    send_->setEnabled(false);
+    QPushButton* cancel = button("&Cancel", 2);
+
+    connect(subject_, &QLineEdit::textChanged, send_, [this] { send_->setEnabled(true); });
+    connect(allAtOnce_, &QCheckBox::toggled, this, &CComposeDlg::OnToAllAtOnce);
+    connect(oneByOne_, &QCheckBox::toggled, this, &CComposeDlg::OnToAllOneByOne);
+    connect(add_, &QPushButton::clicked, this, &CComposeDlg::OnAdd);
+    connect(attach, &QPushButton::clicked, this, &CComposeDlg::OnAttachments);
+    connect(send_, &QPushButton::clicked, this, &CComposeDlg::OnSendNow);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    const auto label = [this](const char* text) {
+        return new QLabel(QString::fromLatin1(text), this);
+    };
+    auto* grid = new QGridLayout;
+    grid->addWidget(label("From :"), 0, 0);
+    grid->addWidget(from_, 0, 1, 1, 2);
+    grid->addWidget(label("To :"), 1, 0);
+    grid->addWidget(to_, 1, 1);
+    grid->addWidget(add_, 1, 2);
+    auto* toAll = new QHBoxLayout;
+    toAll->addWidget(allAtOnce_);
+    toAll->addSpacing(12);
+    toAll->addWidget(oneByOne_);
+    toAll->addStretch();
+    grid->addLayout(toAll, 2, 1, 1, 2);
+    grid->addWidget(label("Subject :"), 3, 0);
+    grid->addWidget(subject_, 3, 1, 1, 2);
+    grid->addWidget(attach, 4, 0);
+    grid->addWidget(firstAttachment_, 4, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(includeSignature_);
+    bottom->addWidget(copyToMyself_);
+    bottom->addStretch();
+    bottom->addWidget(send_);
+    bottom->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(body_, 1);
+    layout->addLayout(bottom);
+    resize(520, 420);
+}
+
+QWidget* CComposeDlg::Control(int id) const {
+    const auto found = controls_.find(id);
+    return found == controls_.end() ? nullptr : found->second;
+}
+
+void CComposeDlg::OnToAllAtOnce(bool checked) {
+    oneByOne_->setEnabled(!checked);
+    to_->setEnabled(!checked);
+}
+
+void CComposeDlg::OnToAllOneByOne(bool checked) {
+    allAtOnce_->setEnabled(!checked);
+    to_->setEnabled(!checked);
+}
+
+void CComposeDlg::Tell(std::string_view text, std::string_view caption, bool exclamation) {
+    platform::MessageBox box;
+    box.text = FromView(text);
+    box.caption = FromView(caption);
+    box.icon = exclamation ? platform::Icon::Warning : platform::Icon::None;
+    prompter_.Message(box);
+}
+
+void CComposeDlg::OnAdd() {
+    if (mode_ != ComposeMode::Normal || !host_ || !add_->isEnabled())
+        return;
+    const auto name = host_->SelectedName();
+    if (!name)
+        return;
+    for (const std::string& address : MatchingAddresses(host_->GroupEntries(group_), *name)) {
+        if (address.empty()) {
+            Tell(composetext::kNoAddress, composetext::kNoAddressCaption, true);
+            continue;
+        }
+        const std::string list = codec_.FromUi(to_->text());
+        to_->setText(codec_.ToUi(AppendRecipient(list, MailboxText(*name, address))));
+    }
+}
+
+void CComposeDlg::OnAttachments() {
+    CAttachFilesDlg dialog(attachments_, prompter_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    attachments_ = dialog.Paths();
+    firstAttachment_->setText(attachments_.isEmpty() ? QString() : attachments_.front());
+}
+
+void CComposeDlg::OnSendNow() {
+    if (!send_->isEnabled())
+        return;
+    // The copy to myself goes to the account as it is set now.
+    const CMailSettings settings = CMailSettings::Load();
+    CComposeRequest request;
+    if (allAtOnce_->isChecked() && allAtOnce_->isEnabled())
+        request.mode = RecipientMode::AllAtOnce;
+    else if (oneByOne_->isChecked() && oneByOne_->isEnabled())
+        request.mode = RecipientMode::OneByOne;
+    // The controls keep what the user typed; only the texts sent are built up.
+    request.to = codec_.FromUi(to_->text());
+    request.subject = codec_.FromUi(subject_->text());
+    request.body = codec_.FromUi(body_->toPlainText());
+    request.includeSignature = includeSignature_->isChecked();
+    request.signature = codec_.FromUi(signature_);
+    request.copyToMyself = copyToMyself_->isChecked();
+    request.self = codec_.FromUi(settings.SelfMailbox());
+
+    std::vector<CEntry> group;
+    if (request.mode != RecipientMode::AsTyped && host_)
+        group = host_->GroupEntries(group_);
+    const CSendPlan plan = PlanSending(request, group);
+    if (plan.toTexts.empty()) {
+        Tell(request.mode == RecipientMode::AsTyped ? composetext::kNoRecipient
+                                                    : composetext::kEmptyGroup,
+             composetext::kProgramName, true);
+        return;
+    }
+    const std::string from = codec_.FromUi(from_->text());
+    // One by one, a failure does not stop the walk; the last outcome decides.
+    bool lastSent = false;
+    for (const std::string& to : plan.toTexts)
+        lastSent = RunSending(to, plan, from);
+    if (lastSent)
+        done(QDialog::Accepted);
+}
+
+bool CComposeDlg::RunSending(const std::string& to, const CSendPlan& plan,
+                             const std::string& from) {
+    CSendRequest request;
+    request.server = codec_.FromUi(server_);
+    request.port = port_;
+    request.from = from;
+    request.to = to;
+    request.subject = plan.subject;
+    request.body = plan.body;
+    request.attachments = attachments_;
+    CSendingDlg sending(std::move(request), prompter_, codec_.Page(), this);
+    return sending.exec() == QDialog::Accepted;
+}
+
+void CComposeDlg::done(int result) {
+    QDialog::done(result);
+    if (ended_)
+        return;
+    ended_ = true;
+    if (mode_ == ComposeMode::Normal && host_)
+        host_->ComposeClosed(this);
+    deleteLater();
+}

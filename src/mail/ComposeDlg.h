@@ -1,0 +1,90 @@
+#pragma once
+
+#include "mail/ComposePlan.h"
+#include "store/TextCodec.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+
+class CComposeHost;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace platform {
+class Prompter;
+}
+
+enum class ComposeMode {
+    Normal,   // from the main window: its selection, its groups
+    Feedback, // from the About box: to the program's feedback address only
+};
+
+// The modeless window in which the user writes one message: to the selected entry,
+// to names added from the main window's list, or to a whole group at once or one by
+// one. Send now runs a sending window per message; the window ends itself (and is
+// deleted) after a successful send, on Cancel and on its close box.
+class CComposeDlg final : public QDialog {
+    Q_OBJECT
+
+public:
+    // Checks that mail can be sent in this mode (a server, a valid port, and in
+    // feedback mode an address), telling the user when not; otherwise opens a
+    // window and shows it. In normal mode host is required; in feedback mode it may
+    // be null. The window belongs to owner.
+    static CComposeDlg* Open(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
+                             QWidget* owner);
+
+    CComposeDlg(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter, QWidget* owner);
+    ~CComposeDlg() override;
+
+    // A control by its number.
+    QWidget* Control(int id) const;
+    const QStringList& Attachments() const { return attachments_; }
+    ComposeMode Mode() const { return mode_; }
+    int Group() const { return group_; }
+
+    // The buttons.
+    void OnAdd();
+    void OnAttachments();
+    void OnSendNow();
+
+protected:
+    void done(int result) override;
+
+private:
+    void CreateControls();
+    void OnToAllAtOnce(bool checked);
+    void OnToAllOneByOne(bool checked);
+    void Tell(std::string_view text, std::string_view caption, bool exclamation);
+    // Runs one sending window; true when it ended with OK.
+    bool RunSending(const std::string& to, const CSendPlan& plan, const std::string& from);
+
+    const ComposeMode mode_;
+    CComposeHost* const host_;
+    platform::Prompter& prompter_;
+    const TextCodec codec_;
+    int group_ = 0;
+    QString server_;
+    std::uint16_t port_ = 25;
+    QString signature_;
+    QStringList attachments_;
+    bool ended_ = false;
+
+    std::map<int, QWidget*> controls_;
+    QLineEdit* from_ = nullptr;
+    QLineEdit* to_ = nullptr;
+    QLineEdit* subject_ = nullptr;
+    QPlainTextEdit* body_ = nullptr;
+    QPushButton* add_ = nullptr;
+    QCheckBox* allAtOnce_ = nullptr;
+    QCheckBox* oneByOne_ = nullptr;
+    QLabel* firstAttachment_ = nullptr;
+    QCheckBox* includeSignature_ = nullptr;
+    QCheckBox* copyToMyself_ = nullptr;
+    QPushButton* send_ = nullptr;
+};

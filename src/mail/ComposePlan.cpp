@@ -1,0 +1,80 @@
+#include "mail/ComposePlan.h"
+
+#include "mail/ComposeTexts.h"
+
+std::string MailboxText(std::string_view name, std::string_view address) {
+    std::string text(name);
+    text += " <";
+    text += address;
+    text += '>';
+    return text;
+}
+
+std::string AppendRecipient(std::string list, std::string_view item) {
+    if (!list.empty())
+        list += ", ";
+    list += item;
+    return list;
+}
+
+CMailbox ParseSender(std::string_view from) {
+    const std::size_t open = from.find('<');
+    if (open == std::string_view::npos)
+        return CMailbox(std::string(), std::string(from));
+    std::string_view address = from.substr(open + 1);
+    // Only the closing ">" goes; a From text that lost it keeps its whole address.
+    address = address.substr(0, address.find('>'));
+    return CMailbox(std::string(from.substr(0, open)), std::string(address));
+}
+
+std::vector<std::string> MatchingAddresses(const std::vector<CEntry>& group,
+                                           std::string_view text) {
+    std::vector<std::string> addresses;
+    for (const CEntry& entry : group) {
+        if (entry.GetFullName() == text || entry.GetListName() == text ||
+            entry.GetCompanyName() == text)
+            addresses.push_back(entry.GetEmailAddress());
+    }
+    return addresses;
+}
+
+CSendPlan PlanSending(const CComposeRequest& request, const std::vector<CEntry>& group) {
+    CSendPlan plan;
+    plan.subject = request.subject.empty() ? std::string(composetext::kNoSubject) : request.subject;
+    plan.body = request.body;
+    if (request.includeSignature)
+        plan.body += "\r\n\r\n\r\n" + request.signature;
+
+    std::vector<std::string> members;
+    for (const CEntry& entry : group)
+        if (!entry.IsPlaceholder())
+            members.push_back(MailboxText(entry.GetFullName(), entry.GetEmailAddress()));
+
+    switch (request.mode) {
+    case RecipientMode::AllAtOnce: {
+        std::string to;
+        for (const std::string& member : members)
+            to += member + ",";
+        if (request.copyToMyself)
+            to += request.self;
+        else if (!to.empty())
+            to.pop_back();
+        if (!to.empty())
+            plan.toTexts.push_back(std::move(to));
+        break;
+    }
+    case RecipientMode::OneByOne:
+        plan.toTexts = std::move(members);
+        if (request.copyToMyself)
+            plan.toTexts.push_back(request.self);
+        break;
+    case RecipientMode::AsTyped: {
+        std::string to =
+            request.copyToMyself ? AppendRecipient(request.to, request.self) : request.to;
+        if (!to.empty())
+            plan.toTexts.push_back(std::move(to));
+        break;
+    }
+    }
+    return plan;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "mail/Mailbox.h"
+#include "store/Entry.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How the compose window turns what the user typed into the texts of one or more
+// sending windows. Texts are store bytes; line ends CR LF.
+
+// name <address>, the form every recipient item takes.
+std::string MailboxText(std::string_view name, std::string_view address);
+
+// The list with one more item, after ", " when the list is not empty.
+std::string AppendRecipient(std::string list, std::string_view item);
+
+// The sender as the sending window reads its From text: the name before the first
+// "<" (blanks kept), the address up to the ">" that closes it; without "<" the whole
+// text is a bare address.
+CMailbox ParseSender(std::string_view from);
+
+// The Email Address of every entry whose name as the name list can show it (full
+// name, list name or company) is text, in group order; empty for an entry that has
+// none, so the caller can say so once per such entry.
+std::vector<std::string> MatchingAddresses(const std::vector<CEntry>& group, std::string_view text);
+
+enum class RecipientMode { AsTyped, AllAtOnce, OneByOne };
+
+struct CComposeRequest {
+    RecipientMode mode = RecipientMode::AsTyped;
+    std::string to;
+    std::string subject;
+    std::string body;
+    bool includeSignature = true;
+    std::string signature;
+    bool copyToMyself = false;
+    std::string self; // User Name <Email>
+};
+
+// What is sent: one To text per sending window, in order, all with the same subject
+// and body. The "To All" modes address every real entry of the group (the
+// placeholder of an empty group is not a contact); no To text at all means there is
+// nobody to send to.
+struct CSendPlan {
+    std::string subject;
+    std::string body;
+    std::vector<std::string> toTexts;
+};
+
+CSendPlan PlanSending(const CComposeRequest& request, const std::vector<CEntry>& group);

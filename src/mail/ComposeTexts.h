@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string_view>
+
+// The user-visible texts of the compose and sending windows, shared with the tests.
+namespace composetext {
+
+inline constexpr std::string_view kProgramName = "Orvanta";
+
+inline constexpr std::string_view kNoSmtp =
+    "Pleaes enter your SMTP address in Options->Settings before you can send email.";
+inline constexpr std::string_view kNoSmtpCaption = "SMTP address not found";
+inline constexpr std::string_view kBadPort =
+    "The \"SMTP Port\" setting is not a port number from 1 to 65535, so no mail can be "
+    "sent.\n\nCorrect it in the settings and try again.";
+inline constexpr std::string_view kNoFeedbackAddress =
+    "There is no address to send bugs and suggestions to: the \"Feedback Address\" "
+    "setting is empty.\n\nSet it to a text of the form Name <address> and try again.";
+inline constexpr std::string_view kNoFeedbackCaption = "No feedback address";
+
+inline constexpr std::string_view kNoAddress = "Email address is not found";
+inline constexpr std::string_view kNoAddressCaption = "Oops...";
+inline constexpr std::string_view kEmptyGroup =
+    "The group has no entries, so there is nobody to send this mail to.";
+
+inline constexpr std::string_view kNoRecipient =
+    "The mail has no recipient.\n\nType one in the To box, or add one from the name list.";
+inline constexpr std::string_view kNoSubject = "No Subject";
+
+inline constexpr std::string_view kFileCannotBeOpened =
+    "File cannot be opened.\nMake sure this file is not being accessed by other applications.";
+inline constexpr std::string_view kCannotConnect =
+    "Cannt connect to SMTP server.\nPossible reasons:\n\n1. You are not connected to "
+    "Internet.\n2. SMTP address is incorrect.\n3. Timeout when connecting to SMTP.\n\nPlease "
+    "try again.";
+inline constexpr std::string_view kSendFailed = "Failed to send the message.\n\nPlease try again.";
+inline constexpr std::string_view kDisconnectFailed =
+    "Failed to disconnect from the server.\n\nPlease try again.";
+inline constexpr std::string_view kCanceled = "The process is canceled by user.";
+
+inline constexpr std::string_view kStatusConnecting = "Status: Connecting to ";
+inline constexpr std::string_view kStatusSending = "Status: Sending message to server...";
+inline constexpr std::string_view kStatusDisconnecting = "Status: Disconnecting from server...";
+inline constexpr std::string_view kStatusDone = "Status: Done...";
+
+} // namespace composetext

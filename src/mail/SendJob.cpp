@@ -1,0 +1,87 @@
+#include "mail/SendJob.h"
+
+#include "mail/ComposePlan.h"
+#include "mail/ComposeTexts.h"
+#include "mail/OutgoingMail.h"
+#include "mail/SendProgress.h"
+
+#include <memory>
+
+namespace {
+
+std::string Text(std::string_view text) {
+    return std::string(text);
+}
+
+} // namespace
+
+// The link is a local: it is gone (having said QUIT, if it still could) when this
+// returns, so nothing is told after the caller reports the end.
+bool RunSendJob(const CSendRequest& request, CSendProgress& progress, const CTellUser& tell,
+                std::chrono::milliseconds greetingDelay) {
+    progress.SetPosition(0);
+    progress.SetStatus({});
+
+    COutgoingMail mail;
+    mail.SetFrom(ParseSender(request.from));
+    std::string listError;
+    if (!mail.AddRecipientsFromList(request.to, &listError)) {
+        // Sending to only some of the recipients the user meant would go unnoticed.
+        tell(listError);
+        return false;
+    }
+    mail.SetSubject(request.subject);
+    mail.SetBody(request.body);
+    progress.SetPosition(32);
+
+    for (const QString& path : request.attachments) {
+        auto attachment = std::make_unique<CEncodedAttachment>();
+        if (!attachment->LoadFromFile(path)) {
+            tell(Text(composetext::kFileCannotBeOpened));
+            return false;
+        }
+        mail.AddAttachment(std::move(attachment));
+    }
+    if (const auto problem = mail.FindWireProblem()) {
+        tell(*problem);
+        return false;
+    }
+    // A Cancel pressed before anything went out sends nothing at all.
+    if (!progress.KeepGoing()) {
+        tell(Text(composetext::kCanceled));
+        return true;
+    }
+
+    CSmtpLink link;
+    link.SetGreetingDelay(greetingDelay);
+    link.SetMessageSink(tell);
+    progress.SetStatus(Text(composetext::kStatusConnecting) + request.server + "...");
+    if (!link.OpenSession(request.server, request.port)) {
+        if (!link.LastReplyText().empty())
+            tell(link.LastReplyText());
+        tell(Text(composetext::kCannotConnect));
+        return false;
+    }
+    progress.SetPosition(64);
+    progress.SetStatus(Text(composetext::kStatusSending));
+    if (!progress.KeepGoing()) {
+        link.CloseSession();
+        tell(Text(composetext::kCanceled));
+        return true;
+    }
+    if (!link.Deliver(mail, progress)) {
+        tell(Text(composetext::kSendFailed));
+        return false;
+    }
+    progress.SetPosition(100);
+    progress.SetStatus(Text(composetext::kStatusDisconnecting));
+    if (progress.KeepGoing() && !link.CloseSession()) {
+        tell(Text(composetext::kDisconnectFailed));
+        return false;
+    }
+    progress.SetStatus(Text(composetext::kStatusDone));
+    progress.SetPosition(100);
+    if (!progress.KeepGoing())
+        tell(Text(composetext::kCanceled));
+    return true;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "mail/SmtpLink.h"
+
+#include <QStringList>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CSendProgress;
+
+// One message as the sending window hands it to its thread: copies, so the thread
+// shares nothing with the compose window.
+struct CSendRequest {
+    std::string server;
+    std::uint16_t port = CSmtpLink::kDefaultPort;
+    std::string from; // Name <address>, or a bare address
+    std::string to;   // comma-separated list
+    std::string subject;
+    std::string body;
+    QStringList attachments; // full paths
+};
+
+// Shows the user one message and returns once it has been read.
+using CTellUser = std::function<void(const std::string&)>;
+
+// The whole delivery of one message, for the sending thread: builds the mail, reads
+// the attachments, refuses what must not reach the wire before connecting, then
+// connects, delivers and says goodbye, reporting progress and telling the user of
+// every failure. True when the message went out, or when the user cancelled.
+bool RunSendJob(const CSendRequest& request, CSendProgress& progress, const CTellUser& tell,
+                std::chrono::milliseconds greetingDelay = CSmtpLink::kDefaultGreetingDelay);

@@ -1,0 +1,506 @@
+#include "FakeComposeHost.h"
+#include "QuietListener.h"
+#include "ScriptedServer.h"
+#include "SmtpSink.h"
+#include "TestFiles.h"
+#include "ThreadPrompter.h"
+#include "mail/AttachFilesDlg.h"
+#include "mail/ComposeDlg.h"
+#include "mail/ComposeTexts.h"
+#include "mail/MailMessages.h"
+#include "mail/SendingDlg.h"
+#include "settings/SettingsKey.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+CEntry Person(std::string first, std::string last, std::string email) {
+    CEntry entry;
+    entry.SetFirstName(std::move(first));
+    entry.SetLastName(std::move(last));
+    entry.SetEmailAddress(std::move(email));
+    return entry;
+}
+
+const std::string kSignature = "--\r\nMe, at home";
+
+void WriteSettings(const QString& server, std::uint16_t port, const QString& feedback = {}) {
+    CSettingsKey key;
+    key.Open(CSettingsKey::CurrentUser, kOrvantaKey);
+    key.WriteString("User Name", "Me");
+    key.WriteString("Email", "me@example.org");
+    key.WriteString("SMTP", server);
+    key.WriteDword("SMTP Port", port);
+    key.WriteString("Signature", QString::fromStdString(kSignature));
+    key.WriteString("Feedback Address", feedback);
+}
+
+template <typename T> T* Find(CComposeDlg& window, int id) {
+    return qobject_cast<T*>(window.Control(id));
+}
+
+std::string RandomBytes(int size, quint32 seed) {
+    QRandomGenerator random(seed);
+    std::string bytes(std::size_t(size), '\0');
+    for (char& byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
+
+} // namespace
+
+class TestComposeDlg : public QObject {
+    Q_OBJECT
+
+    SmtpSink sink_;
+    std::unique_ptr<QTemporaryDir> config_;
+    std::unique_ptr<ThreadPrompter> prompter_;
+    std::unique_ptr<FakeComposeHost> host_;
+
+    QStringList Texts() const { return prompter_->fake.Texts(); }
+
+    CComposeDlg& OpenNormal() {
+        CComposeDlg* window =
+            CComposeDlg::Open(ComposeMode::Normal, host_.get(), *prompter_, nullptr);
+        if (!window)
+            qFatal("the compose window did not open: %s", qPrintable(Texts().join('|')));
+        return *window;
+    }
+
+    // Ann and Cy have addresses, Bob has none.
+    static std::vector<CEntry> ThreePeople() {
+        return {Person("Ann", "Smith", "ann@example.org"), Person("Bob", "Jones", ""),
+                Person("Cy", "Young", "cy@example.org")};
+    }
+
+    static void Click(CComposeDlg& window, int id) {
+        QTest::mouseClick(Find<QAbstractButton>(window, id), Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase() {
+        const QString error = sink_.Start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void init() {
+        config_ = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
+        WriteSettings("127.0.0.1", sink_.Port(), "Orvanta Team <team@example.org>");
+        prompter_ = std::make_unique<ThreadPrompter>();
+        host_ = std::make_unique<FakeComposeHost>();
+    }
+
+    // Whatever the test did, every box was shown on the user-interface thread.
+    void cleanup() {
+        QVERIFY(prompter_->AllOn(QCoreApplication::instance()->thread()));
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<CComposeDlg*>(widget))
+                delete widget;
+    }
+
+    void opensWithSelectionAndAccount() {
+        host_->selectedEntry = Person("Ann", "Smith", "ann@example.org");
+        CComposeDlg& window = OpenNormal();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Orvanta Email"));
+        QCOMPARE(Find<QLineEdit>(window, 1023)->text(), QStringLiteral("Me <me@example.org>"));
+        QCOMPARE(Find<QLineEdit>(window, 1024)->text(),
+                 QStringLiteral("Ann Smith <ann@example.org>"));
+        QVERIFY(Find<QLineEdit>(window, 1024)->isEnabled());
+        QVERIFY(Find<QPushButton>(window, 1049)->isEnabled());
+        QVERIFY(Find<QCheckBox>(window, 1091)->isChecked());
+        QVERIFY(!Find<QCheckBox>(window, 1121)->isChecked());
+        QVERIFY(!Find<QCheckBox>(window, 1131)->isChecked());
+        QVERIFY(!Find<QCheckBox>(window, 1132)->isChecked());
+        QVERIFY(Find<QLabel>(window, 1056)->text().isEmpty());
+        QCOMPARE(Find<QPushButton>(window, 1049)->toolTip(),
+                 QStringLiteral("Add a recipient by selecting a name from the main list and "
+                                "click Add button"));
+        QCOMPARE(Find<QPushButton>(window, 1052)->toolTip(),
+                 QStringLiteral("Add attachments to this message"));
+
+        // Send now waits for the subject to be touched, and stays enabled after it
+        // is emptied again.
+        auto* send = Find<QPushButton>(window, 1);
+        QVERIFY(!send->isEnabled());
+        QTest::keyClicks(Find<QLineEdit>(window, 1025), "x");
+        QVERIFY(send->isEnabled());
+        Find<QLineEdit>(window, 1025)->clear();
+        QVERIFY(send->isEnabled());
+    }
+
+    // An entry without an address leaves To empty for the user to fill.
+    void opensWithoutAddress() {
+        host_->selectedEntry = Person("Bob", "Jones", "");
+        CComposeDlg& window = OpenNormal();
+        QVERIFY(Find<QLineEdit>(window, 1024)->text().isEmpty());
+        host_->selectedEntry.reset();
+        CComposeDlg& second = OpenNormal();
+        QVERIFY(Find<QLineEdit>(second, 1024)->text().isEmpty());
+    }
+
+    void feedbackMode() {
+        QPointer<CComposeDlg> window =
+            CComposeDlg::Open(ComposeMode::Feedback, nullptr, *prompter_, nullptr);
+        QVERIFY(window);
+        QCOMPARE(Find<QLineEdit>(*window, 1024)->text(),
+                 QStringLiteral("Orvanta Team <team@example.org>"));
+        for (int id : {1024, 1131, 1132, 1049})
+            QVERIFY2(!window->Control(id)->isEnabled(), qPrintable(QString::number(id)));
+        Click(*window, 2);
+        QTRY_VERIFY(window.isNull());
+        QCOMPARE(Texts(), QStringList());
+    }
+
+    // Mail that cannot go anywhere is said so at once, and no window opens.
+    void refusesToOpen_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("feedback");
+        QTest::addColumn<bool>("feedbackMode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("no server") << "" << 25 << "T <t@x>" << false << Q(composetext::kNoSmtp)
+                                   << Q(composetext::kNoSmtpCaption);
+        QTest::newRow("no server, feedback")
+            << "" << 25 << "T <t@x>" << true << Q(composetext::kNoSmtp)
+            << Q(composetext::kNoSmtpCaption);
+        QTest::newRow("port zero") << "mail.example.org" << 0 << "T <t@x>" << false
+                                   << Q(composetext::kBadPort) << QStringLiteral("Orvanta");
+        QTest::newRow("no feedback address")
+            << "mail.example.org" << 25 << "  " << true << Q(composetext::kNoFeedbackAddress)
+            << Q(composetext::kNoFeedbackCaption);
+    }
+    void refusesToOpen() {
+        QFETCH(QString, server);
+        QFETCH(int, port);
+        QFETCH(QString, feedback);
+        QFETCH(bool, feedbackMode);
+        WriteSettings(server, std::uint16_t(port), feedback);
+        const ComposeMode mode = feedbackMode ? ComposeMode::Feedback : ComposeMode::Normal;
+        QVERIFY(!CComposeDlg::Open(mode, host_.get(), *prompter_, nullptr));
+        QCOMPARE(prompter_->fake.messages.size(), std::size_t(1));
+        QTEST(prompter_->fake.messages[0].text, "text");
+        QTEST(prompter_->fake.messages[0].caption, "caption");
+        QCOMPARE(prompter_->fake.messages[0].icon, platform::Icon::Warning);
+    }
+
+    void toAllBoxesExcludeEachOther() {
+        CComposeDlg& window = OpenNormal();
+        auto* atOnce = Find<QCheckBox>(window, 1131);
+        auto* oneByOne = Find<QCheckBox>(window, 1132);
+        auto* to = Find<QLineEdit>(window, 1024);
+        atOnce->click();
+        QVERIFY(!oneByOne->isEnabled());
+        QVERIFY(!to->isEnabled());
+        atOnce->click();
+        QVERIFY(oneByOne->isEnabled());
+        QVERIFY(to->isEnabled());
+        oneByOne->click();
+        QVERIFY(!atOnce->isEnabled());
+        QVERIFY(!to->isEnabled());
+        oneByOne->click();
+        QVERIFY(atOnce->isEnabled());
+        QVERIFY(to->isEnabled());
+    }
+
+    // Add takes the name selected in the main list now, finds every entry of the
+    // window's group that carries it and adds each address; a namesake without an
+    // address is reported, once per entry.
+    void addFromSelection() {
+        host_->selectedEntry = Person("Cy", "Young", "cy@example.org");
+        host_->groups[0] = {Person("Ann", "Smith", "ann@example.org"), Person("Ann", "Smith", ""),
+                            Person("Cy", "Young", "cy@example.org")};
+        host_->groups[1] = {Person("Ann", "Smith", "other@example.org")};
+        CComposeDlg& window = OpenNormal();
+        host_->currentGroup = 1; // the user moved on; the window keeps its group
+        auto* to = Find<QLineEdit>(window, 1024);
+
+        Click(window, 1049); // nothing selected: nothing happens
+        QCOMPARE(to->text(), QStringLiteral("Cy Young <cy@example.org>"));
+        QCOMPARE(Texts(), QStringList());
+
+        host_->selectedName = "Ann Smith";
+        Click(window, 1049);
+        QCOMPARE(to->text(),
+                 QStringLiteral("Cy Young <cy@example.org>, Ann Smith <ann@example.org>"));
+        QCOMPARE(Texts(), QStringList{Q(composetext::kNoAddress)});
+        QCOMPARE(prompter_->fake.messages[0].caption, Q(composetext::kNoAddressCaption));
+
+        to->clear();
+        host_->selectedName = "Young, Cy"; // as sorted by last name
+        Click(window, 1049);
+        QCOMPARE(to->text(), QStringLiteral("Young, Cy <cy@example.org>"));
+    }
+
+    // Two files chosen in the attachments dialog, sent through a real server: the
+    // text, the signature and both files arrive intact, and the window closes.
+    void sendsWithTwoAttachments() {
+        QTemporaryDir dir;
+        const std::string photo = RandomBytes(30001, 1);
+        const std::string notes = "first line\r\nsecond line\r\n";
+        orvtest::WriteBytes(dir.filePath("photo.jpg"), photo);
+        orvtest::WriteBytes(dir.filePath("notes.txt"), notes);
+        host_->selectedEntry = Person("Ann", "Smith", "ann@example.org");
+        QPointer<CComposeDlg> window = &OpenNormal();
+        prompter_->fake.fileNames = {dir.filePath("photo.jpg"), dir.filePath("notes.txt")};
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<CAttachFilesDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            for (const char* id : {"1054", "1054", "1"})
+                dialog->findChild<QPushButton*>(id)->click();
+        });
+        Click(*window, 1052);
+        QCOMPARE(window->Attachments(),
+                 (QStringList{dir.filePath("photo.jpg"), dir.filePath("notes.txt")}));
+        QCOMPARE(Find<QLabel>(*window, 1056)->text(), dir.filePath("photo.jpg"));
+        QCOMPARE(prompter_->fake.fileRequests.at(0).caption, QStringLiteral("Attach File"));
+
+        QTest::keyClicks(Find<QLineEdit>(*window, 1025), "Two files");
+        auto* body = Find<QPlainTextEdit>(*window, 1026);
+        QTest::keyClicks(body, "Hello Ann,");
+        QTest::keyClick(body, Qt::Key_Return);
+        QTest::keyClicks(body, "here they are.");
+        const std::size_t before = sink_.Messages().size();
+        Click(*window, 1);
+
+        QCOMPARE(Texts(), QStringList());
+        const auto messages = sink_.Messages();
+        QCOMPARE(messages.size(), before + 1);
+        const SmtpSink::Message& stored = messages.back();
+        QCOMPARE(stored.mailFrom, QStringLiteral("me@example.org"));
+        QCOMPARE(stored.rcptTos, QStringList{"ann@example.org"});
+        QVERIFY(stored.raw.find("\r\nSubject: Two files\r\n") != std::string::npos);
+        QCOMPARE(stored.defects, QStringList());
+        QCOMPARE(stored.parts.size(), std::size_t(3));
+        QCOMPARE(stored.parts[0].payload,
+                 "Hello Ann,\r\nhere they are.\r\n\r\n\r\n" + kSignature + "\r\n");
+        QCOMPARE(stored.parts[1].fileName, QStringLiteral("photo.jpg"));
+        QVERIFY(stored.parts[1].payload == photo);
+        QCOMPARE(stored.parts[2].fileName, QStringLiteral("notes.txt"));
+        QCOMPARE(stored.parts[2].payload, notes);
+
+        QCOMPARE(host_->closed.size(), std::size_t(1));
+        QTRY_VERIFY(window.isNull());
+    }
+
+    // One message to the whole group: a member without an address makes the server
+    // refuse it, the whole send fails and the window stays for another try.
+    void toAllAtOnceFailsOnMissingAddress() {
+        host_->groups[0] = ThreePeople();
+        CComposeDlg& window = OpenNormal();
+        Find<QCheckBox>(window, 1131)->click();
+        QTest::keyClicks(Find<QLineEdit>(window, 1025), "To everybody");
+        const std::size_t before = sink_.Messages().size();
+        Click(window, 1);
+        QCOMPARE(Texts(), (QStringList{Q(mailtext::kFailedRcpt), Q(composetext::kSendFailed)}));
+        QCOMPARE(sink_.Messages().size(), before);
+        QVERIFY(host_->closed.empty());
+        QVERIFY(window.isVisible());
+    }
+
+    // One message per member of the group the window opened on, then the copy to
+    // myself; the member without an address fails alone and the walk goes on.
+    void toAllOneByOneGoesOnAfterFailure() {
+        host_->groups[0] = ThreePeople();
+        host_->groups[1] = {Person("Zed", "Other", "zed@example.org")};
+        QPointer<CComposeDlg> window = &OpenNormal();
+        host_->currentGroup = 1;
+        Find<QCheckBox>(*window, 1132)->click();
+        Find<QCheckBox>(*window, 1121)->click();
+        Find<QCheckBox>(*window, 1091)->click(); // no signature
+        QTest::keyClicks(Find<QLineEdit>(*window, 1025), "Each");
+        QTest::keyClicks(Find<QPlainTextEdit>(*window, 1026), "Just you.");
+        const std::size_t before = sink_.Messages().size();
+        Click(*window, 1);
+
+        QCOMPARE(Texts(), (QStringList{Q(mailtext::kFailedRcpt), Q(composetext::kSendFailed)}));
+        const auto messages = sink_.Messages();
+        QCOMPARE(messages.size(), before + 3);
+        QCOMPARE(messages[before].rcptTos, QStringList{"ann@example.org"});
+        QCOMPARE(messages[before + 1].rcptTos, QStringList{"cy@example.org"});
+        QCOMPARE(messages[before + 2].rcptTos, QStringList{"me@example.org"});
+        QVERIFY(messages[before].raw.find("\r\nTo: Ann Smith  <ann@example.org>\r\n") !=
+                std::string::npos);
+        QCOMPARE(messages[before + 2].parts.at(0).payload, std::string("Just you.\r\n"));
+        QCOMPARE(host_->closed.size(), std::size_t(1));
+        QTRY_VERIFY(window.isNull());
+    }
+
+    // After a failed send the next press starts again from the controls: the
+    // signature goes out once, the To text as typed.
+    void signatureOnceOnSecondTry() {
+        QPointer<CComposeDlg> window = &OpenNormal();
+        auto* to = Find<QLineEdit>(*window, 1024);
+        to->setText("Ann Smith <ann@example.org>, ");
+        Find<QCheckBox>(*window, 1121)->click();
+        QTest::keyClicks(Find<QLineEdit>(*window, 1025), "Again");
+        QTest::keyClicks(Find<QPlainTextEdit>(*window, 1026), "Body");
+        const std::size_t before = sink_.Messages().size();
+        Click(*window, 1);
+        QCOMPARE(Texts(), (QStringList{Q(mailtext::kFailedRcpt), Q(composetext::kSendFailed)}));
+        QCOMPARE(sink_.Messages().size(), before);
+        QCOMPARE(to->text(), QStringLiteral("Ann Smith <ann@example.org>, "));
+        QCOMPARE(Find<QPlainTextEdit>(*window, 1026)->toPlainText(), QStringLiteral("Body"));
+
+        to->setText("Ann Smith <ann@example.org>");
+        Click(*window, 1);
+        const auto messages = sink_.Messages();
+        QCOMPARE(messages.size(), before + 1);
+        QCOMPARE(messages.back().rcptTos, (QStringList{"ann@example.org", "me@example.org"}));
+        QCOMPARE(messages.back().parts.at(0).payload, "Body\r\n\r\n\r\n" + kSignature + "\r\n");
+        QTRY_VERIFY(window.isNull());
+    }
+
+    // Cancel pressed while the attachment is on its way: the server never gets the
+    // end of the data, the user is told, and the window closes as after a send.
+    void cancelDuringAttachmentData() {
+        QTemporaryDir dir;
+        orvtest::WriteBytes(dir.filePath("big.bin"), RandomBytes(8 * 1024 * 1024, 2));
+        ScriptedServer server;
+        server.Say("220 hi\r\n")
+            .ReadLine()
+            .Say("250 hello\r\n")
+            .ReadLine()
+            .Say("250 ok\r\n")
+            .ReadLine()
+            .Say("250 ok\r\n")
+            .ReadLine()
+            .Say("354 go\r\n")
+            .Stall()
+            .ReadToClose()
+            .Start();
+        WriteSettings("127.0.0.1", server.Port());
+        host_->selectedEntry = Person("Ann", "Smith", "ann@example.org");
+        QPointer<CComposeDlg> window = &OpenNormal();
+        prompter_->fake.fileNames = {dir.filePath("big.bin")};
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<CAttachFilesDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->OnAddFile();
+            dialog->accept();
+        });
+        Click(*window, 1052);
+        QTest::keyClicks(Find<QLineEdit>(*window, 1025), "Big");
+
+        // The server takes nothing, so the data stops while the bar shows it going.
+        bool cancelled = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            auto* sending = qobject_cast<CSendingDlg*>(QApplication::activeModalWidget());
+            if (cancelled || !sending)
+                return;
+            auto* status = sending->findChild<QLabel*>("1038");
+            if (!status->text().startsWith("Sending Attachments: "))
+                return;
+            cancelled = true;
+            sending->findChild<QPushButton*>("1098")->click();
+            QVERIFY(!sending->KeepGoing());
+            QVERIFY(sending->isVisible());
+            server.Release();
+        });
+        watch.start(20);
+        Click(*window, 1);
+        watch.stop();
+
+        QVERIFY(cancelled);
+        QCOMPARE(Texts(), QStringList{Q(composetext::kCanceled)});
+        const std::string received = server.Received();
+        QVERIFY(received.find("DATA\r\n") != std::string::npos);
+        QVERIFY(received.find("\r\n.\r\n") == std::string::npos);
+        QVERIFY(received.find("\r\nQUIT\r\n") == std::string::npos);
+        QCOMPARE(host_->closed.size(), std::size_t(1));
+        QTRY_VERIFY(window.isNull());
+    }
+
+    // An address from the data file that would smuggle a command onto the wire is
+    // refused before the server is even contacted; the window stays.
+    void lineBreakInAddressRefusedBeforeConnecting() {
+        QuietListener listener;
+        WriteSettings("127.0.0.1", listener.Port());
+        host_->groups[0] = {
+            Person("Ann", "Smith", "ann@example.org\r\nRCPT TO:<evil@example.org>")};
+        CComposeDlg& window = OpenNormal();
+        Find<QCheckBox>(window, 1131)->click();
+        QTest::keyClicks(Find<QLineEdit>(window, 1025), "Hi");
+        Click(window, 1);
+        QCOMPARE(Texts().size(), 1);
+        QVERIFY2(Texts()[0].startsWith(QStringLiteral(
+                     "The recipient's address \"ann@example.org\\r\\nRCPT TO:<evil@example.org\"")),
+                 qPrintable(Texts()[0]));
+        QVERIFY(!listener.WasContacted());
+        QVERIFY(window.isVisible());
+        QVERIFY(host_->closed.empty());
+    }
+
+    // Nobody to send to: said before any sending window opens.
+    void nobodyToSendTo_data() {
+        QTest::addColumn<int>("box"); // 0: To as typed
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty To") << 0 << Q(composetext::kNoRecipient);
+        QTest::newRow("empty group at once") << 1131 << Q(composetext::kEmptyGroup);
+        QTest::newRow("empty group one by one") << 1132 << Q(composetext::kEmptyGroup);
+    }
+    void nobodyToSendTo() {
+        QuietListener listener;
+        WriteSettings("127.0.0.1", listener.Port());
+        CComposeDlg& window = OpenNormal();
+        QFETCH(int, box);
+        if (box)
+            Find<QCheckBox>(window, box)->click();
+        QTest::keyClicks(Find<QLineEdit>(window, 1025), "Hi");
+        Click(window, 1);
+        QTEST(Texts().join('|'), "text");
+        QVERIFY(!listener.WasContacted());
+        QVERIFY(window.isVisible());
+    }
+
+    // Cancel, Escape and the close box end a normal window and tell the host, so it
+    // can enable its Email button again; a feedback window leaves the host alone.
+    void endingTellsTheHost_data() {
+        QTest::addColumn<int>("how"); // 0 Cancel, 1 Escape, 2 close box
+        QTest::addColumn<bool>("feedback");
+        QTest::newRow("cancel") << 0 << false;
+        QTest::newRow("escape") << 1 << false;
+        QTest::newRow("close box") << 2 << false;
+        QTest::newRow("feedback, cancel") << 0 << true;
+    }
+    void endingTellsTheHost() {
+        QFETCH(int, how);
+        QFETCH(bool, feedback);
+        QPointer<CComposeDlg> window =
+            CComposeDlg::Open(feedback ? ComposeMode::Feedback : ComposeMode::Normal, host_.get(),
+                              *prompter_, nullptr);
+        QVERIFY(window);
+        CComposeDlg* raw = window.data();
+        if (how == 0)
+            Click(*window, 2);
+        else if (how == 1)
+            QTest::keyClick(window.data(), Qt::Key_Escape);
+        else
+            window->close();
+        QTRY_VERIFY(window.isNull());
+        QCOMPARE(host_->closed,
+                 feedback ? std::vector<CComposeDlg*>{} : std::vector<CComposeDlg*>{raw});
+        QCOMPARE(Texts(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestComposeDlg)
+#include "tst_composedlg.moc"

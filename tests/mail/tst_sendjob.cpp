@@ -1,0 +1,220 @@
+#include "QuietListener.h"
+#include "RecordingProgress.h"
+#include "ScriptedServer.h"
+#include "SmtpSink.h"
+#include "TestFiles.h"
+#include "mail/ComposeTexts.h"
+#include "mail/MailMessages.h"
+#include "mail/SendJob.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// What the sending window does with the job's messages: shows each in turn.
+struct Told {
+    QStringList texts;
+    CTellUser Sink() {
+        return [this](const std::string& text) { texts << QString::fromStdString(text); };
+    }
+};
+
+CSendRequest Request(std::uint16_t port, std::string to = "Ann Smith <ann@example.org>") {
+    CSendRequest request;
+    request.server = "127.0.0.1";
+    request.port = port;
+    request.from = "Me <me@example.org>";
+    request.to = std::move(to);
+    request.subject = "Hello";
+    request.body = "Body\r\n";
+    return request;
+}
+
+bool SawStatus(const RecordingProgress& progress, std::string_view prefix) {
+    for (const auto& status : progress.statuses)
+        if (status.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestSendJob : public QObject {
+    Q_OBJECT
+
+    SmtpSink sink_;
+
+private slots:
+    void initTestCase() {
+        const QString error = sink_.Start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    // The whole way through a real server: the statuses and bar steps in their
+    // order, the sender as the From text names it, and nothing to tell.
+    void deliversAndReportsEachStep() {
+        const std::size_t before = sink_.Messages().size();
+        RecordingProgress progress;
+        Told told;
+        QVERIFY(RunSendJob(Request(sink_.Port()), progress, told.Sink(), 0ms));
+        QCOMPARE(told.texts, QStringList());
+        const std::vector<std::string> statuses = {
+            "", "Status: Connecting to 127.0.0.1...", "Status: Sending message to server...",
+            "Status: Disconnecting from server...", "Status: Done..."};
+        QCOMPARE(progress.statuses, statuses);
+        QCOMPARE(progress.positions, (std::vector<int>{0, 32, 64, 100, 100}));
+        const auto messages = sink_.Messages();
+        QCOMPARE(messages.size(), before + 1);
+        QCOMPARE(messages.back().mailFrom, QStringLiteral("me@example.org"));
+        QCOMPARE(messages.back().rcptTos, QStringList{"ann@example.org"});
+    }
+
+    // Every refusal that comes before connecting: one clear message, no attempt to
+    // reach the server.
+    void refusedBeforeConnecting_data() {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("missingAttachment");
+        QTest::addColumn<QString>("expected"); // the start of the only message
+        QTest::newRow("line break in an address")
+            << "Ann <ann@example.org\r\nRCPT TO:<evil@example.org>>"
+            << "Me <me@example.org>" << false
+            << "The recipient's address \"ann@example.org\\r\\nRCPT TO:";
+        QTest::newRow("line break in the sender's name")
+            << "ann@example.org"
+            << "Me\r\nBcc: x <me@example.org>" << false << "The sender's name \"Me\\r\\nBcc: x \"";
+        QTest::newRow("unclosed recipient")
+            << "ann@example.org, Bob <bob@example.org"
+            << "Me <me@example.org>" << false
+            << "The recipient \" Bob <bob@example.org\" has no \">\"";
+        QTest::newRow("attachment gone")
+            << "ann@example.org"
+            << "Me <me@example.org>" << true << Q(composetext::kFileCannotBeOpened);
+    }
+    void refusedBeforeConnecting() {
+        QFETCH(QString, to);
+        QFETCH(QString, from);
+        QFETCH(bool, missingAttachment);
+        QFETCH(QString, expected);
+        QuietListener listener;
+        CSendRequest request = Request(listener.Port(), to.toStdString());
+        request.from = from.toStdString();
+        QTemporaryDir dir;
+        if (missingAttachment) {
+            orvtest::WriteBytes(dir.filePath("there.txt"), "data");
+            request.attachments = {dir.filePath("there.txt"), dir.filePath("gone.txt")};
+        }
+        RecordingProgress progress;
+        Told told;
+        QVERIFY(!RunSendJob(request, progress, told.Sink(), 0ms));
+        QCOMPARE(told.texts.size(), 1);
+        QVERIFY2(told.texts[0].startsWith(expected), qPrintable(told.texts[0]));
+        QVERIFY(!SawStatus(progress, "Status: Connecting"));
+        QVERIFY(!listener.WasContacted());
+    }
+
+    // No server: only the advice, no empty box for a reply that never came. A
+    // server that turns us away: its words first, then the advice.
+    void cannotConnect() {
+        QuietListener closed;
+        const std::uint16_t port = closed.Port();
+        closed.Close();
+        RecordingProgress progress;
+        Told told;
+        QVERIFY(!RunSendJob(Request(port), progress, told.Sink(), 0ms));
+        QCOMPARE(told.texts, QStringList{Q(composetext::kCannotConnect)});
+
+        ScriptedServer server;
+        server.Say("554 not today\r\n").ReadLine().Say("221 bye\r\n").Start();
+        Told refused;
+        QVERIFY(!RunSendJob(Request(server.Port()), progress, refused.Sink(), 0ms));
+        QCOMPARE(refused.texts,
+                 (QStringList{QStringLiteral("554 not today"), Q(composetext::kCannotConnect)}));
+    }
+
+    // The client's own message for the step, then the window's.
+    void recipientRefused() {
+        const std::size_t before = sink_.Messages().size();
+        RecordingProgress progress;
+        Told told;
+        QVERIFY(!RunSendJob(Request(sink_.Port(), "Ann <ann@example.org>,Bob Jones <>"), progress,
+                            told.Sink(), 0ms));
+        QCOMPARE(told.texts, (QStringList{Q(mailtext::kFailedRcpt), Q(composetext::kSendFailed)}));
+        QCOMPARE(sink_.Messages().size(), before);
+    }
+
+    void goodbyeNotAcknowledged() {
+        ScriptedServer server;
+        server.Say("220 hi\r\n")
+            .ReadLine()
+            .Say("250 hello\r\n")
+            .ReadLine()
+            .Say("250 ok\r\n")
+            .ReadLine()
+            .Say("250 ok\r\n")
+            .ReadLine()
+            .Say("354 go\r\n")
+            .ReadData()
+            .Say("250 queued\r\n")
+            .ReadLine()
+            .Say("500 what?\r\n")
+            .ReadToClose()
+            .Start();
+        RecordingProgress progress;
+        Told told;
+        QVERIFY(!RunSendJob(Request(server.Port()), progress, told.Sink(), 0ms));
+        QCOMPARE(told.texts, QStringList{Q(composetext::kDisconnectFailed)});
+        QVERIFY(server.Received().find("QUIT\r\n") != std::string::npos);
+    }
+
+    // Cancelled in the attachment data: the server never gets the end of the data,
+    // no goodbye is said, and it still counts as done, with the user told why.
+    void cancelledDuringAttachmentData() {
+        QTemporaryDir dir;
+        orvtest::WriteBytes(dir.filePath("big.bin"), std::string(100000, 'x'));
+        CSendRequest request = Request(0);
+        request.attachments = {dir.filePath("big.bin")};
+        ScriptedServer server;
+        server.Say("220 hi\r\n")
+            .ReadLine()
+            .Say("250 hello\r\n")
+            .ReadLine()
+            .Say("250 ok\r\n")
+            .ReadLine()
+            .Say("250 ok\r\n")
+            .ReadLine()
+            .Say("354 go\r\n")
+            .ReadToClose()
+            .Start();
+        request.port = server.Port();
+        RecordingProgress progress(4); // 0, 32, 64, then the first chunk
+        Told told;
+        QVERIFY(RunSendJob(request, progress, told.Sink(), 0ms));
+        QCOMPARE(told.texts, QStringList{Q(composetext::kCanceled)});
+        const std::string received = server.Received();
+        QVERIFY(received.find("\r\n.\r\n") == std::string::npos);
+        QVERIFY(received.find("\r\nQUIT\r\n") == std::string::npos);
+        QVERIFY(SawStatus(progress, "Sending Attachments: "));
+    }
+
+    // Cancel pressed while the window was still starting: nothing goes out at all.
+    void cancelledBeforeConnecting() {
+        QuietListener listener;
+        RecordingProgress progress;
+        progress.Cancel();
+        Told told;
+        QVERIFY(RunSendJob(Request(listener.Port()), progress, told.Sink(), 0ms));
+        QCOMPARE(told.texts, QStringList{Q(composetext::kCanceled)});
+        QVERIFY(!listener.WasContacted());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSendJob)
+#include "tst_sendjob.moc"

@@ -46,6 +46,7 @@ CAddPP1::CAddPP1(const CFieldLabels& labels, const TextCodec& codec, platform::P
         grid->addWidget(labels_[std::size_t(row)], line, 0);
         if (row == kRowState) {
             auto* shared = new QHBoxLayout;
+            shared->setSpacing(6);
             shared->addWidget(Edit(kRowState), 5);
             shared->addSpacing(6);
             shared->addWidget(Label(kRowZipCode));
@@ -53,6 +54,7 @@ CAddPP1::CAddPP1(const CFieldLabels& labels, const TextCodec& codec, platform::P
             grid->addLayout(shared, line, 1);
         } else if (row == kRowPicture) {
             auto* picture = new QHBoxLayout;
+            picture->setSpacing(6);
             picture->addWidget(Edit(kRowPicture), 1);
             picture->addWidget(browse_);
             grid->addLayout(picture, line, 1);

@@ -40,7 +40,7 @@ CAddPS::CAddPS(CEntry& entry, const CFieldLabels& labels, const TextCodec& codec
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_, 1);
     layout->addWidget(buttons);
-    resize(430, 520);
+    resize(sizeHint().expandedTo(QSize(440, 0)));
 
     // The note box is filled when its page is first shown; until then the form holds
     // the entry's note.

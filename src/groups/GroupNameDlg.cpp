@@ -38,6 +38,7 @@ CGroupNameDlg::CGroupNameDlg(std::string& text, const TextCodec& codec, QWidget*
     layout->addWidget(edit_, 0, 1);
     layout->addWidget(buttons, 1, 0, 1, 2);
     layout->setColumnStretch(1, 1);
+    layout->setVerticalSpacing(10);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     edit_->setFocus();
 }

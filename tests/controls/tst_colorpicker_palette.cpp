@@ -1,6 +1,7 @@
 #include "controls/ColorPalette.h"
 
 #include <QList>
+#include <QStringList>
 #include <QTest>
 #include <algorithm>
 
@@ -18,6 +19,13 @@ QList<quint32> Colours(const CColorPalette& palette) {
     for (int cell = 0; cell < CColorPalette::kCells; ++cell)
         colours << palette.Colour(cell);
     return colours;
+}
+
+QString RankText(const CColorPalette& palette) {
+    QStringList ranks;
+    for (int rank : Ranks(palette))
+        ranks << QString::number(rank);
+    return ranks.join(' ');
 }
 
 bool IsPermutation(QList<int> ranks) {
@@ -71,7 +79,7 @@ private slots:
         CColorPalette palette;
         for (int cell : cells) {
             palette.Use(cell);
-            QVERIFY2(IsPermutation(Ranks(palette)), qPrintable(QTest::toString(Ranks(palette))));
+            QVERIFY2(IsPermutation(Ranks(palette)), qPrintable(RankText(palette)));
         }
         QCOMPARE(Ranks(palette), ranks);
         QCOMPARE(Colours(palette), Colours(CColorPalette()));

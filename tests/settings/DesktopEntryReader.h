@@ -44,8 +44,8 @@ inline std::optional<QString> Unescape(const QString& raw) {
 }
 
 // The arguments of an unescaped Exec value. Inside double quotes a backslash may
-// only escape '"', '`', '$' and '\'; outside them the reserved characters must not
-// appear. "%%" is a literal '%'; any other field code is refused here.
+// only escape '"', '`', '$' and '\', and those must be escaped; outside them the
+// reserved characters must not appear. "%%" is a literal '%'; any other field code is refused here.
 inline std::optional<QStringList> SplitExec(const QString& exec) {
     const QString reserved = QStringLiteral("\t\n\"'\\><~|&;$*?#()`");
     QStringList arguments;
@@ -68,6 +68,9 @@ inline std::optional<QStringList> SplitExec(const QString& exec) {
                 if (exec[i] == u'\\') {
                     if (++i == exec.size() || !QStringLiteral("\"`$\\").contains(exec[i]))
                         return std::nullopt;
+                } else if (exec[i] == u'`' || exec[i] == u'$') {
+                    // A shell would expand these even inside double quotes.
+                    return std::nullopt;
                 }
                 current += exec[i];
             }

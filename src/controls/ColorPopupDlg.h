@@ -30,7 +30,6 @@ public:
 
     // A cell or "Other..." by its control number.
     QAbstractButton* Control(int id) const;
-    CColorPalette& Palette() const { return palette_; }
 
 protected:
     void showEvent(QShowEvent* event) override;

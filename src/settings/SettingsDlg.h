@@ -40,9 +40,6 @@ public:
     CColorPickerButton* ColourButton(int id) const;
     CSettingsPreview* Preview() const { return preview_; }
 
-    // The program the start-up entry starts; the running program unless a test sets another.
-    void SetProgramPath(const QString& path) { programPath_ = path; }
-
     void OnDefault();
     void OnPutShortcut();
     void OnRemoveShortcut();
@@ -59,6 +56,7 @@ private:
 
     platform::Prompter& prompter_;
     QString dataFolder_;
+    // The start-up entry starts the program itself, wherever it was started from.
     QString programPath_;
     CSettingsValues values_;
 

@@ -41,7 +41,12 @@ CAboutDlg::CAboutDlg(platform::Prompter& prompter, platform::Desktop& desktop, Q
 
     auto* feedback = new QPushButton(QStringLiteral("&Email me bugs or suggestions..."), this);
     feedback->setObjectName(QStringLiteral("1050"));
-    feedback->setEnabled(false); // sending mail from the program is not available yet
+    feedback->setEnabled(false);
+    feedback_ = feedback;
+    connect(feedback, &QPushButton::clicked, this, [this] {
+        if (feedbackHandler_)
+            feedbackHandler_();
+    });
     auto* ok = new QPushButton(QStringLiteral("&Ok"), this);
     ok->setObjectName(QStringLiteral("1"));
     ok->setDefault(true);
@@ -64,4 +69,9 @@ CAboutDlg::CAboutDlg(platform::Prompter& prompter, platform::Desktop& desktop, Q
     layout->addSpacing(8);
     layout->addLayout(buttons);
     setFixedSize(sizeHint());
+}
+
+void CAboutDlg::SetFeedbackHandler(std::function<void()> handler) {
+    feedbackHandler_ = std::move(handler);
+    feedback_->setEnabled(bool(feedbackHandler_));
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
+
+class QPushButton;
 
 namespace platform {
 class Desktop;
@@ -16,4 +19,10 @@ public:
     CAboutDlg(platform::Prompter& prompter, platform::Desktop& desktop, QWidget* parent = nullptr);
 
     static QString HomePage();
+    // What "Email me bugs or suggestions..." does; without one the button stays disabled.
+    void SetFeedbackHandler(std::function<void()> handler);
+
+private:
+    QPushButton* feedback_ = nullptr;
+    std::function<void()> feedbackHandler_;
 };

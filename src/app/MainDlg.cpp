@@ -4,14 +4,24 @@
 #include "app/CommandIds.h"
 #include "app/GroupSelector.h"
 #include "app/NameListBox.h"
+#include "app/PasswordDlg.h"
 #include "controls/AnimateCtrl.h"
 #include "controls/Artwork.h"
 #include "controls/BitmapPushButton.h"
 #include "controls/ColorLabel.h"
 #include "controls/RepeatIconButton.h"
+#include "display/ButtonDialog.h"
+#include "editor/AddPS.h"
+#include "groups/GroupCommands.h"
+#include "groups/GroupEditorDlg.h"
+#include "groups/GroupMenuCommands.h"
+#include "groups/SearchDlg.h"
+#include "mail/ComposeDlg.h"
 #include "platform/Desktop.h"
 #include "platform/Prompter.h"
+#include "settings/FieldLabelDlg.h"
 #include "settings/Profile.h"
+#include "settings/SettingsDlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -86,6 +96,14 @@ CMainDlg::CMainDlg(platform::Prompter& prompter, platform::Desktop& desktop, QWi
     hooks_.enabled = [this](int id) { return IsCommandEnabled(id); };
     CreateMenus();
     CreateControls();
+
+    // The card: binding its plug-in is part of creating the window; a missing plug-in
+    // ends the program.
+    display_ = new CButtonDialog(prompter_, desktop_, surface_);
+    display_->SetNeighbours(nameList_, groups_);
+    display_->SetCommandHandlers(hooks_.run, hooks_.enabled);
+    display_->hide();
+    controls_[cmd::DisplayPane] = display_;
 }
 
 CMainDlg::~CMainDlg() {
@@ -176,10 +194,7 @@ void CMainDlg::CreateControls() {
     nameList_->commands = hooks_;
     nameList_->onSelectionChanged = [this] { OnSelectionChanged(); };
     nameList_->onDeleteKey = [this] { OnCommand(cmd::EntryDelete); };
-    nameList_->onDoubleClick = [this] {
-        if (IsCommandEnabled(cmd::EntryEdit))
-            OnCommand(cmd::EntryEdit);
-    };
+    nameList_->onDoubleClick = [this] { OnCommand(cmd::EntryEdit); };
     controls_[cmd::NameList] = nameList_;
 
     const auto stepper = [this](int id, int picture, int value, const char* tip, QRect rect) {
@@ -227,6 +242,22 @@ const std::map<int, CMainDlg::Handler>& CMainDlg::CommandTable() {
         {cmd::SystemAbout, &CMainDlg::OnAbout},
         {cmd::HelpManual, &CMainDlg::OnManual},
         {cmd::ButtonPrint, &CMainDlg::OnPrintButton},
+        {cmd::ButtonFind, &CMainDlg::OnFind},
+        {cmd::GroupSwap, &CMainDlg::OnSwapEntries},
+        {cmd::ButtonAdd, &CMainDlg::OnAddEntry},
+        {cmd::EntryAdd, &CMainDlg::OnAddEntry},
+        {cmd::ListAdd, &CMainDlg::OnAddEntry},
+        {cmd::EntryEdit, &CMainDlg::OnEditEntry},
+        {cmd::ListEdit, &CMainDlg::OnEditEntry},
+        {cmd::DisplayEdit, &CMainDlg::OnEditEntry},
+        {cmd::GroupAdd, &CMainDlg::OnAddGroup},
+        {cmd::GroupDelete, &CMainDlg::OnDeleteGroup},
+        {cmd::GroupRename, &CMainDlg::OnRenameGroup},
+        {cmd::ButtonEmail, &CMainDlg::OnEmail},
+        {cmd::DisplayEmail, &CMainDlg::OnEmail},
+        {cmd::OptionsSettings, &CMainDlg::OnSettings},
+        {cmd::TraySettings, &CMainDlg::OnSettings},
+        {cmd::OptionsFieldLabels, &CMainDlg::OnFieldLabels},
     };
     return table;
 }
@@ -236,6 +267,12 @@ bool CMainDlg::IsCommandEnabled(int id) const {
         return false;
     if (id == cmd::ButtonPrint) // its menu has nothing to offer yet
         return false;
+    if (id == cmd::ButtonFind)
+        return searchDlg_.isNull();
+    if (id == cmd::ButtonEmail || id == cmd::DisplayEmail)
+        return composeDlg_.isNull();
+    if (id == cmd::GroupDelete)
+        return groups::CanDeleteGroup(book_.Store().CurrentGroup());
     return true;
 }
 
@@ -252,23 +289,31 @@ bool CMainDlg::OnInitDialog(const QString& folder) {
     const QString path = QDir(folder).absoluteFilePath(QStringLiteral("data.dat"));
     book_.UseFile(path); // a file that could not be created ends the program below
     book_.LoadFileTrailer();
-    LoadSettings();
+    if (!LoadSettings()) {
+        finished_ = true;
+        return false; // nothing of the file was shown, nothing is saved
+    }
 
     book_.LoadGroups();
     CGroupStore& store = book_.Store();
-    groups_->clear();
     const TextCodec codec(store.GetCodePage());
-    for (int g = 0; g < store.GetGroupCount(); ++g)
-        groups_->addItem(codec.ToUi(store.GroupName(g)));
-    const int selected = CProfile().ReadInt(QStringLiteral("SelectedGroup"), 0);
-    store.SetCurrentGroup(selected);
-    groups_->setCurrentIndex(store.CurrentGroup());
+    store.SetCurrentGroup(CProfile().ReadInt(QStringLiteral("SelectedGroup"), 0));
+    RefreshGroupSelector();
 
     FillNameList(store.CurrentGroup());
     UpdateCounts();
     UpdateGroupCommands();
     PlayAnimation();
+
+    display_->SetCodec(codec);
+    display_->SetLabels(book_.Labels());
+    ApplyDisplayStyle();
     return true;
+}
+
+void CMainDlg::ApplyDisplayStyle() {
+    display_->SetStyle({preferences_.text, preferences_.background, preferences_.link},
+                       preferences_.fontFace);
 }
 
 void CMainDlg::PlaceWindow() {
@@ -296,9 +341,23 @@ void CMainDlg::PlaceWindow() {
     setGeometry(stored);
 }
 
-void CMainDlg::LoadSettings() {
+bool CMainDlg::LoadSettings() {
     preferences_ = LoadPreferences();
     SetSortMode(preferences_.sortMode);
+    if (book_.passwordRequired && !AskPassword())
+        return false;
+    return true;
+}
+
+bool CMainDlg::AskPassword() {
+    const TextCodec codec(DetectCodePage(book_.password));
+    CPasswordDlg question(
+        book_.password, [codec](const QString& text) { return codec.FromUi(text); }, prompter_,
+        this);
+    if (question.exec() != QDialog::Accepted)
+        return false;
+    book_.passwordRequired = false;
+    return true;
 }
 
 void CMainDlg::SetSortMode(int mode) {
@@ -331,7 +390,28 @@ void CMainDlg::UpdateCounts() {
 
 void CMainDlg::UpdateGroupCommands() {
     if (QAction* action = MenuAction(cmd::GroupDelete))
-        action->setEnabled(book_.Store().CurrentGroup() >= 2 && IsCommandEnabled(cmd::GroupDelete));
+        action->setEnabled(IsCommandEnabled(cmd::GroupDelete));
+}
+
+void CMainDlg::RefreshGroupSelector() {
+    const CGroupStore& store = book_.Store();
+    const TextCodec codec(store.GetCodePage());
+    groups_->clear();
+    for (int g = 0; g < store.GetGroupCount(); ++g)
+        groups_->addItem(codec.ToUi(store.GroupName(g)));
+    groups_->setCurrentIndex(store.CurrentGroup());
+}
+
+void CMainDlg::ShowEntryAt(int pos) {
+    for (int row = 0; row < nameList_->Model().Count(); ++row) {
+        if (nameList_->Model().Data(row) == pos - 1) {
+            nameList_->SelectRow(row);
+            OnSelectionChanged();
+            return;
+        }
+    }
+    nameList_->SelectRow(-1);
+    display_->hide();
 }
 
 void CMainDlg::PlayAnimation() {
@@ -342,14 +422,21 @@ void CMainDlg::OnSelectionChanged() {
     const int row = nameList_->CurrentRow();
     if (row < 0)
         return;
+    CGroupStore& store = book_.Store();
+    const TextCodec codec(store.GetCodePage());
+    ApplyDisplayStyle();
+    display_->SetCodec(codec);
+    display_->SetGroupName(store.GroupName(store.CurrentGroup()));
+    display_->show();
     if (QWidget* call = Control(cmd::ButtonCall))
         call->setEnabled(true);
     if (QWidget* remove = Control(cmd::ButtonDelete))
         remove->setEnabled(true);
-    CGroupStore& store = book_.Store();
     bool ok = false;
     store.Group(store.CurrentGroup())
         .GetEntry(nameList_->Model().Data(row) + 1, store.WorkingEntry(), ok);
+    display_->SetEntry(store.WorkingEntry());
+    display_->Place(CProfile());
     PlayAnimation();
 }
 
@@ -360,7 +447,179 @@ void CMainDlg::OnGroupChanged(int index) {
     FillNameList(store.CurrentGroup());
     UpdateCounts();
     UpdateGroupCommands();
+    display_->SetGroupName(store.GroupName(store.CurrentGroup()));
+    display_->update();
+    display_->hide();
     nameList_->SelectRow(-1);
+}
+
+void CMainDlg::SelectGroup(int group) {
+    groups_->setCurrentIndex(group);
+    OnGroupChanged(group);
+}
+
+void CMainDlg::SelectFoundEntry(int group, int position) {
+    FillNameList(group);
+    int row = -1;
+    for (int r = 0; r < nameList_->Model().Count(); ++r) {
+        if (nameList_->Model().Data(r) == position - 1) {
+            row = r;
+            break;
+        }
+    }
+    nameList_->SelectRow(row);
+    OnSelectionChanged();
+}
+
+void CMainDlg::SearchClosed() {
+    searchDlg_ = nullptr;
+    if (QWidget* find = Control(cmd::ButtonFind))
+        find->setEnabled(true);
+}
+
+void CMainDlg::OnAddEntry() {
+    PlayAnimation();
+    CGroupStore& store = book_.Store();
+    CEntry& entry = store.WorkingEntry();
+    entry.Clear();
+    CAddPS sheet(entry, book_.Labels(), TextCodec(store.GetCodePage()), prompter_, this);
+    if (sheet.exec() != QDialog::Accepted)
+        return;
+    store.AddEntry(entry);
+    FillNameList(store.CurrentGroup());
+    UpdateCounts();
+    ShowEntryAt(1); // new entries go in front
+}
+
+void CMainDlg::OnEditEntry() {
+    const int row = nameList_->CurrentRow();
+    CGroupStore& store = book_.Store();
+    const int pos = row < 0 ? 0 : nameList_->Model().Data(row) + 1;
+    const CEntry* stored = store.Group(store.CurrentGroup()).EntryAt(pos);
+    if (stored == nullptr) {
+        // Nothing selected: there is no entry to edit.
+        prompter_.Message({QStringLiteral("You must select a name"), QStringLiteral("Opps..."),
+                           platform::Icon::None, platform::Buttons::Ok});
+        return;
+    }
+    CEntry& entry = store.WorkingEntry();
+    entry = *stored;
+    CAddPS sheet(entry, book_.Labels(), TextCodec(store.GetCodePage()), prompter_, this);
+    if (sheet.exec() != QDialog::Accepted)
+        return;
+    store.ReplaceEntry(pos, entry);
+    FillNameList(store.CurrentGroup());
+    UpdateCounts();
+    ShowEntryAt(pos);
+}
+
+void CMainDlg::OnAddGroup() {
+    const int group = groups::RunAddGroup(book_, prompter_, this);
+    if (group < 0)
+        return;
+    book_.Store().SetCurrentGroup(group);
+    RefreshGroupSelector();
+    OnGroupChanged(group);
+}
+
+void CMainDlg::OnDeleteGroup() {
+    if (!groups::RunDeleteGroup(book_, prompter_))
+        return;
+    book_.Store().SetCurrentGroup(0);
+    RefreshGroupSelector();
+    OnGroupChanged(0);
+}
+
+void CMainDlg::OnRenameGroup() {
+    if (!groups::RunRenameGroup(book_, this))
+        return;
+    const CGroupStore& store = book_.Store();
+    const int group = store.CurrentGroup();
+    groups_->setItemText(group, TextCodec(store.GetCodePage()).ToUi(store.GroupName(group)));
+    display_->SetGroupName(store.GroupName(group));
+    display_->update();
+}
+
+void CMainDlg::OnEmail() {
+    PlayAnimation();
+    if (CComposeDlg* window = CComposeDlg::Open(ComposeMode::Normal, this, prompter_, this)) {
+        composeDlg_ = window;
+        if (QWidget* email = Control(cmd::ButtonEmail))
+            email->setEnabled(false);
+    }
+}
+
+void CMainDlg::OpenFeedback() {
+    CComposeDlg::Open(ComposeMode::Feedback, nullptr, prompter_, this);
+}
+
+void CMainDlg::ComposeClosed(CComposeDlg*) {
+    composeDlg_ = nullptr;
+    if (QWidget* email = Control(cmd::ButtonEmail))
+        email->setEnabled(true);
+}
+
+std::optional<CEntry> CMainDlg::SelectedEntry() const {
+    const int row = nameList_->CurrentRow();
+    if (row < 0)
+        return std::nullopt;
+    const CGroupStore& store = book_.Store();
+    const CEntry* entry =
+        store.Group(store.CurrentGroup()).EntryAt(nameList_->Model().Data(row) + 1);
+    if (entry == nullptr)
+        return std::nullopt;
+    return *entry;
+}
+
+std::optional<std::string> CMainDlg::SelectedName() const {
+    const int row = nameList_->CurrentRow();
+    if (row < 0)
+        return std::nullopt;
+    return TextCodec(book_.Store().GetCodePage()).FromUi(nameList_->Model().Text(row));
+}
+
+std::vector<CEntry> CMainDlg::GroupEntries(int group) const {
+    const CGroupStore& store = book_.Store();
+    if (group < 0 || group >= store.GetGroupCount())
+        return {};
+    return std::vector<CEntry>(store.Group(group).begin(), store.Group(group).end());
+}
+
+void CMainDlg::OnSettings() {
+    CSettingsDlg settings(prompter_, preferences_.fontFace, QFileInfo(book_.Path()).absolutePath(),
+                          this);
+    if (settings.exec() != QDialog::Accepted)
+        return;
+    settings.ApplyTo(preferences_);
+    ApplyDisplayStyle();
+    display_->update();
+}
+
+void CMainDlg::OnFieldLabels() {
+    CFieldLabelDlg editor(book_.Labels(), TextCodec(book_.Store().GetCodePage()), this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    book_.Labels() = editor.Labels();
+    display_->SetLabels(book_.Labels());
+    display_->update();
+}
+
+void CMainDlg::OnFind() {
+    PlayAnimation();
+    searchDlg_ = new CSearchDlg(*this, this);
+    if (QWidget* find = Control(cmd::ButtonFind))
+        find->setEnabled(false);
+    searchDlg_->show();
+}
+
+void CMainDlg::OnSwapEntries() {
+    {
+        CGroupEditorDlg editor(book_.Store(), prompter_, this);
+        editor.exec();
+    }
+    // However the editor closed, the lists may have changed.
+    FillNameList(book_.Store().CurrentGroup());
+    UpdateCounts();
 }
 
 void CMainDlg::OnQuickSearchChanged(const QString& text) {
@@ -395,6 +654,7 @@ void CMainDlg::OnDeleteEntry() {
     if (answer == platform::Answer::Yes && entry != nullptr && !entry->IsPlaceholder()) {
         store.DeleteEntry(pos);
         FillNameList(store.CurrentGroup());
+        display_->hide();
     }
     UpdateCounts();
 }
@@ -422,6 +682,7 @@ void CMainDlg::OnSortByCompanyName() {
 
 void CMainDlg::OnAbout() {
     CAboutDlg about(prompter_, desktop_, this);
+    about.SetFeedbackHandler([this] { OpenFeedback(); });
     about.exec();
 }
 
@@ -452,6 +713,9 @@ void CMainDlg::OnOK() {
     if (!book_.Save())
         return; // the save said why; nothing is lost by staying
     animation_->Stop();
+    CProfile profile;
+    display_->SavePlacement(profile);
+    display_->hide();
     finished_ = true;
     accept();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/MainMenu.h"
+#include "groups/SearchHost.h"
+#include "mail/ComposeHost.h"
 #include "settings/Preferences.h"
 #include "store/ContactBook.h"
 
@@ -9,6 +11,9 @@
 #include <map>
 
 class CAnimateCtrl;
+class CButtonDialog;
+class CSearchDlg;
+class CComposeDlg;
 class CBitmapPushButton;
 class CColorLabel;
 class CGroupSelector;
@@ -27,7 +32,7 @@ class Prompter;
 // current group and, beside it, the card of the selected entry. It owns the contact
 // book of the open data file. Every command arrives as a number and goes through one
 // table to its handler, whether it came from a menu, a button or a context menu.
-class CMainDlg final : public QDialog {
+class CMainDlg final : public QDialog, public CSearchHost, public CComposeHost {
     Q_OBJECT
 
 public:
@@ -52,7 +57,25 @@ public:
     const CPreferences& Preferences() const { return preferences_; }
 
     void FillNameList(int group);
-    void UpdateCounts();
+    void UpdateCounts() override;
+    void SetSortMode(int mode) override;
+    void PlayAnimation() override;
+
+    // What the search window asks of the main window.
+    const CGroupStore& SearchStore() const override { return book_.Store(); }
+    void SelectGroup(int group) override;
+    void SelectFoundEntry(int group, int position) override;
+    void SearchClosed() override;
+
+    // What the compose window asks of the main window.
+    std::optional<CEntry> SelectedEntry() const override;
+    std::optional<std::string> SelectedName() const override;
+    int CurrentGroup() const override { return book_.Store().CurrentGroup(); }
+    std::vector<CEntry> GroupEntries(int group) const override;
+    CodePage GetCodePage() const override { return book_.Store().GetCodePage(); }
+    void ComposeClosed(CComposeDlg* window) override;
+
+    CButtonDialog& Display() const { return *display_; }
 
     // Handlers of the controls' notifications.
     void OnSelectionChanged();
@@ -85,10 +108,11 @@ private:
     void PlaceWindow();
     void LayoutControls();
     void PaintSurface(QPainter& painter);
-    void LoadSettings();
-    void SetSortMode(int mode);
+    // False when the user refused the password: the program ends unseen.
+    bool LoadSettings();
+    bool AskPassword();
     void UpdateGroupCommands();
-    void PlayAnimation();
+    void ApplyDisplayStyle();
     void WriteWindowState();
 
     // Command handlers.
@@ -100,6 +124,20 @@ private:
     void OnAbout();
     void OnManual();
     void OnPrintButton();
+    void OnFind();
+    void OnSwapEntries();
+    void OnAddEntry();
+    void OnEditEntry();
+    void OnAddGroup();
+    void OnDeleteGroup();
+    void OnRenameGroup();
+    void OnEmail();
+    void OnSettings();
+    void OnFieldLabels();
+    void OpenFeedback();
+    void RefreshGroupSelector();
+    // Selects the list line of the entry at pos in the current group and shows it.
+    void ShowEntryAt(int pos);
 
     platform::Prompter& prompter_;
     platform::Desktop& desktop_;
@@ -118,6 +156,9 @@ private:
     QLineEdit* quickSearch_ = nullptr;
     CNameListBox* nameList_ = nullptr;
     CColorLabel* nameListLabel_ = nullptr;
+    CButtonDialog* display_ = nullptr;
+    QPointer<CSearchDlg> searchDlg_;
+    QPointer<CComposeDlg> composeDlg_;
     CMenuHooks hooks_;
     int baseX_ = 6;
     int baseY_ = 13;

@@ -5,6 +5,7 @@
 #include "app/MainDlg.h"
 #include "app/NameListBox.h"
 #include "controls/ColorLabel.h"
+#include "display/ButtonDialog.h"
 #include "settings/Preferences.h"
 #include "settings/Profile.h"
 #include "settings/SettingsKey.h"
@@ -16,6 +17,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 using orvtest::DataPath;
@@ -208,6 +211,146 @@ private slots:
         QCOMPARE(window.Book().Store().Group(0).GetCount(), 1);
     }
 
+    void selectingShowsTheCardAndGroupChangeHidesIt() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        QWidget* card = window.Control(cmd::DisplayPane);
+        QVERIFY(card != nullptr);
+        QVERIFY(!card->isVisible());
+        session.List().setFocus();
+        QTest::keyClick(&session.List(), Qt::Key_Down); // the user picks the first name
+        QCOMPARE(session.List().CurrentRow(), 0);
+        QVERIFY(card->isVisible());
+        QCOMPARE(window.Display().ShownEntry().GetFirstName(), std::string("Alan"));
+        QCOMPARE(window.Display().ShownEntry().GetGroupName(), std::string("Personal"));
+        QVERIFY(window.Control(cmd::ButtonCall)->isEnabled());
+        QTRY_VERIFY(card->width() > 50); // the plug-in sized it at its first paint
+
+        session.Groups().setCurrentIndex(2);
+        window.OnGroupChanged(2);
+        QVERIFY(!card->isVisible());
+        QCOMPARE(session.List().CurrentRow(), -1);
+    }
+
+    void findKeepsOneSearchWindow() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        window.OnCommand(cmd::ButtonFind);
+        QWidget* search = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == "147" && top->isVisible())
+                search = top;
+        }
+        QVERIFY(search != nullptr);
+        QVERIFY(!window.Control(cmd::ButtonFind)->isEnabled());
+        QVERIFY(!window.IsCommandEnabled(cmd::ButtonFind));
+        search->close();
+        QTRY_VERIFY(window.Control(cmd::ButtonFind)->isEnabled());
+    }
+
+    // Answers the next modal dialog (known by its number or its caption): fills boxes,
+    // presses a button. If it never comes, whatever modal window is open is closed so
+    // that the test fails instead of hanging.
+    static void AnswerDialog(const QString& dialog, QList<QPair<QString, QString>> boxes,
+                             const QString& button) {
+        auto attempt = std::make_shared<std::function<void(int)>>();
+        *attempt = [=](int triesLeft) {
+            QWidget* modal = QApplication::activeModalWidget();
+            const bool found = modal != nullptr &&
+                               (modal->objectName() == dialog || modal->windowTitle() == dialog);
+            if (!found) {
+                if (triesLeft > 0) {
+                    QTimer::singleShot(10, [attempt, triesLeft] { (*attempt)(triesLeft - 1); });
+                } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+                    other->reject();
+                }
+                return;
+            }
+            for (const auto& [name, text] : boxes)
+                modal->findChild<QLineEdit*>(name)->setText(text);
+            modal->findChild<QAbstractButton*>(button)->click();
+        };
+        QTimer::singleShot(0, [attempt] { (*attempt)(500); });
+    }
+
+    void addAndEditReachTheFile() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        AnswerDialog("Edit Dialog", {{"1002", "Barbara"}, {"1003", "Liskov"}}, "1");
+        window.OnCommand(cmd::ButtonAdd);
+        QCOMPARE(session.Names(), (QStringList{"Alan Turing", "Barbara Liskov", "Grace Hopper"}));
+        QCOMPARE(session.Label(), QString("Name List [3 entries]"));
+        // The new entry is selected and shown.
+        QCOMPARE(window.Display().ShownEntry().GetLastName(), std::string("Liskov"));
+
+        AnswerDialog("Edit Dialog", {{"1070", "MIT"}}, "1");
+        window.OnCommand(cmd::EntryEdit);
+        QCOMPARE(session.List().Model().Text(session.List().CurrentRow()),
+                 QString("Barbara Liskov"));
+        QCOMPARE(window.Book().Store().Group(0).EntryAt(1)->GetCompanyName(), std::string("MIT"));
+
+        window.OnCommand(cmd::ButtonExit);
+        session.Close();
+        const std::string saved = ReadBytes(session.Path());
+        QVERIFY(saved.find(std::string("Barbara\x05"
+                                       "MIT\x01Liskov")) != std::string::npos);
+    }
+
+    void fieldLabelsReachTheCardAndTheFile() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        AnswerDialog("Field Label Editor", {}, "1");
+        window.OnCommand(cmd::OptionsFieldLabels);
+        QCOMPARE(window.Book().Labels(), CFieldLabels()); // OK without changes
+        QDialog* editor = nullptr;
+        QTimer::singleShot(0, [&] {
+            editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (editor == nullptr)
+                return;
+            const QList<QLineEdit*> boxes = editor->findChildren<QLineEdit*>();
+            boxes.front()->setText("Firm:");
+            editor->findChild<QAbstractButton*>("1")->click();
+        });
+        window.OnCommand(cmd::OptionsFieldLabels);
+        QVERIFY(editor != nullptr);
+        QCOMPARE(window.Book().Labels().Get(CFieldLabels::CompanyName), std::string("Firm:"));
+        window.OnCommand(cmd::ButtonExit);
+        session.Close();
+        QVERIFY(ReadBytes(session.Path())
+                    .find("\x0e"
+                          "Firm:\x0e") != std::string::npos);
+    }
+
+    void editWithoutSelectionIsRefused() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        window.OnCommand(cmd::EntryEdit);
+        QCOMPARE(session.prompter.Texts(), QStringList{"You must select a name"});
+    }
+
+    void addAndDeleteGroup() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        AnswerDialog("196", {{"1070", "Chess Club"}}, "1");
+        window.OnCommand(cmd::GroupAdd);
+        QCOMPARE(session.Groups().count(), 5);
+        QCOMPARE(session.Groups().currentIndex(), 4);
+        QCOMPARE(session.Groups().currentText(), QString("Chess Club"));
+        QCOMPARE(session.Label(), QString("Name List [empty]"));
+        QVERIFY(window.IsCommandEnabled(cmd::GroupDelete));
+        QVERIFY(window.MenuAction(cmd::GroupDelete)->isEnabled());
+
+        session.prompter.answers.push_back(platform::Answer::Yes);
+        window.OnCommand(cmd::GroupDelete);
+        QCOMPARE(session.Groups().count(), 4);
+        QCOMPARE(session.Groups().currentIndex(), 0);
+        QVERIFY(!window.MenuAction(cmd::GroupDelete)->isEnabled());
+        // Both steps saved the file whole: it still ends with its trailer.
+        QVERIFY(ReadBytes(session.Path())
+                    .ends_with("\x0e"
+                               "Business"));
+    }
+
     void storedGroupPastTheLastSelectsFirst() {
         Session session("usergroups.dat");
         qputenv("XDG_CONFIG_HOME", session.config.path().toUtf8());
@@ -298,14 +441,17 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("enabled");
         QTest::newRow("new") << cmd::FileNew << "&New..." << false;
+        QTest::newRow("add entry") << cmd::EntryAdd << "&Add New Entry..." << true;
+        QTest::newRow("rename group") << cmd::GroupRename << "&Rename This Group..." << true;
         QTest::newRow("exit") << cmd::FileExit << "E&xit" << true;
         QTest::newRow("company copy") << cmd::CopyCompanyName << "&Comapny Name" << false;
         QTest::newRow("delete entry") << cmd::EntryDelete << "&Delete Selected Entry" << true;
         QTest::newRow("delete group") << cmd::GroupDelete << "&Delete This Group" << false;
-        QTest::newRow("swap") << cmd::GroupSwap << "&Swap Entries..." << false;
+        QTest::newRow("swap") << cmd::GroupSwap << "&Swap Entries..." << true;
         QTest::newRow("sort company") << cmd::SortByCompanyName << "Sort by &Company Name" << true;
         QTest::newRow("field labels")
-            << cmd::OptionsFieldLabels << "&Field Label Editor..." << false;
+            << cmd::OptionsFieldLabels << "&Field Label Editor..." << true;
+        QTest::newRow("password") << cmd::OptionsPassword << "&Password..." << false;
         QTest::newRow("manual") << cmd::HelpManual << "&Online Instruction Manual" << true;
         QTest::newRow("about") << cmd::HelpAbout << "&About Orvanta..." << true;
     }
@@ -318,6 +464,57 @@ private slots:
         QVERIFY(action != nullptr);
         QTEST(action->text(), "text");
         QCOMPARE(window.IsCommandEnabled(id), enabled);
+    }
+
+    // The protected file asks before anything is shown; trailer.dat's password is "abc".
+    void passwordAtStart_data() {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("right") << QStringList{"abc"} << true << QStringList{};
+        QTest::newRow("second try") << QStringList{"ABC", "abc"} << true << QStringList{};
+        QTest::newRow("three wrong") << QStringList{"a", "ab", "abcd"} << false
+                                     << QStringList{"Wrong password. Access denied."};
+        QTest::newRow("cancel") << QStringList{} << false << QStringList{};
+    }
+    void passwordAtStart() {
+        QFETCH(QStringList, typed);
+        QFETCH(bool, opens);
+        Session session("trailer.dat");
+        const std::string before = ReadBytes(session.Path());
+        qputenv("XDG_CONFIG_HOME", session.config.path().toUtf8());
+        session.window = std::make_unique<CMainDlg>(session.prompter, session.desktop);
+        QStringList labels;
+        std::function<void()> answer = [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog == nullptr || dialog->objectName() != "233") {
+                QTimer::singleShot(10, answer);
+                return;
+            }
+            if (typed.isEmpty()) {
+                dialog->findChild<QAbstractButton*>("2")->click();
+                return;
+            }
+            auto* edit = dialog->findChild<QLineEdit*>("1070");
+            edit->setText(typed.takeFirst());
+            dialog->findChild<QAbstractButton*>("1")->click();
+            labels << dialog->findChild<QLabel*>("1089")->text();
+            if (dialog->isVisible())
+                QTimer::singleShot(0, answer);
+        };
+        QTimer::singleShot(0, answer);
+        QCOMPARE(session.window->OnInitDialog(session.folder.path()), opens);
+        QTEST(session.prompter.Texts(), "messages");
+        if (opens) {
+            QCOMPARE(session.Names(), QStringList{"Ada Lovelace"});
+            QVERIFY(!session.window->Book().passwordRequired);
+        } else {
+            QCOMPARE(session.Names(), QStringList{}); // nothing of the file shown
+            session.Close();
+            QCOMPARE(ReadBytes(session.Path()), before);
+        }
+        if (labels.size() > 1)
+            QCOMPARE(labels.front(), QString("Incorrect. Please try again"));
     }
 
     void manualOpensThroughTheDesktop() {

@@ -474,7 +474,7 @@ private slots:
         server.ReadToClose().Start();
         {
             auto link = MakeLink();
-            QVERIFY(link->OpenSession("localhost", server.Port()));
+            QVERIFY(link->OpenSession("127.0.0.1", server.Port()));
         }
         COMPARE_BYTES(Masked(server.Received()), std::string("HELO <host>\r\nQUIT\r\n"));
         QVERIFY(server.ScriptCompleted());

@@ -101,7 +101,7 @@ private slots:
         const std::size_t before = sink_.Messages().size();
         CSmtpLink link;
         RecordingProgress progress;
-        QVERIFY(link.OpenSession("localhost", sink_.Port()));
+        QVERIFY(link.OpenSession("127.0.0.1", sink_.Port()));
         QVERIFY(link.Deliver(mail, progress));
         QVERIFY(link.CloseSession());
         QCOMPARE(link.Messages(), std::vector<std::string>{});

@@ -1,0 +1,54 @@
+#include "app/PasswordDlg.h"
+
+#include "platform/Prompter.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CPasswordDlg::CPasswordDlg(std::string expected, std::function<std::string(const QString&)> toBytes,
+                           platform::Prompter& prompter, QWidget* parent)
+    : QDialog(parent), expected_(std::move(expected)), toBytes_(std::move(toBytes)),
+      prompter_(prompter) {
+    setObjectName(QStringLiteral("233"));
+    setWindowTitle(QStringLiteral("Orvanta"));
+    label_ = new QLabel(QStringLiteral("Please enter your password"), this);
+    label_->setObjectName(QStringLiteral("1089"));
+    edit_ = new QLineEdit(this);
+    edit_->setObjectName(QStringLiteral("1070"));
+    edit_->setEchoMode(QLineEdit::Password);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* proceed =
+        buttons->addButton(QStringLiteral("&Proceed"), QDialogButtonBox::AcceptRole);
+    proceed->setObjectName(QStringLiteral("1"));
+    proceed->setDefault(true);
+    QPushButton* cancel =
+        buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("2"));
+    connect(proceed, &QPushButton::clicked, this, &CPasswordDlg::OnProceed);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label_);
+    layout->addWidget(edit_);
+    layout->addWidget(buttons);
+    setMinimumWidth(280);
+}
+
+void CPasswordDlg::OnProceed() {
+    if (toBytes_(edit_->text()) == expected_) {
+        accept();
+        return;
+    }
+    if (attempts_ >= 2) {
+        platform::Tell(prompter_, QStringLiteral("Wrong password. Access denied."),
+                       QStringLiteral("Orvanta"), platform::Icon::None);
+        reject();
+        return;
+    }
+    label_->setText(QStringLiteral("Incorrect. Please try again"));
+    ++attempts_;
+    edit_->clear();
+    edit_->setFocus();
+}

@@ -48,7 +48,9 @@ CNameListBox::CNameListBox(QWidget* parent) : QListView(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::StyledPanel);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    // The selection, not the current item: a click moves the current item before it
+    // selects, and the owner reads the selection.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!quiet_ && onSelectionChanged)
             onSelectionChanged();
     });

@@ -150,7 +150,9 @@ DisplayResult PaintCard(DrawSurface& surface, const DisplayTexts& texts, const D
         const DisplayRect& names = layout.nameList;
         host.Move(ToRect(WindowBox(Coord(names.right) + 5, Coord(layout.groupSelector.bottom) + 2,
                                    Coord(area.right) - names.right - 5, area.bottom)));
-        body.right = Coord(area.right) - names.right;
+        // The card is the area's width less 5; text starts 5 in and keeps 5 from the
+        // right edge, so a wrapped note never runs past the card.
+        body.right = Coord(area.right) - names.right - 10;
     }
 
     const std::string_view note = TextOf(texts.note);

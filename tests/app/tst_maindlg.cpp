@@ -226,6 +226,13 @@ private slots:
         QVERIFY(window.Control(cmd::ButtonCall)->isEnabled());
         QTRY_VERIFY(card->width() > 50); // the plug-in sized it at its first paint
 
+        // A click shows the entry clicked, not the one selected before.
+        CNameListBox& list = session.List();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                          list.visualRect(list.Model().index(1)).center());
+        QCOMPARE(list.CurrentRow(), 1);
+        QCOMPARE(window.Display().ShownEntry().GetFirstName(), std::string("Grace"));
+
         session.Groups().setCurrentIndex(2);
         window.OnGroupChanged(2);
         QVERIFY(!card->isVisible());

@@ -274,9 +274,10 @@ void TestDisplayerCard::note_data() {
     QTest::newRow("normal: wraps at the widest line above")
         << entry << text << DisplayRect{5, 19, 89, 19 + 7 * 13}
         << DisplayRect{215, 52, 215 + 89, 52 + 7 * 13 + 19 + 5};
-    // 640 - 210 wide: the note fits on one line. The window fills the free area.
+    // The window fills the free area, 640 - 215 wide; the text keeps 5 from either
+    // edge, and the note still fits on one line.
     QTest::newRow("maximized: wraps at the window width")
-        << (QStringList(entry) << "maximized=1") << text << DisplayRect{5, 19, 430, 19 + 5 * 13}
+        << (QStringList(entry) << "maximized=1") << text << DisplayRect{5, 19, 420, 19 + 5 * 13}
         << DisplayRect{215, 52, 640, 532};
     QTest::newRow("the link keeps its empty line above the note")
         << QStringList{"firstName=Ann", "lastName=Lee", "workPhone=555-1234",
@@ -401,7 +402,11 @@ void TestDisplayerCard::maximizedFillsTheFreeArea() {
 
     QCOMPARE(d.host.moves.size(), std::size_t(1));
     QCOMPARE(d.host.moves[0], window);
-    QCOMPARE(Body(d.surface)->rect.right, layout.hostArea.right - layout.nameList.right);
+    // The text keeps the same 5-pixel margin on the right as on the left, so a wrapped
+    // note stays inside the card.
+    const DisplayRect& body = Body(d.surface)->rect;
+    QCOMPARE(body.left, 5);
+    QCOMPARE(body.right, (window.right - window.left) - 5);
 }
 
 void TestDisplayerCard::withoutHomepageThereIsNoLink() {

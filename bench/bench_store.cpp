@@ -2,6 +2,7 @@
 // raw cost of the same work: reading or writing the same bytes, sorting the same texts.
 #include "DataGenerator.h"
 #include "RatioReport.h"
+#include "SilentPrompter.h"
 #include "platform/Prompter.h"
 #include "store/DataFile.h"
 
@@ -17,21 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-class SilentPrompter final : public platform::Prompter {
-public:
-    platform::Answer Message(const platform::MessageBox& box) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(box.text));
-        return platform::Answer::Ok;
-    }
-    std::optional<QString> OpenFileName(const platform::FileDialogRequest&) override { return {}; }
-    std::optional<QStringList> OpenFileNames(const platform::FileDialogRequest&) override {
-        return {};
-    }
-    std::optional<QString> SaveFileName(const platform::FileDialogRequest&) override { return {}; }
-    std::optional<std::uint32_t> ChooseColor(std::uint32_t) override { return {}; }
-    [[noreturn]] void Terminate(int code) override { std::exit(code); }
-};
 
 struct Fixture {
     QTemporaryDir dir;
@@ -140,6 +126,7 @@ BENCHMARK(SortTextsIgnoringCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(NameListContents)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    Data(); // the book is made before anything is timed
     return RunWithRatios(argc, argv,
                          {{"LoadWholeFile", "ReadRaw", 10.0},
                           {"FullSave", "WriteRawAndSync", 3.0},

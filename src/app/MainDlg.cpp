@@ -575,7 +575,7 @@ std::optional<std::string> CMainDlg::SelectedName() const {
     const int row = nameList_->CurrentRow();
     if (row < 0)
         return std::nullopt;
-    return TextCodec(book_.Store().GetCodePage()).FromUi(nameList_->Model().Text(row));
+    return nameList_->Model().Bytes(row);
 }
 
 std::vector<CEntry> CMainDlg::GroupEntries(int group) const {

@@ -1,42 +1,76 @@
 #include "app/NameListModel.h"
 
-void CNameListModel::SetItems(const std::vector<CNameItem>& items, const TextCodec& codec) {
-    beginResetModel();
-    texts_.clear();
-    texts_.reserve(qsizetype(items.size()));
-    data_.clear();
-    data_.reserve(items.size());
-    for (const CNameItem& item : items) {
-        texts_.append(codec.ToUi(item.text));
-        data_.push_back(item.data);
+namespace {
+
+bool IsAscii(const std::string& text) {
+    for (const char ch : text) {
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return false;
     }
+    return true;
+}
+
+char UpperAscii(char ch) {
+    return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch;
+}
+
+} // namespace
+
+void CNameListModel::SetItems(std::vector<CNameItem> items, const TextCodec& codec) {
+    beginResetModel();
+    items_ = std::move(items);
+    codec_ = codec;
     endResetModel();
 }
 
 int CNameListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(texts_.size());
+    return parent.isValid() ? 0 : Count();
 }
 
 QVariant CNameListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= texts_.size())
+    if (!index.isValid() || index.row() >= Count())
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return texts_[index.row()];
+        return Text(index.row());
     case Qt::UserRole:
-        return data_[std::size_t(index.row())];
+        return Data(index.row());
     default:
         return {};
     }
 }
 
 int CNameListModel::FindPrefix(const QString& prefix) const {
-    // Upper case on both sides, as the search box compares.
+    // Both sides in upper case, as the search box compares. Texts that are ASCII as far
+    // as the prefix goes are compared as bytes; the others as text.
     const QString wanted = prefix.toUpper();
-    for (int row = 0; row < texts_.size(); ++row) {
-        const QString& text = texts_[row];
-        if (text.size() >= wanted.size() &&
-            QStringView(text).left(wanted.size()).compare(wanted, Qt::CaseInsensitive) == 0)
+    const std::string wantedBytes = codec_.FromUi(wanted);
+    const bool asciiWanted = IsAscii(wantedBytes);
+    for (int row = 0; row < Count(); ++row) {
+        const std::string& text = items_[std::size_t(row)].text;
+        if (asciiWanted) {
+            if (text.size() < wantedBytes.size())
+                continue;
+            bool plain = true;
+            bool same = true;
+            for (std::size_t i = 0; i < wantedBytes.size(); ++i) {
+                if (static_cast<unsigned char>(text[i]) >= 0x80) {
+                    plain = false;
+                    break;
+                }
+                if (UpperAscii(text[i]) != wantedBytes[i]) {
+                    same = false;
+                    break;
+                }
+            }
+            if (plain) {
+                if (same)
+                    return row;
+                continue;
+            }
+        }
+        const QString shown = Text(row);
+        if (shown.size() >= wanted.size() && shown.left(wanted.size()).toUpper() == wanted)
             return row;
     }
     return -1;

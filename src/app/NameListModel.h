@@ -4,31 +4,31 @@
 #include "store/TextCodec.h"
 
 #include <QAbstractListModel>
-#include <QStringList>
 #include <vector>
 
 // The name list's items: texts already sorted by the store, taken whole. A view
-// over this model never sorts or inserts item by item, which keeps a group of
-// 100,000 names quick to show.
+// over this model never sorts or inserts item by item, and texts become display
+// text only when they are shown, which keeps a group of 100,000 names quick.
 class CNameListModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void SetItems(const std::vector<CNameItem>& items, const TextCodec& codec);
+    void SetItems(std::vector<CNameItem> items, const TextCodec& codec);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    const QString& Text(int row) const { return texts_[row]; }
-    int Data(int row) const { return data_[std::size_t(row)]; }
-    int Count() const { return int(texts_.size()); }
+    QString Text(int row) const { return codec_.ToUi(items_[std::size_t(row)].text); }
+    const std::string& Bytes(int row) const { return items_[std::size_t(row)].text; }
+    int Data(int row) const { return items_[std::size_t(row)].data; }
+    int Count() const { return int(items_.size()); }
 
     // The first row whose text begins with prefix without regard to case; -1 for none.
     int FindPrefix(const QString& prefix) const;
 
 private:
-    QStringList texts_;
-    std::vector<int> data_;
+    std::vector<CNameItem> items_;
+    TextCodec codec_;
 };

@@ -31,22 +31,91 @@ void CGroupStore::SetSortMode(int mode) {
 
 std::string CaseFoldKey(std::string_view text, CodePage page) {
     std::string key(text);
-    bool ascii = true;
-    for (char& ch : key) {
-        if (static_cast<unsigned char>(ch) >= 0x80) {
-            ascii = false;
+    // Latin letters of UTF-8 (U+00C0 to U+00DE, two bytes starting 0xC3) fold by their
+    // second byte, as full case folding would; anything else goes the long way.
+    bool simple = true;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(key[i]);
+        if (ch < 0x80) {
+            if (ch >= 'A' && ch <= 'Z')
+                key[i] = char(ch - 'A' + 'a');
+            continue;
+        }
+        const bool latin = page == CodePage::Utf8 && ch == 0xC3 && i + 1 < key.size() &&
+                           static_cast<unsigned char>(key[i + 1]) >= 0x80 &&
+                           static_cast<unsigned char>(key[i + 1]) <= 0xBF &&
+                           static_cast<unsigned char>(key[i + 1]) != 0x9F; // sharp s
+        if (!latin) {
+            simple = false;
             break;
         }
-        if (ch >= 'A' && ch <= 'Z')
-            ch = char(ch - 'A' + 'a');
+        const auto second = static_cast<unsigned char>(key[i + 1]);
+        if (second <= 0x9E && second != 0x97) // capitals, but not the multiplication sign
+            key[i + 1] = char(second + 0x20);
+        ++i;
     }
-    if (ascii)
+    if (simple)
         return key;
     const QByteArray folded = TextCodec(page).ToUi(text).toCaseFolded().toUtf8();
     return std::string(folded.constData(), std::size_t(folded.size()));
 }
 
+namespace {
+
+// One text to sort: its bytes, compared with ASCII letters folded on the fly, or a
+// key already folded (texts with other letters). The first eight folded bytes,
+// packed big-endian, settle most comparisons in one step.
+struct SortRef {
+    std::uint64_t head;
+    const char* bytes;
+    std::uint32_t size;
+    std::uint32_t index;
+    bool foldAscii;
+};
+
+bool IsAscii(const std::string& text) {
+    for (const char ch : text) {
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+inline unsigned char FoldAscii(unsigned char ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<unsigned char>(ch - 'A' + 'a') : ch;
+}
+
+inline unsigned char ByteAt(const SortRef& ref, std::uint32_t i) {
+    const auto ch = static_cast<unsigned char>(ref.bytes[i]);
+    return ref.foldAscii ? FoldAscii(ch) : ch;
+}
+
+SortRef MakeRef(const char* bytes, std::size_t size, std::size_t index, bool foldAscii) {
+    SortRef ref{0, bytes, std::uint32_t(size), std::uint32_t(index), foldAscii};
+    for (std::uint32_t i = 0; i < 8; ++i)
+        ref.head = (ref.head << 8) | (i < ref.size ? ByteAt(ref, i) : 0U);
+    return ref;
+}
+
+bool SortsBefore(const SortRef& a, const SortRef& b) {
+    if (a.head != b.head)
+        return a.head < b.head;
+    const std::uint32_t common = std::min(a.size, b.size);
+    for (std::uint32_t i = 8; i < common; ++i) {
+        const unsigned char ca = ByteAt(a, i);
+        const unsigned char cb = ByteAt(b, i);
+        if (ca != cb)
+            return ca < cb;
+    }
+    if (a.size != b.size)
+        return a.size < b.size;
+    return a.index < b.index; // equal texts keep list order
+}
+
+} // namespace
+
 std::vector<CNameItem> CGroupStore::NameListContents(int group) const {
+    using F = CEntry::Field;
     std::vector<CNameItem> items;
     const CGroupList& list = Group(group);
     if (list.IsEmpty()) {
@@ -56,38 +125,45 @@ std::vector<CNameItem> CGroupStore::NameListContents(int group) const {
     items.reserve(std::size_t(list.GetCount()));
     int data = 0;
     for (const CEntry& entry : list) {
+        const bool named = !entry.Get(F::FirstName).empty() || !entry.Get(F::LastName).empty();
         switch (sortMode_) {
         case SortByLastName:
-            if (!entry.GetFirstName().empty() || !entry.GetLastName().empty())
+            if (named)
                 items.push_back({entry.GetListName(), data});
             break;
         case SortByFirstName:
-            if (!entry.GetFirstName().empty() || !entry.GetLastName().empty())
+            if (named)
                 items.push_back({entry.GetFullName(), data});
             break;
         default:
-            if (!entry.GetCompanyName().empty())
-                items.push_back({entry.GetCompanyName(), data});
+            if (!entry.Get(F::CompanyName).empty())
+                items.push_back({entry.Get(F::CompanyName), data});
             break;
         }
         ++data;
     }
 
-    // Fold each text once, then sort positions by key; equal keys keep list order.
-    std::vector<std::string> keys;
-    keys.reserve(items.size());
-    for (const CNameItem& item : items)
-        keys.push_back(CaseFoldKey(item.text, codePage_));
-    std::vector<std::uint32_t> order(items.size());
-    std::iota(order.begin(), order.end(), 0U);
-    std::sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) {
-        const int c = keys[a].compare(keys[b]);
-        return c != 0 ? c < 0 : a < b;
-    });
+    // ASCII texts are compared as they are; only the others get a folded key, made
+    // once. Reserved in full, so the keys never move while they are pointed at.
+    std::vector<std::string> folded;
+    folded.reserve(items.size());
+    std::vector<SortRef> refs;
+    refs.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string& text = items[i].text;
+        if (IsAscii(text)) {
+            refs.push_back(MakeRef(text.data(), text.size(), i, true));
+        } else {
+            folded.push_back(CaseFoldKey(text, codePage_));
+            const std::string& key = folded.back();
+            refs.push_back(MakeRef(key.data(), key.size(), i, false));
+        }
+    }
+    std::sort(refs.begin(), refs.end(), SortsBefore);
     std::vector<CNameItem> sorted;
     sorted.reserve(items.size());
-    for (const std::uint32_t i : order)
-        sorted.push_back(std::move(items[i]));
+    for (const SortRef& ref : refs)
+        sorted.push_back(std::move(items[ref.index]));
     return sorted;
 }
 

@@ -162,6 +162,28 @@ private slots:
         QCOMPARE(session.List().CurrentRow(), -1);
     }
 
+    void quickSearchFindsPrefixesInAnyCase_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("row");
+        QTest::newRow("ascii") << int(CodePage::Utf8) << "ma" << 1;
+        QTest::newRow("umlaut, other case") << int(CodePage::Utf8) << "M\u00dcL" << 2;
+        QTest::newRow("umlaut in an old file") << int(CodePage::Windows1252) << "m\u00fc" << 2;
+        QTest::newRow("none") << int(CodePage::Utf8) << "q" << -1;
+        QTest::newRow("longer than every text") << int(CodePage::Utf8) << "mayer-mayer" << -1;
+    }
+    void quickSearchFindsPrefixesInAnyCase() {
+        QFETCH(int, page);
+        QFETCH(QString, typed);
+        const TextCodec codec{CodePage(page)};
+        std::vector<CNameItem> items;
+        for (const QString& name : QStringList{"Adam", "Mayer", "M\u00fcller", "Zoe"})
+            items.push_back({codec.FromUi(name), int(items.size())});
+        CNameListModel model;
+        model.SetItems(items, codec);
+        QTEST(model.FindPrefix(typed), "row");
+    }
+
     void deleteAsksFirst() {
         Session session("usergroups.dat");
         CMainDlg& window = session.Start();

@@ -104,6 +104,29 @@ private slots:
         QCOMPARE(Texts(items), (QStringList{"Oscar ", "Zed ", "\xc3\xb6mer ", "\xc3\x96zil "}));
     }
 
+    // The quick way of folding Latin letters must agree with full case folding.
+    void caseFoldKeyAgreesWithFullFolding() {
+        QString every;
+        for (char16_t c = 0x20; c < 0x180; ++c)
+            every += QChar(c);
+        const QStringList texts{every,
+                                "\u00c4RGER \u00fcber \u00df",
+                                "\u00d7\u00de\u00fe",
+                                "\u03a9mega",
+                                "Ma\u00dfe",
+                                "plain ASCII Text"};
+        for (const QString& text : texts) {
+            const QByteArray utf8 = text.toUtf8();
+            const QByteArray expected = text.toCaseFolded().toUtf8();
+            QCOMPARE(
+                QByteArray::fromStdString(CaseFoldKey(
+                    std::string_view(utf8.constData(), std::size_t(utf8.size())), CodePage::Utf8)),
+                expected);
+        }
+        // A Windows-1252 text folds as its letters, whatever its bytes.
+        QCOMPARE(CaseFoldKey("M\xdcLLER", CodePage::Windows1252), std::string("m\xc3\xbcller"));
+    }
+
     void emptyGroupShowsPlaceholderItem() {
         CGroupStore store;
         for (const int mode : {0, 1, 2}) {

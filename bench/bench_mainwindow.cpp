@@ -1,0 +1,135 @@
+// The main window with a group of 100,000 names: starting up to a filled list, a
+// group change, a sort change and one quick-search keystroke. List refills are
+// compared with a plain case-insensitive sort of the same texts; a keystroke must
+// answer within one frame (16 ms), reported as its time.
+#include "DataGenerator.h"
+#include "RatioReport.h"
+#include "SilentPrompter.h"
+#include "app/CommandIds.h"
+#include "app/MainDlg.h"
+#include "store/DataFile.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <strings.h>
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir dir;
+    SilentPrompter prompter;
+    SilentDesktop desktop;
+    std::vector<std::string> names; // the first-name texts of the big group, unsorted
+    std::unique_ptr<CMainDlg> window;
+
+    Fixture() {
+        qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+        // One group of all the names, and a small second group to change to.
+        GeneratedBook book = GenerateBook(BenchEntryCount(), 1, 3);
+        CEntry other;
+        other.SetFirstName("Other");
+        bool ok = false;
+        book.store.Group(1).InsertEntry(1, other, ok);
+        datafile::CFileTrailer trailer;
+        trailer.groupName0 = "Personal";
+        trailer.groupName1 = "Business";
+        CDataFile(dir.filePath("data.dat"), prompter).SaveDataFile(book.store, trailer);
+        for (const CEntry& entry : book.store.Group(0))
+            names.push_back(entry.GetFullName());
+        window = Start();
+    }
+
+    std::unique_ptr<CMainDlg> Start() {
+        auto started = std::make_unique<CMainDlg>(prompter, desktop);
+        started->OnInitDialog(dir.path());
+        return started;
+    }
+};
+
+// Made before the benchmarks run and gone before the application is.
+Fixture* fixture = nullptr;
+Fixture& Data() {
+    return *fixture;
+}
+
+void SortTextsIgnoringCase(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<std::string> texts = Data().names;
+        std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
+            return ::strcasecmp(a.c_str(), b.c_str()) < 0;
+        });
+        benchmark::DoNotOptimize(texts.data());
+    }
+}
+
+void StartUpToFilledList(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<CMainDlg> window = Data().Start();
+        benchmark::DoNotOptimize(window.get());
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
+void GroupChange(benchmark::State& state) {
+    CMainDlg& window = *Data().window;
+    for (auto _ : state) {
+        window.OnGroupChanged(1);
+        window.OnGroupChanged(0); // the timed work: the big group's list
+    }
+}
+
+void GroupChangeToSmallGroup(benchmark::State& state) {
+    CMainDlg& window = *Data().window;
+    for (auto _ : state) {
+        window.OnGroupChanged(1);
+        state.PauseTiming();
+        window.OnGroupChanged(0);
+        state.ResumeTiming();
+    }
+}
+
+void SortChange(benchmark::State& state) {
+    CMainDlg& window = *Data().window;
+    bool byLast = false;
+    for (auto _ : state) {
+        window.OnCommand(byLast ? cmd::SortByLastName : cmd::SortByFirstName);
+        byLast = !byLast;
+    }
+}
+
+void QuickSearchKeystroke(benchmark::State& state) {
+    CMainDlg& window = *Data().window;
+    window.OnCommand(cmd::SortByFirstName);
+    // No name begins with it: the whole list is looked at.
+    for (auto _ : state)
+        window.OnQuickSearchChanged(QStringLiteral("Zz"));
+}
+
+} // namespace
+
+BENCHMARK(SortTextsIgnoringCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUpToFilledList)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(GroupChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(GroupChangeToSmallGroup)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(QuickSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    auto data = std::make_unique<Fixture>();
+    fixture = data.get();
+    // A group change refills twice per round (away and back); only the way back is the
+    // big list, and the small group costs next to nothing.
+    const int result = RunWithRatios(argc, argv,
+                                     {{"GroupChange", "SortTextsIgnoringCase", 3.0},
+                                      {"SortChange", "SortTextsIgnoringCase", 3.0}});
+    data.reset();
+    return result;
+}

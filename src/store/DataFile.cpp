@@ -118,6 +118,11 @@ bool CDataFile::SaveDataFile(const CGroupStore& store, const datafile::CFileTrai
     if (!CheckWritable())
         return false;
     std::string bytes;
+    // The new file is usually about as big as the old one: room for it at once
+    // spares copying a growing buffer.
+    struct stat old {};
+    if (::stat(QFile::encodeName(path_).constData(), &old) == 0 && old.st_size > 0)
+        bytes.reserve(std::size_t(old.st_size) + std::size_t(old.st_size) / 8 + 4096);
     datafile::SaveDataFile(store, bytes);
     datafile::SaveFileTrailer(trailer, bytes);
     return WriteAtomically(bytes);

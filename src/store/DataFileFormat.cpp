@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace datafile {
@@ -77,15 +78,30 @@ std::string FromTextMode(std::string_view raw) {
 
 void AppendText(std::string& out, std::string_view text) {
     const char* run = text.data();
+    const char* p = run;
     const char* const end = text.data() + text.size();
-    for (const char* p = run; p != end; ++p) {
+    while (p != end) {
+        // Every byte that needs care (the reserved ones and the line feed) is below
+        // 0x20: skip eight bytes at a time while none of them is.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+            if (((word - kOnes * 0x20) & ~word & (kOnes * 0x80)) != 0)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
         const char byte = *p;
-        if (byte != '\n' && !kReserved[static_cast<unsigned char>(byte)])
+        if (byte != '\n' && !kReserved[static_cast<unsigned char>(byte)]) {
+            ++p;
             continue;
+        }
         out.append(run, std::size_t(p - run));
         if (byte == '\n')
             out += "\r\n";
-        run = p + 1;
+        run = ++p;
     }
     out.append(run, std::size_t(end - run));
 }

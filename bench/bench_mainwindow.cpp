@@ -2,6 +2,7 @@
 // group change, a sort change and one quick-search keystroke. List refills are
 // compared with a plain case-insensitive sort of the same texts; a keystroke must
 // answer within one frame (16 ms), reported as its time.
+#include "Baselines.h"
 #include "DataGenerator.h"
 #include "RatioReport.h"
 #include "SilentPrompter.h"
@@ -56,13 +57,7 @@ Fixture& Data() {
 }
 
 void SortTextsIgnoringCase(benchmark::State& state) {
-    for (auto _ : state) {
-        std::vector<std::string> texts = Data().names;
-        std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
-            return ::strcasecmp(a.c_str(), b.c_str()) < 0;
-        });
-        benchmark::DoNotOptimize(texts.data());
-    }
+    RunSortIgnoringCase(state, Data().names);
 }
 
 void StartUpToFilledList(benchmark::State& state) {

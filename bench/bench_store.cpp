@@ -1,5 +1,6 @@
 // Loading, saving and listing an address book of 100,000 entries, each against the
 // raw cost of the same work: reading or writing the same bytes, sorting the same texts.
+#include "Baselines.h"
 #include "DataGenerator.h"
 #include "RatioReport.h"
 #include "SilentPrompter.h"
@@ -101,13 +102,7 @@ void FullSave(benchmark::State& state) {
 }
 
 void SortTextsIgnoringCase(benchmark::State& state) {
-    for (auto _ : state) {
-        std::vector<std::string> texts = Data().names;
-        std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
-            return ::strcasecmp(a.c_str(), b.c_str()) < 0;
-        });
-        benchmark::DoNotOptimize(texts.data());
-    }
+    RunSortIgnoringCase(state, Data().names);
 }
 
 void NameListContents(benchmark::State& state) {

@@ -10,6 +10,9 @@
 // shown correctly and written back in its own code page.
 enum class CodePage { Utf8, Windows1252 };
 
+// The length of the well-formed UTF-8 sequence at bytes[i] and its code point; 0
+// when the bytes there are not one (ASCII bytes included).
+std::size_t DecodeUtf8(std::string_view bytes, std::size_t i, char32_t& cp);
 bool IsValidUtf8(std::string_view bytes);
 // The code page a data file is written in, judged from its bytes.
 CodePage DetectCodePage(std::string_view bytes);

@@ -1,25 +1,15 @@
+#include "StoreBuilders.h"
 #include "groups/GroupTransfer.h"
 
 #include <QTest>
 
-namespace {
+using orvtest::Append;
+using orvtest::Person;
 
-CEntry Person(const std::string& first, const std::string& last, const std::string& company = {}) {
-    CEntry entry;
-    entry.SetFirstName(first);
-    entry.SetLastName(last);
-    entry.SetCompanyName(company);
-    return entry;
-}
+namespace {
 
 CEntry Placeholder() {
     return Person(std::string(CEntry::kPlaceholderName), "");
-}
-
-void Append(CGroupList& list, CEntry entry) {
-    bool ok = false;
-    list.InsertEntry(list.GetCount() + 1, std::move(entry), ok);
-    QVERIFY(ok);
 }
 
 QStringList Texts(const std::vector<CNameItem>& items) {

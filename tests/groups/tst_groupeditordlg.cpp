@@ -1,4 +1,5 @@
 #include "FakePrompter.h"
+#include "StoreBuilders.h"
 #include "groups/GroupEditorDlg.h"
 
 #include <QAbstractButton>
@@ -12,21 +13,10 @@
 
 using orvtest::FakePrompter;
 
+using orvtest::Append;
+using orvtest::Person;
+
 namespace {
-
-CEntry Person(const std::string& first, const std::string& last, const std::string& company = {}) {
-    CEntry entry;
-    entry.SetFirstName(first);
-    entry.SetLastName(last);
-    entry.SetCompanyName(company);
-    return entry;
-}
-
-void Append(CGroupList& list, CEntry entry) {
-    bool ok = false;
-    list.InsertEntry(list.GetCount() + 1, std::move(entry), ok);
-    QVERIFY(ok);
-}
 
 // Personal: Ada Lovelace and Bob Stone (no company) and Acme (only a company);
 // Business: the placeholder; Friends: Dan Ng at Ng Ltd.

@@ -1,7 +1,11 @@
+#include "StoreBuilders.h"
 #include "groups/Search.h"
 
 #include <QTest>
 #include <map>
+
+using orvtest::Append;
+using orvtest::Person;
 
 namespace {
 
@@ -33,20 +37,6 @@ CEntry Make(const QByteArrayList& fields) {
         entry.Set(kNames.at(field.left(at)), field.mid(at + 1).toStdString());
     }
     return entry;
-}
-
-CEntry Person(const std::string& first, const std::string& last, const std::string& company = {}) {
-    CEntry entry;
-    entry.SetFirstName(first);
-    entry.SetLastName(last);
-    entry.SetCompanyName(company);
-    return entry;
-}
-
-void Append(CGroupList& list, CEntry entry) {
-    bool ok = false;
-    list.InsertEntry(list.GetCount() + 1, std::move(entry), ok);
-    QVERIFY(ok);
 }
 
 QString Describe(const std::optional<SearchHit>& hit) {

@@ -1,3 +1,4 @@
+#include "StoreBuilders.h"
 #include "groups/SearchDlg.h"
 #include "groups/SearchHost.h"
 
@@ -10,21 +11,10 @@
 #include <QRadioButton>
 #include <QTest>
 
+using orvtest::Append;
+using orvtest::Person;
+
 namespace {
-
-CEntry Person(const std::string& first, const std::string& last, const std::string& company = {}) {
-    CEntry entry;
-    entry.SetFirstName(first);
-    entry.SetLastName(last);
-    entry.SetCompanyName(company);
-    return entry;
-}
-
-void Append(CGroupList& list, CEntry entry) {
-    bool ok = false;
-    list.InsertEntry(list.GetCount() + 1, std::move(entry), ok);
-    QVERIFY(ok);
-}
 
 // Stands in for the main window: keeps the store's current group and sort mode as the
 // main window would, and writes down every call.

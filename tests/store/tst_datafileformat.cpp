@@ -1,3 +1,4 @@
+#include "StoreBuilders.h"
 #include "TestFiles.h"
 #include "store/DataFileFormat.h"
 #include "store/GroupStore.h"
@@ -9,6 +10,9 @@ using namespace datafile;
 using orvtest::DataPath;
 using orvtest::DescribeDifference;
 using orvtest::ReadBytes;
+
+using orvtest::Append;
+using orvtest::Person;
 
 namespace {
 
@@ -37,20 +41,6 @@ std::string Save(const CGroupStore& store, const CFileTrailer& trailer) {
 std::string Cycle(const std::string& raw) {
     const Loaded loaded = Load(raw);
     return Save(loaded.store, loaded.trailer);
-}
-
-CEntry Person(const std::string& first, const std::string& last = {},
-              const std::string& company = {}) {
-    CEntry entry;
-    entry.SetFirstName(first);
-    entry.SetLastName(last);
-    entry.SetCompanyName(company);
-    return entry;
-}
-
-void Append(CGroupList& list, CEntry entry) {
-    bool ok = false;
-    list.InsertEntry(list.GetCount() + 1, std::move(entry), ok);
 }
 
 CFileTrailer DefaultTrailer() {

@@ -1,21 +1,12 @@
+#include "StoreBuilders.h"
 #include "store/GroupStore.h"
 
 #include <QTest>
 
+using orvtest::Append;
+using orvtest::Person;
+
 namespace {
-
-CEntry Person(const std::string& first, const std::string& last, const std::string& company = {}) {
-    CEntry entry;
-    entry.SetFirstName(first);
-    entry.SetLastName(last);
-    entry.SetCompanyName(company);
-    return entry;
-}
-
-void Append(CGroupList& list, CEntry entry) {
-    bool ok = false;
-    list.InsertEntry(list.GetCount() + 1, std::move(entry), ok);
-}
 
 QStringList Texts(const std::vector<CNameItem>& items) {
     QStringList texts;

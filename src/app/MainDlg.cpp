@@ -3,51 +3,34 @@
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
 #include "app/GroupSelector.h"
+#include "app/MainWindowLook.h"
 #include "app/NameListBox.h"
 #include "app/PasswordDlg.h"
 #include "controls/AnimateCtrl.h"
 #include "controls/Artwork.h"
 #include "controls/BitmapPushButton.h"
 #include "controls/ColorLabel.h"
+#include "controls/ColorRef.h"
 #include "controls/RepeatIconButton.h"
 #include "display/ButtonDialog.h"
-#include "editor/AddPS.h"
 #include "groups/GroupCommands.h"
-#include "groups/GroupEditorDlg.h"
-#include "groups/GroupMenuCommands.h"
-#include "groups/SearchDlg.h"
 #include "mail/ComposeDlg.h"
 #include "platform/Desktop.h"
 #include "platform/Prompter.h"
-#include "settings/FieldLabelDlg.h"
 #include "settings/Profile.h"
-#include "settings/SettingsDlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QScreen>
 #include <QToolTip>
-#include <climits>
 
 namespace {
 
-// Colours of the window, as 0x00BBGGRR.
-constexpr std::uint32_t kBandColour = 0xFE7C00;
-constexpr std::uint32_t kEdgeColour = 0x774400;
-constexpr std::uint32_t kCaptionText = 0xFFFFFF;
-
-QColor Colour(std::uint32_t bgr) {
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
-const QString kAppName = QStringLiteral("Orvanta");
+using namespace mainwindow;
+const QString kAppName = AppName();
 
 struct ToolButton {
     int id;
@@ -108,11 +91,6 @@ CMainDlg::CMainDlg(platform::Prompter& prompter, platform::Desktop& desktop, QWi
 
 CMainDlg::~CMainDlg() {
     WriteWindowState();
-}
-
-QRect CMainDlg::DialogRect(int x, int y, int width, int height) const {
-    const auto px = [](int units, int base, int per) { return (units * base + per / 2) / per; };
-    return {px(x, baseX_, 4), px(y, baseY_, 8), px(width, baseX_, 4), px(height, baseY_, 8)};
 }
 
 void CMainDlg::CreateMenus() {
@@ -212,8 +190,8 @@ void CMainDlg::CreateControls() {
 
     // Tool tips in the window's colours.
     QPalette tips = QToolTip::palette();
-    tips.setColor(QPalette::ToolTipBase, Colour(kBandColour));
-    tips.setColor(QPalette::ToolTipText, Colour(kCaptionText));
+    tips.setColor(QPalette::ToolTipBase, controls::ColorFromRef(kBandColour));
+    tips.setColor(QPalette::ToolTipText, controls::ColorFromRef(kCaptionText));
     QToolTip::setPalette(tips);
 }
 
@@ -314,31 +292,6 @@ bool CMainDlg::OnInitDialog(const QString& folder) {
 void CMainDlg::ApplyDisplayStyle() {
     display_->SetStyle({preferences_.text, preferences_.background, preferences_.link},
                        preferences_.fontFace);
-}
-
-void CMainDlg::PlaceWindow() {
-    CProfile profile;
-    if (profile.ReadInt(QStringLiteral("Maximized"), 0) == 1) {
-        setWindowState(windowState() | Qt::WindowMaximized);
-        return;
-    }
-    const int x = profile.ReadInt(QStringLiteral("x"), INT_MIN);
-    const int y = profile.ReadInt(QStringLiteral("y"), INT_MIN);
-    const int width = profile.ReadInt(QStringLiteral("width"), 460);
-    const int height = profile.ReadInt(QStringLiteral("height"), 420);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect desk = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
-    const QRect stored(x, y, width, height);
-    const bool coversScreen = x <= desk.left() && y <= desk.top() &&
-                              stored.right() + 1 >= desk.right() + 1 &&
-                              stored.bottom() + 1 >= desk.bottom() + 1;
-    if (x == INT_MIN || y == INT_MIN || coversScreen || width <= 0 || height <= 0) {
-        const QRect available = screen != nullptr ? screen->availableGeometry() : desk;
-        resize(kDefaultWidth, kDefaultHeight);
-        move(available.center() - QPoint(kDefaultWidth / 2, kDefaultHeight / 2));
-        return;
-    }
-    setGeometry(stored);
 }
 
 bool CMainDlg::LoadSettings() {
@@ -453,175 +406,6 @@ void CMainDlg::OnGroupChanged(int index) {
     nameList_->SelectRow(-1);
 }
 
-void CMainDlg::SelectGroup(int group) {
-    groups_->setCurrentIndex(group);
-    OnGroupChanged(group);
-}
-
-void CMainDlg::SelectFoundEntry(int group, int position) {
-    FillNameList(group);
-    int row = -1;
-    for (int r = 0; r < nameList_->Model().Count(); ++r) {
-        if (nameList_->Model().Data(r) == position - 1) {
-            row = r;
-            break;
-        }
-    }
-    nameList_->SelectRow(row);
-    OnSelectionChanged();
-}
-
-void CMainDlg::SearchClosed() {
-    searchDlg_ = nullptr;
-    if (QWidget* find = Control(cmd::ButtonFind))
-        find->setEnabled(true);
-}
-
-void CMainDlg::OnAddEntry() {
-    PlayAnimation();
-    CGroupStore& store = book_.Store();
-    CEntry& entry = store.WorkingEntry();
-    entry.Clear();
-    CAddPS sheet(entry, book_.Labels(), TextCodec(store.GetCodePage()), prompter_, this);
-    if (sheet.exec() != QDialog::Accepted)
-        return;
-    store.AddEntry(entry);
-    FillNameList(store.CurrentGroup());
-    UpdateCounts();
-    ShowEntryAt(1); // new entries go in front
-}
-
-void CMainDlg::OnEditEntry() {
-    const int row = nameList_->CurrentRow();
-    CGroupStore& store = book_.Store();
-    const int pos = row < 0 ? 0 : nameList_->Model().Data(row) + 1;
-    const CEntry* stored = store.Group(store.CurrentGroup()).EntryAt(pos);
-    if (stored == nullptr) {
-        // Nothing selected: there is no entry to edit.
-        prompter_.Message({QStringLiteral("You must select a name"), QStringLiteral("Opps..."),
-                           platform::Icon::None, platform::Buttons::Ok});
-        return;
-    }
-    CEntry& entry = store.WorkingEntry();
-    entry = *stored;
-    CAddPS sheet(entry, book_.Labels(), TextCodec(store.GetCodePage()), prompter_, this);
-    if (sheet.exec() != QDialog::Accepted)
-        return;
-    store.ReplaceEntry(pos, entry);
-    FillNameList(store.CurrentGroup());
-    UpdateCounts();
-    ShowEntryAt(pos);
-}
-
-void CMainDlg::OnAddGroup() {
-    const int group = groups::RunAddGroup(book_, prompter_, this);
-    if (group < 0)
-        return;
-    book_.Store().SetCurrentGroup(group);
-    RefreshGroupSelector();
-    OnGroupChanged(group);
-}
-
-void CMainDlg::OnDeleteGroup() {
-    if (!groups::RunDeleteGroup(book_, prompter_))
-        return;
-    book_.Store().SetCurrentGroup(0);
-    RefreshGroupSelector();
-    OnGroupChanged(0);
-}
-
-void CMainDlg::OnRenameGroup() {
-    if (!groups::RunRenameGroup(book_, this))
-        return;
-    const CGroupStore& store = book_.Store();
-    const int group = store.CurrentGroup();
-    groups_->setItemText(group, TextCodec(store.GetCodePage()).ToUi(store.GroupName(group)));
-    display_->SetGroupName(store.GroupName(group));
-    display_->update();
-}
-
-void CMainDlg::OnEmail() {
-    PlayAnimation();
-    if (CComposeDlg* window = CComposeDlg::Open(ComposeMode::Normal, this, prompter_, this)) {
-        composeDlg_ = window;
-        if (QWidget* email = Control(cmd::ButtonEmail))
-            email->setEnabled(false);
-    }
-}
-
-void CMainDlg::OpenFeedback() {
-    CComposeDlg::Open(ComposeMode::Feedback, nullptr, prompter_, this);
-}
-
-void CMainDlg::ComposeClosed(CComposeDlg*) {
-    composeDlg_ = nullptr;
-    if (QWidget* email = Control(cmd::ButtonEmail))
-        email->setEnabled(true);
-}
-
-std::optional<CEntry> CMainDlg::SelectedEntry() const {
-    const int row = nameList_->CurrentRow();
-    if (row < 0)
-        return std::nullopt;
-    const CGroupStore& store = book_.Store();
-    const CEntry* entry =
-        store.Group(store.CurrentGroup()).EntryAt(nameList_->Model().Data(row) + 1);
-    if (entry == nullptr)
-        return std::nullopt;
-    return *entry;
-}
-
-std::optional<std::string> CMainDlg::SelectedName() const {
-    const int row = nameList_->CurrentRow();
-    if (row < 0)
-        return std::nullopt;
-    return nameList_->Model().Bytes(row);
-}
-
-std::vector<CEntry> CMainDlg::GroupEntries(int group) const {
-    const CGroupStore& store = book_.Store();
-    if (group < 0 || group >= store.GetGroupCount())
-        return {};
-    return std::vector<CEntry>(store.Group(group).begin(), store.Group(group).end());
-}
-
-void CMainDlg::OnSettings() {
-    CSettingsDlg settings(prompter_, preferences_.fontFace, QFileInfo(book_.Path()).absolutePath(),
-                          this);
-    if (settings.exec() != QDialog::Accepted)
-        return;
-    settings.ApplyTo(preferences_);
-    ApplyDisplayStyle();
-    display_->update();
-}
-
-void CMainDlg::OnFieldLabels() {
-    CFieldLabelDlg editor(book_.Labels(), TextCodec(book_.Store().GetCodePage()), this);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    book_.Labels() = editor.Labels();
-    display_->SetLabels(book_.Labels());
-    display_->update();
-}
-
-void CMainDlg::OnFind() {
-    PlayAnimation();
-    searchDlg_ = new CSearchDlg(*this, this);
-    if (QWidget* find = Control(cmd::ButtonFind))
-        find->setEnabled(false);
-    searchDlg_->show();
-}
-
-void CMainDlg::OnSwapEntries() {
-    {
-        CGroupEditorDlg editor(book_.Store(), prompter_, this);
-        editor.exec();
-    }
-    // However the editor closed, the lists may have changed.
-    FillNameList(book_.Store().CurrentGroup());
-    UpdateCounts();
-}
-
 void CMainDlg::OnQuickSearchChanged(const QString& text) {
     quickSearchText_ = text.toUpper();
     if (quickSearchText_.isEmpty()) {
@@ -633,76 +417,6 @@ void CMainDlg::OnQuickSearchChanged(const QString& text) {
         nameList_->SelectRow(row);
         OnSelectionChanged();
     }
-}
-
-void CMainDlg::OnDeleteEntry() {
-    PlayAnimation();
-    const int row = nameList_->CurrentRow();
-    if (row < 0) {
-        prompter_.Message({QStringLiteral("You must select a name"), QStringLiteral("Opps..."),
-                           platform::Icon::None, platform::Buttons::Ok});
-        return;
-    }
-    const QString text = nameList_->Model().Text(row);
-    const platform::Answer answer = prompter_.Message(
-        {QStringLiteral("Do you really want to delete [") + text + QStringLiteral("] ?"),
-         QStringLiteral("Confirmation"), platform::Icon::Question, platform::Buttons::YesNo});
-    CGroupStore& store = book_.Store();
-    const int pos = nameList_->Model().Data(row) + 1;
-    const CEntry* entry = store.Group(store.CurrentGroup()).EntryAt(pos);
-    // The "{ EMPTY }" item of an empty group stands for no entry: nothing to remove.
-    if (answer == platform::Answer::Yes && entry != nullptr && !entry->IsPlaceholder()) {
-        store.DeleteEntry(pos);
-        FillNameList(store.CurrentGroup());
-        display_->hide();
-    }
-    UpdateCounts();
-}
-
-void CMainDlg::OnSortByFirstName() {
-    SetSortMode(SortByFirstName);
-    FillNameList(book_.Store().CurrentGroup());
-    UpdateCounts();
-    StoreSortMode(SortByFirstName);
-}
-
-void CMainDlg::OnSortByLastName() {
-    SetSortMode(SortByLastName);
-    FillNameList(book_.Store().CurrentGroup());
-    UpdateCounts();
-    StoreSortMode(SortByLastName);
-}
-
-void CMainDlg::OnSortByCompanyName() {
-    SetSortMode(SortByCompany);
-    FillNameList(book_.Store().CurrentGroup());
-    UpdateCounts();
-    StoreSortMode(SortByCompany);
-}
-
-void CMainDlg::OnAbout() {
-    CAboutDlg about(prompter_, desktop_, this);
-    about.SetFeedbackHandler([this] { OpenFeedback(); });
-    about.exec();
-}
-
-void CMainDlg::OnManual() {
-    const QString manual =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/manual/index.html");
-    if (!QFileInfo::exists(manual) || !desktop_.OpenUrl(QUrl::fromLocalFile(manual))) {
-        platform::Tell(prompter_,
-                       QStringLiteral("The instruction manual could not be opened:\n%1")
-                           .arg(QDir::toNativeSeparators(manual)),
-                       kAppName, platform::Icon::Warning);
-    }
-}
-
-void CMainDlg::OnPrintButton() {
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("menu243"));
-    FillMenu(menu, PrintButtonMenu(), hooks_);
-    const QWidget* button = Control(cmd::ButtonPrint);
-    menu.exec(button->mapToGlobal(QPoint(0, button->height())));
 }
 
 void CMainDlg::OnExit() {
@@ -733,86 +447,4 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
         }
     }
     event->accept();
-}
-
-void CMainDlg::WriteWindowState() {
-    CProfile profile;
-    const QRect rect = normalGeometry().isValid() ? normalGeometry() : geometry();
-    profile.WriteInt(QStringLiteral("x"), rect.x());
-    profile.WriteInt(QStringLiteral("y"), rect.y());
-    profile.WriteInt(QStringLiteral("width"), rect.width());
-    profile.WriteInt(QStringLiteral("height"), rect.height());
-    profile.WriteInt(QStringLiteral("SelectedGroup"), book_.Store().CurrentGroup());
-    profile.WriteInt(QStringLiteral("Maximized"), isMaximized() ? 1 : 0);
-}
-
-void CMainDlg::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    LayoutControls();
-}
-
-void CMainDlg::LayoutControls() {
-    const int menuHeight = menuBar_->sizeHint().height();
-    menuBar_->setGeometry(0, 0, width(), menuHeight);
-    surface_->setGeometry(0, menuHeight, width(), height() - menuHeight);
-    const QRect client = surface_->rect();
-
-    QRect anim = animation_->geometry();
-    anim.moveRight(client.right() - 2);
-    animation_->setGeometry(anim);
-
-    QRect list = nameList_->geometry();
-    list.setBottom(client.bottom() - 36);
-    nameList_->setGeometry(list);
-
-    QRect selector = groups_->geometry();
-    selector.setRight(client.right());
-    groups_->setGeometry(selector);
-
-    QWidget* next = Control(cmd::ButtonNext);
-    QWidget* previous = Control(cmd::ButtonPrevious);
-    const int shift = (client.bottom() - 10) - next->geometry().bottom();
-    next->move(next->x(), next->y() + shift);
-    previous->move(previous->x(), previous->y() + shift);
-    surface_->update();
-}
-
-void CMainDlg::PaintSurface(QPainter& painter) {
-    const QRect client = surface_->rect();
-    const int selectorBottom = groups_->geometry().bottom() + 1;
-    const int listRight = nameList_->geometry().right() + 1;
-    const QColor band = Colour(kBandColour);
-    const QColor edge = Colour(kEdgeColour);
-    painter.fillRect(QRect(0, 0, client.width(), selectorBottom), band);
-    painter.fillRect(QRect(0, selectorBottom, listRight + 3, client.height() - selectorBottom),
-                     band);
-    painter.fillRect(QRect(0, 0, client.width(), 2), edge);
-    const int selectorTop = groups_->geometry().top();
-    painter.fillRect(QRect(0, selectorTop - 1, client.width(), 2), edge);
-    painter.fillRect(QRect(0, 0, 2, client.height()), edge);
-    painter.fillRect(QRect(0, selectorBottom, client.width(), 2), edge);
-    painter.fillRect(QRect(listRight + 3, selectorBottom, 2, client.height() - selectorBottom),
-                     edge);
-}
-
-bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == surface_ && event->type() == QEvent::Paint) {
-        QPainter painter(surface_);
-        PaintSurface(painter);
-        return true;
-    }
-    if (watched == surface_ && event->type() == QEvent::ContextMenu) {
-        contextMenuEvent(static_cast<QContextMenuEvent*>(event));
-        return true;
-    }
-    if (watched == quickSearch_ && event->type() == QEvent::FocusIn) {
-        // Select the whole text once the focus has settled.
-        QMetaObject::invokeMethod(quickSearch_, &QLineEdit::selectAll, Qt::QueuedConnection);
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
-    if (optionsMenu_ != nullptr)
-        optionsMenu_->exec(event->globalPos());
 }

@@ -118,6 +118,8 @@ private:
     // Command handlers.
     void OnExit();
     void OnDeleteEntry();
+    // Sets the mode, refills the list and remembers the choice at once.
+    void ChangeSortMode(int mode);
     void OnSortByFirstName();
     void OnSortByLastName();
     void OnSortByCompanyName();

@@ -1,0 +1,67 @@
+#include "app/CommandIds.h"
+#include "app/GroupSelector.h"
+#include "app/MainDlg.h"
+#include "app/NameListBox.h"
+#include "display/ButtonDialog.h"
+#include "groups/SearchDlg.h"
+#include "mail/ComposeDlg.h"
+
+#include <QComboBox>
+
+// What the search and compose windows ask of the main window while they are open.
+
+void CMainDlg::SelectGroup(int group) {
+    groups_->setCurrentIndex(group);
+    OnGroupChanged(group);
+}
+
+void CMainDlg::SelectFoundEntry(int group, int position) {
+    FillNameList(group);
+    int row = -1;
+    for (int r = 0; r < nameList_->Model().Count(); ++r) {
+        if (nameList_->Model().Data(r) == position - 1) {
+            row = r;
+            break;
+        }
+    }
+    nameList_->SelectRow(row);
+    OnSelectionChanged();
+}
+
+void CMainDlg::SearchClosed() {
+    searchDlg_ = nullptr;
+    if (QWidget* find = Control(cmd::ButtonFind))
+        find->setEnabled(true);
+}
+
+void CMainDlg::ComposeClosed(CComposeDlg*) {
+    composeDlg_ = nullptr;
+    if (QWidget* email = Control(cmd::ButtonEmail))
+        email->setEnabled(true);
+}
+
+std::optional<CEntry> CMainDlg::SelectedEntry() const {
+    const int row = nameList_->CurrentRow();
+    if (row < 0)
+        return std::nullopt;
+    const CGroupStore& store = book_.Store();
+    const CEntry* entry =
+        store.Group(store.CurrentGroup()).EntryAt(nameList_->Model().Data(row) + 1);
+    if (entry == nullptr)
+        return std::nullopt;
+    return *entry;
+}
+
+std::optional<std::string> CMainDlg::SelectedName() const {
+    const int row = nameList_->CurrentRow();
+    if (row < 0)
+        return std::nullopt;
+    return nameList_->Model().Bytes(row);
+}
+
+std::vector<CEntry> CMainDlg::GroupEntries(int group) const {
+    const CGroupStore& store = book_.Store();
+    if (group < 0 || group >= store.GetGroupCount())
+        return {};
+    return std::vector<CEntry>(store.Group(group).begin(), store.Group(group).end());
+}

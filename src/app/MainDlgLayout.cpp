@@ -1,0 +1,134 @@
+#include "app/CommandIds.h"
+#include "app/GroupSelector.h"
+#include "app/MainDlg.h"
+#include "app/MainWindowLook.h"
+#include "app/NameListBox.h"
+#include "controls/AnimateCtrl.h"
+#include "controls/ColorRef.h"
+#include "settings/Profile.h"
+
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <climits>
+
+// Where the main window and its controls go, how it paints, and what it remembers
+// of its place.
+
+using namespace mainwindow;
+
+QRect CMainDlg::DialogRect(int x, int y, int width, int height) const {
+    const auto px = [](int units, int base, int per) { return (units * base + per / 2) / per; };
+    return {px(x, baseX_, 4), px(y, baseY_, 8), px(width, baseX_, 4), px(height, baseY_, 8)};
+}
+
+void CMainDlg::PlaceWindow() {
+    CProfile profile;
+    if (profile.ReadInt(QStringLiteral("Maximized"), 0) == 1) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    const int x = profile.ReadInt(QStringLiteral("x"), INT_MIN);
+    const int y = profile.ReadInt(QStringLiteral("y"), INT_MIN);
+    const int width = profile.ReadInt(QStringLiteral("width"), 460);
+    const int height = profile.ReadInt(QStringLiteral("height"), 420);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect desk = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QRect stored(x, y, width, height);
+    const bool coversScreen = x <= desk.left() && y <= desk.top() &&
+                              stored.right() + 1 >= desk.right() + 1 &&
+                              stored.bottom() + 1 >= desk.bottom() + 1;
+    if (x == INT_MIN || y == INT_MIN || coversScreen || width <= 0 || height <= 0) {
+        const QRect available = screen != nullptr ? screen->availableGeometry() : desk;
+        resize(kDefaultWidth, kDefaultHeight);
+        move(available.center() - QPoint(kDefaultWidth / 2, kDefaultHeight / 2));
+        return;
+    }
+    setGeometry(stored);
+}
+
+void CMainDlg::WriteWindowState() {
+    CProfile profile;
+    const QRect rect = normalGeometry().isValid() ? normalGeometry() : geometry();
+    profile.WriteInt(QStringLiteral("x"), rect.x());
+    profile.WriteInt(QStringLiteral("y"), rect.y());
+    profile.WriteInt(QStringLiteral("width"), rect.width());
+    profile.WriteInt(QStringLiteral("height"), rect.height());
+    profile.WriteInt(QStringLiteral("SelectedGroup"), book_.Store().CurrentGroup());
+    profile.WriteInt(QStringLiteral("Maximized"), isMaximized() ? 1 : 0);
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    LayoutControls();
+}
+
+void CMainDlg::LayoutControls() {
+    const int menuHeight = menuBar_->sizeHint().height();
+    menuBar_->setGeometry(0, 0, width(), menuHeight);
+    surface_->setGeometry(0, menuHeight, width(), height() - menuHeight);
+    const QRect client = surface_->rect();
+
+    QRect anim = animation_->geometry();
+    anim.moveRight(client.right() - 2);
+    animation_->setGeometry(anim);
+
+    QRect list = nameList_->geometry();
+    list.setBottom(client.bottom() - 36);
+    nameList_->setGeometry(list);
+
+    QRect selector = groups_->geometry();
+    selector.setRight(client.right());
+    groups_->setGeometry(selector);
+
+    QWidget* next = Control(cmd::ButtonNext);
+    QWidget* previous = Control(cmd::ButtonPrevious);
+    const int shift = (client.bottom() - 10) - next->geometry().bottom();
+    next->move(next->x(), next->y() + shift);
+    previous->move(previous->x(), previous->y() + shift);
+    surface_->update();
+}
+
+void CMainDlg::PaintSurface(QPainter& painter) {
+    const QRect client = surface_->rect();
+    const int selectorBottom = groups_->geometry().bottom() + 1;
+    const int listRight = nameList_->geometry().right() + 1;
+    const QColor band = controls::ColorFromRef(kBandColour);
+    const QColor edge = controls::ColorFromRef(kEdgeColour);
+    painter.fillRect(QRect(0, 0, client.width(), selectorBottom), band);
+    painter.fillRect(QRect(0, selectorBottom, listRight + 3, client.height() - selectorBottom),
+                     band);
+    painter.fillRect(QRect(0, 0, client.width(), 2), edge);
+    const int selectorTop = groups_->geometry().top();
+    painter.fillRect(QRect(0, selectorTop - 1, client.width(), 2), edge);
+    painter.fillRect(QRect(0, 0, 2, client.height()), edge);
+    painter.fillRect(QRect(0, selectorBottom, client.width(), 2), edge);
+    painter.fillRect(QRect(listRight + 3, selectorBottom, 2, client.height() - selectorBottom),
+                     edge);
+}
+
+bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == surface_ && event->type() == QEvent::Paint) {
+        QPainter painter(surface_);
+        PaintSurface(painter);
+        return true;
+    }
+    if (watched == surface_ && event->type() == QEvent::ContextMenu) {
+        contextMenuEvent(static_cast<QContextMenuEvent*>(event));
+        return true;
+    }
+    if (watched == quickSearch_ && event->type() == QEvent::FocusIn) {
+        // Select the whole text once the focus has settled.
+        QMetaObject::invokeMethod(quickSearch_, &QLineEdit::selectAll, Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
+    if (optionsMenu_ != nullptr)
+        optionsMenu_->exec(event->globalPos());
+}

@@ -4,26 +4,14 @@
 #include <QTest>
 
 using orvtest::Append;
+using orvtest::Data;
 using orvtest::Person;
+using orvtest::Texts;
 
 namespace {
 
 CEntry Placeholder() {
     return Person(std::string(CEntry::kPlaceholderName), "");
-}
-
-QStringList Texts(const std::vector<CNameItem>& items) {
-    QStringList texts;
-    for (const CNameItem& item : items)
-        texts << QString::fromStdString(item.text);
-    return texts;
-}
-
-QList<int> Data(const std::vector<CNameItem>& items) {
-    QList<int> data;
-    for (const CNameItem& item : items)
-        data << item.data;
-    return data;
 }
 
 // First names of a group, front to back.

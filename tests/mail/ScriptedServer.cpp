@@ -93,6 +93,13 @@ ScriptedServer& ScriptedServer::Stall() {
     return *this;
 }
 
+ScriptedServer& ScriptedServer::GreetUpToData(int recipients) {
+    Say("220 hi\r\n").ReadLine().Say("250 hello\r\n").ReadLine().Say("250 ok\r\n");
+    for (int i = 0; i < recipients; ++i)
+        ReadLine().Say("250 ok\r\n");
+    return ReadLine().Say("354 go\r\n");
+}
+
 ScriptedServer& ScriptedServer::AcceptMail(int recipients) {
     ReadLine().Say("250 hello\r\n").ReadLine().Say("250 sender ok\r\n");
     for (int i = 0; i < recipients; ++i)

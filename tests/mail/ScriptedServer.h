@@ -36,6 +36,9 @@ public:
     ScriptedServer& Stall();
     void Release() { released_ = true; }
 
+    // The greeting, then HELO, MAIL and each RCPT answered 250 and DATA 354: what
+    // follows is the client sending the message text.
+    ScriptedServer& GreetUpToData(int recipients);
     // A conventional server for the rest of the conversation: HELO, MAIL, RCPT
     // (count times), DATA and the data, QUIT, each answered with its usual code.
     ScriptedServer& AcceptMail(int recipients);

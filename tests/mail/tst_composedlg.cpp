@@ -374,18 +374,7 @@ private slots:
         QTemporaryDir dir;
         orvtest::WriteBytes(dir.filePath("big.bin"), RandomBytes(8 * 1024 * 1024, 2));
         ScriptedServer server;
-        server.Say("220 hi\r\n")
-            .ReadLine()
-            .Say("250 hello\r\n")
-            .ReadLine()
-            .Say("250 ok\r\n")
-            .ReadLine()
-            .Say("250 ok\r\n")
-            .ReadLine()
-            .Say("354 go\r\n")
-            .Stall()
-            .ReadToClose()
-            .Start();
+        server.GreetUpToData(1).Stall().ReadToClose().Start();
         WriteSettings("127.0.0.1", server.Port());
         host_->selectedEntry = Person("Ann", "Smith", "ann@example.org");
         QPointer<CComposeDlg> window = &OpenNormal();

@@ -152,15 +152,7 @@ private slots:
 
     void goodbyeNotAcknowledged() {
         ScriptedServer server;
-        server.Say("220 hi\r\n")
-            .ReadLine()
-            .Say("250 hello\r\n")
-            .ReadLine()
-            .Say("250 ok\r\n")
-            .ReadLine()
-            .Say("250 ok\r\n")
-            .ReadLine()
-            .Say("354 go\r\n")
+        server.GreetUpToData(1)
             .ReadData()
             .Say("250 queued\r\n")
             .ReadLine()
@@ -182,17 +174,7 @@ private slots:
         CSendRequest request = Request(0);
         request.attachments = {dir.filePath("big.bin")};
         ScriptedServer server;
-        server.Say("220 hi\r\n")
-            .ReadLine()
-            .Say("250 hello\r\n")
-            .ReadLine()
-            .Say("250 ok\r\n")
-            .ReadLine()
-            .Say("250 ok\r\n")
-            .ReadLine()
-            .Say("354 go\r\n")
-            .ReadToClose()
-            .Start();
+        server.GreetUpToData(1).ReadToClose().Start();
         request.port = server.Port();
         RecordingProgress progress(4); // 0, 32, 64, then the first chunk
         Told told;

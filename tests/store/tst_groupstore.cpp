@@ -4,25 +4,9 @@
 #include <QTest>
 
 using orvtest::Append;
+using orvtest::Data;
 using orvtest::Person;
-
-namespace {
-
-QStringList Texts(const std::vector<CNameItem>& items) {
-    QStringList texts;
-    for (const CNameItem& item : items)
-        texts << QString::fromStdString(item.text);
-    return texts;
-}
-
-QList<int> Data(const std::vector<CNameItem>& items) {
-    QList<int> data;
-    for (const CNameItem& item : items)
-        data << item.data;
-    return data;
-}
-
-} // namespace
+using orvtest::Texts;
 
 class TestGroupStore : public QObject {
     Q_OBJECT

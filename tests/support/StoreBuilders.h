@@ -2,9 +2,10 @@
 
 #include "store/Entry.h"
 #include "store/GroupList.h"
+#include "store/GroupStore.h"
 
+#include <QStringList>
 #include <QTest>
-
 #include <string>
 
 namespace orvtest {
@@ -24,6 +25,21 @@ inline void Append(CGroupList& list, CEntry entry) {
     bool ok = false;
     list.InsertEntry(list.GetCount() + 1, std::move(entry), ok);
     QVERIFY(ok);
+}
+
+// The texts and the data values of name-list items, for compact comparisons.
+inline QStringList Texts(const std::vector<CNameItem>& items) {
+    QStringList texts;
+    for (const CNameItem& item : items)
+        texts << QString::fromStdString(item.text);
+    return texts;
+}
+
+inline QList<int> Data(const std::vector<CNameItem>& items) {
+    QList<int> data;
+    for (const CNameItem& item : items)
+        data << item.data;
+    return data;
 }
 
 } // namespace orvtest

@@ -38,7 +38,7 @@ struct Fixture {
             for (const CEntry& entry : store.Group(g)) {
                 names.push_back(entry.GetFullName());
                 companies.push_back(entry.GetCompanyName());
-                std::string all = entry.Get(order[0]);
+                std::string all(entry.Get(order[0]));
                 for (std::size_t i = 1; i < std::size(order); ++i)
                     (all += ' ') += entry.Get(order[i]);
                 allFields.push_back(std::move(all));
@@ -80,7 +80,7 @@ void PlainScanInPlace(benchmark::State& state, std::initializer_list<CEntry::Fie
         for (int g = 0; g < store.GetGroupCount(); ++g) {
             for (const CEntry& entry : store.Group(g)) {
                 for (const CEntry::Field field : fields) {
-                    const std::string& text = entry.Get(field);
+                    const std::string_view text = entry.Get(field);
                     hits += ::memmem(text.data(), text.size(), kAbsent, length) != nullptr;
                 }
             }

@@ -1,5 +1,8 @@
 // Loading, saving and listing an address book of 100,000 entries, each against the
 // raw cost of the same work: reading or writing the same bytes, sorting the same texts.
+//
+// Reading and loading both start as a program's first load does, with memory the
+// process has not touched yet: the allocator gives back what it holds between runs.
 #include "Baselines.h"
 #include "DataGenerator.h"
 #include "RatioReport.h"
@@ -28,13 +31,15 @@ struct Fixture {
     SilentPrompter prompter;
     QString path = dir.filePath("data.dat");
     std::string bytes;
+    CGroupStore loaded;             // the book as the program holds it after start-up
     std::vector<std::string> names; // the name-list texts of oneGroup, unsorted
 
     Fixture() {
         trailer.groupName0 = "Personal";
         trailer.groupName1 = "Business";
         CDataFile(path, prompter).SaveDataFile(book.store, trailer);
-        bytes = CDataFile(path, prompter).ReadRaw()->toStdString();
+        bytes = std::string(CDataFile(path, prompter).ReadRaw()->View());
+        CDataFile(path, prompter).LoadGroups(loaded);
         for (const CEntry& entry : oneGroup.store.Group(0))
             names.push_back(entry.GetFullName());
     }
@@ -46,19 +51,17 @@ Fixture& Data() {
 }
 
 void ReadRaw(benchmark::State& state) {
-    const QByteArray path = QFile::encodeName(Data().path);
-    const std::size_t size = Data().bytes.size();
+    const CDataFile file(Data().path, Data().prompter);
     for (auto _ : state) {
-        // A fresh buffer each time, as a load starts with none.
-        std::unique_ptr<char[]> buffer(new char[size + 1]);
-        const int fd = ::open(path.constData(), O_RDONLY);
-        std::size_t have = 0;
-        for (ssize_t got; (got = ::read(fd, buffer.get() + have, size + 1 - have)) > 0;)
-            have += std::size_t(got);
-        ::close(fd);
-        benchmark::DoNotOptimize(buffer.get());
+        // The loader's own read: open, size, a fresh buffer, read.
+        std::optional<CRawFile> raw = file.ReadRaw();
+        benchmark::DoNotOptimize(raw->bytes.get());
+        state.PauseTiming();
+        raw.reset();
+        ::malloc_trim(0);
+        state.ResumeTiming();
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Data().bytes.size()));
 }
 
 void LoadWholeFile(benchmark::State& state) {
@@ -73,7 +76,7 @@ void LoadWholeFile(benchmark::State& state) {
         // Freeing the book is not part of loading it.
         state.PauseTiming();
         store.reset();
-        ::malloc_trim(0); // the allocator's deferred work of that free
+        ::malloc_trim(0);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Data().bytes.size()));
@@ -97,7 +100,7 @@ void WriteRawAndSync(benchmark::State& state) {
 void FullSave(benchmark::State& state) {
     CDataFile file(Data().dir.filePath("saved.dat"), Data().prompter);
     for (auto _ : state)
-        benchmark::DoNotOptimize(file.SaveDataFile(Data().book.store, Data().trailer));
+        benchmark::DoNotOptimize(file.SaveDataFile(Data().loaded, Data().trailer));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Data().bytes.size()));
 }
 

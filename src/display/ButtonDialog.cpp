@@ -237,7 +237,7 @@ void CButtonDialog::ShowAbout() {
 }
 
 void CButtonDialog::LoadPicture(DisplayStyle& style) {
-    const std::string& path = entry_.Get(CEntry::Field::Picture);
+    const std::string_view path = entry_.Get(CEntry::Field::Picture);
     style.pictureWidth = 0;
     style.pictureHeight = 0;
     if (path.empty()) {
@@ -262,7 +262,7 @@ void CButtonDialog::paintEvent(QPaintEvent*) {
     using Field = CEntry::Field;
     const std::string fullName = entry_.GetFullName();
     const std::string cityLine = entry_.GetCityStateZip();
-    const auto text = [this](Field field) { return entry_.Get(field).c_str(); };
+    const auto text = [this](Field field) { return entry_.CStr(field); };
     const DisplayTexts texts{
         text(Field::FirstName),     text(Field::LastName),  fullName.c_str(),
         text(Field::CompanyName),   text(Field::HomePhone), text(Field::WorkPhone),

@@ -58,7 +58,7 @@ std::vector<CNameItem> GroupEditorLines(const CGroupList& list, int sortMethod, 
             break;
         default:
             if (!entry.Get(CEntry::Field::CompanyName).empty())
-                lines.push_back({entry.Get(CEntry::Field::CompanyName), data});
+                lines.push_back({std::string(entry.Get(CEntry::Field::CompanyName)), data});
             break;
         }
         ++data;

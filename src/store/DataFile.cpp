@@ -2,12 +2,14 @@
 
 #include "platform/Prompter.h"
 #include "store/GroupStore.h"
+#include "store/PageMemory.h"
 #include "store/Scramble.h"
 #include "store/TextCodec.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,10 @@ void SyncFolder(const QString& dir) {
     }
 }
 
+bool WriteAll(QSaveFile& file, std::string_view bytes) {
+    return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+}
+
 } // namespace
 
 CDataFile::CDataFile(QString path, platform::Prompter& prompter)
@@ -34,21 +40,38 @@ bool CDataFile::Exists() const {
     return QFileInfo::exists(path_);
 }
 
-std::optional<QByteArray> CDataFile::ReadRaw() const {
+std::optional<CDataFile::Identity> CDataFile::IdentityOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return Identity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+bool CDataFile::Same(const Identity& a, const Identity& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+std::optional<CRawFile> CDataFile::ReadRaw() const {
     const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
     // One byte more than the size, so that the end shows without growing the buffer;
     // left uninitialised, as the read fills it.
-    QByteArray bytes(::fstat(fd, &info) == 0 && info.st_size > 0 ? qsizetype(info.st_size) + 1
-                                                                 : qsizetype(1) << 16,
-                     Qt::Uninitialized);
-    qsizetype have = 0;
+    std::size_t capacity = ::fstat(fd, &info) == 0 && info.st_size > 0
+                               ? std::size_t(info.st_size) + 1
+                               : std::size_t(1) << 16;
+    CRawFile raw{pagememory::Buffer(capacity), 0};
     for (;;) {
-        if (have == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(fd, bytes.data() + have, std::size_t(bytes.size() - have));
+        if (raw.size == capacity) {
+            // The file grew while being read.
+            std::shared_ptr<char[]> bigger = pagememory::Buffer(capacity * 2);
+            std::memcpy(bigger.get(), raw.bytes.get(), raw.size);
+            raw.bytes = std::move(bigger);
+            capacity *= 2;
+        }
+        const ssize_t got = ::read(fd, raw.bytes.get() + raw.size, capacity - raw.size);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -57,11 +80,16 @@ std::optional<QByteArray> CDataFile::ReadRaw() const {
         }
         if (got == 0)
             break;
-        have += qsizetype(got);
+        raw.size += std::size_t(got);
     }
     ::close(fd);
-    bytes.truncate(have);
-    return bytes;
+    if (raw.size == capacity) {
+        std::shared_ptr<char[]> bigger = pagememory::Buffer(capacity + 1);
+        std::memcpy(bigger.get(), raw.bytes.get(), raw.size);
+        raw.bytes = std::move(bigger);
+    }
+    raw.bytes[raw.size] = '\0';
+    return raw;
 }
 
 bool CDataFile::CheckWritable() {
@@ -88,12 +116,12 @@ bool CDataFile::CheckWritable() {
     return true;
 }
 
-bool CDataFile::WriteAtomically(const std::string& bytes) {
+bool CDataFile::WriteAtomically(const std::function<bool(QSaveFile& file)>& write) {
     QSaveFile file(path_);
     file.setDirectWriteFallback(false);
-    bool ok = file.open(QIODevice::WriteOnly);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (ok)
-        ok = file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+        ok = write(file);
     if (ok)
         ok = file.commit();
     if (!ok) {
@@ -111,34 +139,55 @@ bool CDataFile::WriteAtomically(const std::string& bytes) {
 }
 
 bool CDataFile::CreateStarterFile() {
-    return WriteAtomically(datafile::StarterFile());
+    return WriteAtomically([](QSaveFile& file) { return WriteAll(file, datafile::StarterFile()); });
 }
 
 bool CDataFile::SaveDataFile(const CGroupStore& store, const datafile::CFileTrailer& trailer) {
+    kept_.reset();
     if (!CheckWritable())
         return false;
-    std::string bytes;
-    // The new file is usually about as big as the old one: room for it at once
-    // spares copying a growing buffer.
-    struct stat old {};
-    if (::stat(QFile::encodeName(path_).constData(), &old) == 0 && old.st_size > 0)
-        bytes.reserve(std::size_t(old.st_size) + std::size_t(old.st_size) / 8 + 4096);
-    datafile::SaveDataFile(store, bytes);
-    datafile::SaveFileTrailer(trailer, bytes);
-    return WriteAtomically(bytes);
+    return WriteAtomically([&store, &trailer](QSaveFile& file) {
+        // Written a chunk at a time: the chunk stays in the cache and the book is
+        // never held twice in memory.
+        std::string chunk;
+        chunk.reserve(datafile::kDrainChunk + datafile::kDrainChunk / 4);
+        const auto drain = [&file](std::string& bytes) {
+            const bool written = WriteAll(file, bytes);
+            bytes.clear();
+            return written;
+        };
+        if (!datafile::SaveDataFile(store, chunk, drain))
+            return false;
+        datafile::SaveFileTrailer(trailer, chunk);
+        return drain(chunk);
+    });
 }
 
 void CDataFile::LoadGroups(CGroupStore& store) {
-    const std::optional<QByteArray> raw = ReadRaw();
+    std::optional<CRawFile> raw;
+    datafile::CDataShape shape;
+    if (kept_) {
+        const std::optional<Identity> now = IdentityOf(path_);
+        if (now && Same(*now, keptIdentity_)) {
+            raw = std::move(kept_);
+            shape = keptShape_;
+        }
+        kept_.reset();
+    }
+    if (!raw) {
+        raw = ReadRaw();
+        if (raw)
+            shape = datafile::MeasureData(raw->View());
+    }
     if (!raw) {
         platform::FailFatal(prompter_,
                             QStringLiteral("Fatal error executing the program : can't open file"),
                             QStringLiteral("Fatal Error"));
     }
-    const std::string_view bytes(raw->constData(), std::size_t(raw->size()));
-    store.SetCodePage(DetectCodePage(bytes));
-    store.Reset(datafile::CountGroups(bytes));
-    if (datafile::LoadDataFile(bytes, store) != datafile::LoadResult::Ok) {
+    store.SetCodePage(shape.utf8 ? CodePage::Utf8 : CodePage::Windows1252);
+    store.Reset(shape.groupCount);
+    if (datafile::LoadDataFile(std::move(raw->bytes), shape.dataSize, store) !=
+        datafile::LoadResult::Ok) {
         platform::FailFatal(
             prompter_,
             QStringLiteral(
@@ -149,9 +198,19 @@ void CDataFile::LoadGroups(CGroupStore& store) {
 
 bool CDataFile::LoadFileTrailer(datafile::CFileTrailer& trailer, bool& passwordRequired) {
     bool found = false;
-    if (const std::optional<QByteArray> raw = ReadRaw())
-        found = datafile::LoadFileTrailer(
-            std::string_view(raw->constData(), std::size_t(raw->size())), trailer);
+    kept_.reset();
+    // Taken before reading, so that a change during the read is never mistaken for
+    // the bytes read.
+    const std::optional<Identity> before = IdentityOf(path_);
+    if (std::optional<CRawFile> raw = ReadRaw()) {
+        const datafile::CDataShape shape = datafile::MeasureData(raw->View());
+        found = datafile::LoadFileTrailer(raw->View(), shape, trailer);
+        if (before) {
+            kept_ = std::move(raw);
+            keptShape_ = shape;
+            keptIdentity_ = *before;
+        }
+    }
     if (found && !trailer.password.empty()) {
         passwordRequired = true;
         Scramble(trailer.password, -kPasswordShift);

@@ -2,16 +2,26 @@
 
 #include "store/DataFileFormat.h"
 
-#include <QByteArray>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace platform {
 class Prompter;
 }
 
 class CGroupStore;
+class QSaveFile;
+
+// A whole file as read, with one byte to spare after it.
+struct CRawFile {
+    std::shared_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::string_view View() const { return {bytes.get(), size}; }
+};
 
 // The data file on disk: reading it, and replacing it whole and atomically.
 // Failures are told through the prompter with the program's fixed texts.
@@ -20,7 +30,10 @@ public:
     CDataFile(QString path, platform::Prompter& prompter);
 
     const QString& Path() const { return path_; }
-    void SetPath(QString path) { path_ = std::move(path); }
+    void SetPath(QString path) {
+        path_ = std::move(path);
+        kept_.reset();
+    }
     bool Exists() const;
 
     // Writes the file of a first start (a placeholder in groups 0 and 1, no trailer).
@@ -31,6 +44,7 @@ public:
     bool SaveDataFile(const CGroupStore& store, const datafile::CFileTrailer& trailer);
 
     // Counts and loads the groups. A file that cannot be read ends the program.
+    // Reuses the bytes LoadFileTrailer read when the file has not changed since.
     void LoadGroups(CGroupStore& store);
 
     // Reads the trailer over the values given and gives every empty label and fixed
@@ -39,12 +53,27 @@ public:
     bool LoadFileTrailer(datafile::CFileTrailer& trailer, bool& passwordRequired);
 
     // The raw bytes, or nothing when the file cannot be read.
-    std::optional<QByteArray> ReadRaw() const;
+    std::optional<CRawFile> ReadRaw() const;
 
 private:
+    // What tells one version of the file from another.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+    };
+    static std::optional<Identity> IdentityOf(const QString& path);
+    static bool Same(const Identity& a, const Identity& b);
+
     bool CheckWritable();
-    bool WriteAtomically(const std::string& bytes);
+    // Replaces the file with what write puts into it, or leaves it as it was.
+    bool WriteAtomically(const std::function<bool(QSaveFile& file)>& write);
 
     QString path_;
     platform::Prompter& prompter_;
+    // The bytes the trailer was read from, kept for the load that follows it.
+    std::optional<CRawFile> kept_;
+    datafile::CDataShape keptShape_;
+    Identity keptIdentity_;
 };

@@ -1,9 +1,11 @@
 #include "store/DataFileFormat.h"
 
+#include "store/ByteScan.h"
 #include "store/GroupStore.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -31,20 +33,53 @@ constexpr char kAfterPackedZip = '\x16';
 constexpr char kAfterPackedEmail = '\x06';
 constexpr char kAfterNote = '\x13';
 
-void AppendParts(std::string& out, std::initializer_list<const std::string*> parts, char end) {
+// The on-disk form of text at out, which has room for twice its size: LF becomes
+// CR LF and reserved bytes are dropped.
+char* PutText(char* out, std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    while (p != end) {
+        // Every byte that needs care is below 0x20: eight at a time while none is.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (((word - kOnes * 0x20) & ~word & (kOnes * 0x80)) != 0)
+                break;
+            std::memcpy(out, &word, 8);
+            p += 8;
+            out += 8;
+        }
+        // The word that holds one, or the last few bytes, one at a time.
+        const char* const stop = end - p >= 8 ? p + 8 : end;
+        for (; p != stop; ++p) {
+            const auto byte = static_cast<unsigned char>(*p);
+            if (byte >= 0x20 || (byte != '\n' && !kReserved[byte])) {
+                *out++ = char(byte);
+            } else if (byte == '\n') {
+                *out++ = '\r';
+                *out++ = '\n';
+            }
+        }
+    }
+    return out;
+}
+
+char* PutParts(char* out, std::initializer_list<std::string_view> parts, char end) {
     bool first = true;
-    for (const std::string* part : parts) {
+    for (const std::string_view part : parts) {
         if (!first)
-            out += CEntry::kPartSeparator;
-        AppendText(out, *part);
+            *out++ = CEntry::kPartSeparator;
+        out = PutText(out, part);
         first = false;
     }
-    out += end;
+    *out++ = end;
+    return out;
 }
 
 CEntry Placeholder() {
     CEntry entry;
-    entry.SetFirstName(std::string(CEntry::kPlaceholderName));
+    entry.SetFirstName(CEntry::kPlaceholderName);
     return entry;
 }
 
@@ -59,195 +94,265 @@ std::string_view DataPart(std::string_view raw) {
     return end == std::string_view::npos ? raw : raw.substr(0, end);
 }
 
-std::string FromTextMode(std::string_view raw) {
-    std::size_t cr = raw.find('\r');
-    if (cr == std::string_view::npos)
-        return std::string(raw);
-    std::string out;
-    out.reserve(raw.size());
-    std::size_t from = 0;
-    for (; cr != std::string_view::npos; cr = raw.find('\r', from)) {
-        const bool pair = cr + 1 < raw.size() && raw[cr + 1] == '\n';
-        out.append(raw, from, cr - from);
-        out += pair ? '\n' : '\r';
-        from = cr + (pair ? 2 : 1);
-    }
-    out.append(raw, from);
-    return out;
-}
-
 void AppendText(std::string& out, std::string_view text) {
-    const char* run = text.data();
-    const char* p = run;
-    const char* const end = text.data() + text.size();
-    while (p != end) {
-        // Every byte that needs care (the reserved ones and the line feed) is below
-        // 0x20: skip eight bytes at a time while none of them is.
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-            if (((word - kOnes * 0x20) & ~word & (kOnes * 0x80)) != 0)
-                break;
-            p += 8;
+    const std::size_t old = out.size();
+    out.resize(old + 2 * text.size());
+    out.resize(std::size_t(PutText(out.data() + old, text) - out.data()));
+}
+
+inline std::size_t CReader::NextControl(std::size_t from) {
+    while (from < size_) {
+        const std::size_t block = from - from % bytescan::kBlock;
+        if (block != blockStart_) {
+            blockStart_ = block;
+            blockMask_ = bytescan::ControlMask(data_ + block, size_ - block);
         }
-        if (p == end)
+        const std::uint64_t ahead = blockMask_ & (~std::uint64_t(0) << (from - block));
+        if (ahead != 0)
+            return block + std::size_t(std::countr_zero(ahead));
+        from = block + bytescan::kBlock;
+    }
+    return size_;
+}
+
+inline CEntry::Span CReader::Take(std::size_t from, std::size_t to, bool hasCr) {
+    std::size_t end = to;
+    if (hasCr) {
+        // Text mode: CR LF within the text becomes LF; the text only shrinks, so it
+        // is rewritten where it stands.
+        std::size_t put = from;
+        for (std::size_t at = from; at < to;) {
+            if (data_[at] == '\r' && at + 1 < to && data_[at + 1] == '\n') {
+                data_[put++] = '\n';
+                at += 2;
+            } else {
+                data_[put++] = data_[at++];
+            }
+        }
+        end = put;
+    }
+    data_[end] = '\0';
+    return {std::uint32_t(from), std::uint32_t(end - from)};
+}
+
+CEntry::Span CReader::TakeUntil(char delimiter) {
+    CEntry::Span span;
+    TakePartsUntil(delimiter, {&span});
+    return span;
+}
+
+std::string CReader::ReadTextUntil(char delimiter) {
+    return std::string(View(TakeUntil(delimiter)));
+}
+
+void CReader::TakePartsUntil(char delimiter, std::initializer_list<CEntry::Span*> parts) {
+    const std::size_t start = std::min(pos_, size_);
+    auto part = parts.begin();
+    const auto lastPart = parts.end() - 1;
+    std::size_t partStart = start;
+    bool hasCr = false;
+    std::size_t at = start;
+    for (;; ++at) {
+        at = NextControl(at);
+        if (at == size_ || data_[at] == delimiter)
             break;
-        const char byte = *p;
-        if (byte != '\n' && !kReserved[static_cast<unsigned char>(byte)]) {
-            ++p;
-            continue;
-        }
-        out.append(run, std::size_t(p - run));
-        if (byte == '\n')
-            out += "\r\n";
-        run = ++p;
-    }
-    out.append(run, std::size_t(end - run));
-}
-
-std::size_t CReader::FindEnd(char delimiter, std::size_t& next) const {
-    const std::size_t start = std::min(pos_, data_.size());
-    const std::size_t at = data_.find(delimiter, start);
-    if (at == std::string_view::npos) {
-        next = data_.size();
-        return data_.size();
-    }
-    next = at + 1;
-    return at;
-}
-
-std::string_view CReader::ReadUntil(char delimiter) {
-    const std::size_t start = std::min(pos_, data_.size());
-    std::size_t next = 0;
-    const std::size_t end = FindEnd(delimiter, next);
-    pos_ = next;
-    return data_.substr(start, end - start);
-}
-
-void CReader::Take(std::size_t from, std::size_t to, std::string& out) {
-    if (!crKnown_ || (nextCr_ != std::string_view::npos && nextCr_ < from)) {
-        nextCr_ = data_.find('\r', from);
-        crKnown_ = true;
-    }
-    if (nextCr_ >= to)
-        out.assign(data_.data() + from, to - from);
-    else
-        out = FromTextMode(data_.substr(from, to - from));
-}
-
-void CReader::ReadTextUntil(char delimiter, std::string& out) {
-    const std::size_t start = std::min(pos_, data_.size());
-    std::size_t next = 0;
-    const std::size_t end = FindEnd(delimiter, next);
-    Take(start, end, out);
-    pos_ = next;
-}
-
-void CReader::ReadPartsUntil(char delimiter, std::initializer_list<std::string*> parts) {
-    std::size_t from = std::min(pos_, data_.size());
-    std::size_t next = 0;
-    const std::size_t end = FindEnd(delimiter, next);
-    std::size_t left = parts.size();
-    bool more = true;
-    for (std::string* part : parts) {
-        --left;
-        if (!more) {
-            part->clear();
-            continue;
-        }
-        const void* hit = left > 0
-                              ? std::memchr(data_.data() + from, CEntry::kPartSeparator, end - from)
-                              : nullptr;
-        if (hit == nullptr) {
-            Take(from, end, *part);
-            more = false;
-        } else {
-            const std::size_t at = std::size_t(static_cast<const char*>(hit) - data_.data());
-            Take(from, at, *part);
-            from = at + 1;
+        if (data_[at] == CEntry::kPartSeparator && part != lastPart) {
+            **part++ = Take(partStart, at, hasCr);
+            partStart = at + 1;
+            hasCr = false;
+        } else if (data_[at] == '\r') {
+            hasCr = true;
         }
     }
-    pos_ = next;
+    const CEntry::Span last = ** part = Take(partStart, at, hasCr);
+    // Parts the text has no separator for are empty, at the NUL that ends it.
+    while (part++ != lastPart)
+        **part = {last.offset + last.size, 0};
+    pos_ = at < size_ ? at + 1 : size_;
 }
 
-void ReadEntryRecord(CReader& reader, CEntry& entry) {
-    // Splits each stored field straight into the visible fields, as reading the packed
-    // texts and then Unpack() would; the packed texts themselves are left alone, as
-    // nothing reads them, which saves a copy of every record while loading.
-    using F = CEntry::Field;
-    const auto t = [&entry](F field) { return &entry.Text(field); };
-    reader.ReadPartsUntil(kAfterPackedName, {t(F::FirstName), t(F::CompanyName)});
-    reader.ReadTextUntil(kAfterLastName, *t(F::LastName));
-    reader.ReadPartsUntil(kAfterPackedPhone, {t(F::HomePhone), t(F::FaxNumber), t(F::PagerNumber),
-                                              t(F::MobilePhone), t(F::WorkPhone)});
-    reader.ReadTextUntil(kAfterStreet, *t(F::StreetAddress));
-    reader.ReadTextUntil(kAfterCity, *t(F::City));
-    reader.ReadPartsUntil(kAfterPackedState, {t(F::State), t(F::Picture)});
-    reader.ReadPartsUntil(kAfterPackedZip, {t(F::ZipCode), t(F::Country)});
-    reader.ReadPartsUntil(kAfterPackedEmail, {t(F::EmailAddress), t(F::Homepage)});
-    reader.ReadTextUntil(kAfterNote, *t(F::Note));
+namespace {
+
+// The visible fields a record holds, in the order it holds them, each with the byte
+// that ends the stored field it is a part of.
+struct Slot {
+    CEntry::Field field;
+    char end;
+    bool lastPart; // takes the rest of its stored field, separators and all
+};
+using F = CEntry::Field;
+constexpr std::array<Slot, 17> kSlots = {{
+    {F::FirstName, kAfterPackedName, false},
+    {F::CompanyName, kAfterPackedName, true},
+    {F::LastName, kAfterLastName, true},
+    {F::HomePhone, kAfterPackedPhone, false},
+    {F::FaxNumber, kAfterPackedPhone, false},
+    {F::PagerNumber, kAfterPackedPhone, false},
+    {F::MobilePhone, kAfterPackedPhone, false},
+    {F::WorkPhone, kAfterPackedPhone, true},
+    {F::StreetAddress, kAfterStreet, true},
+    {F::City, kAfterCity, true},
+    {F::State, kAfterPackedState, false},
+    {F::Picture, kAfterPackedState, true},
+    {F::ZipCode, kAfterPackedZip, false},
+    {F::Country, kAfterPackedZip, true},
+    {F::EmailAddress, kAfterPackedEmail, false},
+    {F::Homepage, kAfterPackedEmail, true},
+    {F::Note, kAfterNote, true},
+}};
+
+} // namespace
+
+void CReader::TakeRecord(CEntry::Spans& spans) {
+    // One walk over the record's control bytes, as reading each stored field up to
+    // its delimiter and splitting it at the separators would do.
+    std::size_t slot = 0;
+    std::size_t start = std::min(pos_, size_);
+    bool hasCr = false;
+    std::size_t at = start;
+    while (slot < kSlots.size()) {
+        at = NextControl(at);
+        const Slot& current = kSlots[slot];
+        if (at == size_) {
+            // The data ends inside the record: what is left is empty.
+            const CEntry::Span last = spans[std::size_t(current.field)] = Take(start, at, hasCr);
+            const CEntry::Span empty{last.offset + last.size, 0};
+            while (++slot < kSlots.size())
+                spans[std::size_t(kSlots[slot].field)] = empty;
+            break;
+        }
+        const char byte = data_[at];
+        if (byte == current.end) {
+            spans[std::size_t(current.field)] = Take(start, at, hasCr);
+            // Parts the stored field has no separator for are empty, at that NUL.
+            const CEntry::Span empty{spans[std::size_t(current.field)].offset +
+                                         spans[std::size_t(current.field)].size,
+                                     0};
+            while (!kSlots[slot].lastPart)
+                spans[std::size_t(kSlots[++slot].field)] = empty;
+            ++slot;
+            hasCr = false;
+            start = at + 1;
+        } else if (byte == CEntry::kPartSeparator && !current.lastPart) {
+            spans[std::size_t(current.field)] = Take(start, at, hasCr);
+            ++slot;
+            hasCr = false;
+            start = at + 1;
+        } else if (byte == '\r') {
+            hasCr = true;
+        }
+        ++at;
+    }
+    pos_ = at;
+
+    // An empty text still needs a NUL to stand on: the one after the first name.
+    const CEntry::Span& first = spans[std::size_t(F::FirstName)];
+    const CEntry::Span empty{first.offset + first.size, 0};
+    spans[std::size_t(F::GroupName)] = empty;
+    for (int i = CEntry::kFieldCount; i < CEntry::kTextCount; ++i)
+        spans[std::size_t(i)] = empty;
+}
+
+void ReadEntryRecord(CReader& reader, CEntry::Spans& spans) {
+    reader.TakeRecord(spans);
 }
 
 void AppendEntryRecord(std::string& out, const CEntry& entry) {
     using F = CEntry::Field;
-    const auto f = [&entry](F field) { return &entry.Get(field); };
+    std::size_t room = CEntry::kFieldCount;
+    for (int i = 1; i < CEntry::kFieldCount; ++i)
+        room += 2 * entry.Get(F(i)).size();
+    const std::size_t old = out.size();
+    out.resize(old + room);
+    const auto f = [&entry](F field) { return entry.Get(field); };
     // The same bytes as Pack() followed by writing the nine stored fields, without
     // copying the entry to pack it.
-    AppendParts(out, {f(F::FirstName), f(F::CompanyName)}, kAfterPackedName);
-    AppendParts(out, {f(F::LastName)}, kAfterLastName);
-    AppendParts(
-        out,
+    char* p = out.data() + old;
+    p = PutParts(p, {f(F::FirstName), f(F::CompanyName)}, kAfterPackedName);
+    p = PutParts(p, {f(F::LastName)}, kAfterLastName);
+    p = PutParts(
+        p,
         {f(F::HomePhone), f(F::FaxNumber), f(F::PagerNumber), f(F::MobilePhone), f(F::WorkPhone)},
         kAfterPackedPhone);
-    AppendParts(out, {f(F::StreetAddress)}, kAfterStreet);
-    AppendParts(out, {f(F::City)}, kAfterCity);
-    AppendParts(out, {f(F::State), f(F::Picture)}, kAfterPackedState);
-    AppendParts(out, {f(F::ZipCode), f(F::Country)}, kAfterPackedZip);
-    AppendParts(out, {f(F::EmailAddress), f(F::Homepage)}, kAfterPackedEmail);
-    AppendParts(out, {f(F::Note)}, kAfterNote);
+    p = PutParts(p, {f(F::StreetAddress)}, kAfterStreet);
+    p = PutParts(p, {f(F::City)}, kAfterCity);
+    p = PutParts(p, {f(F::State), f(F::Picture)}, kAfterPackedState);
+    p = PutParts(p, {f(F::ZipCode), f(F::Country)}, kAfterPackedZip);
+    p = PutParts(p, {f(F::EmailAddress), f(F::Homepage)}, kAfterPackedEmail);
+    p = PutParts(p, {f(F::Note)}, kAfterNote);
+    out.resize(std::size_t(p - out.data()));
+}
+
+CDataShape MeasureData(std::string_view raw) {
+    std::size_t marks = 0;
+    std::size_t dataSize = raw.size();
+    std::size_t trailerMark = std::string_view::npos;
+    bool inData = true;
+    CUtf8Check utf8(raw);
+    for (std::size_t block = 0; block < raw.size() && (inData || utf8.Valid());
+         block += bytescan::kBlock) {
+        const char* const bytes = raw.data() + block;
+        const std::size_t left = raw.size() - block;
+        std::uint64_t hits =
+            inData ? bytescan::EqualMask(bytes, left, kGroupMark, kEndOfData, kTrailerMark) : 0;
+        for (; hits != 0; hits &= hits - 1) {
+            const std::size_t at = block + std::size_t(std::countr_zero(hits));
+            if (raw[at] == kEndOfData) {
+                dataSize = at;
+                inData = false;
+                break;
+            }
+            if (raw[at] == kGroupMark)
+                ++marks;
+            else if (trailerMark == std::string_view::npos)
+                trailerMark = at;
+        }
+        if (utf8.Valid())
+            utf8.Feed(block, bytescan::HighMask(bytes, left));
+    }
+    return {dataSize, int(std::max<std::size_t>(marks + 1, CGroupStore::kMinGroups)), trailerMark,
+            utf8.Valid()};
 }
 
 int CountGroups(std::string_view raw) {
-    const std::string_view data = DataPart(raw);
-    std::size_t marks = 0;
-    for (std::size_t at = data.find(kGroupMark); at != std::string_view::npos;
-         at = data.find(kGroupMark, at + 1))
-        ++marks;
-    return int(std::max<std::size_t>(marks + 1, CGroupStore::kMinGroups));
+    return MeasureData(raw).groupCount;
 }
 
-LoadResult LoadDataFile(std::string_view raw, CGroupStore& store) {
-    CReader reader(DataPart(raw));
-    std::string groupName;
+LoadResult LoadDataFile(std::shared_ptr<char[]> bytes, std::size_t dataSize, CGroupStore& store) {
+    // Texts are found by 32-bit offsets into the block.
+    if (dataSize >= CEntry::kMaxBlockSize)
+        return LoadResult::OutOfMemory;
+    CReader reader(bytes.get(), dataSize);
+    const CEntry::Block block = std::move(bytes);
+    CEntry::Span groupName;
+    CEntry::Spans spans;
     int group = 0;
     bool newGroup = true;
     while (group < store.GetGroupCount()) {
         CGroupList& list = store.Group(group);
         if (group >= 2 && newGroup) {
-            reader.ReadTextUntil(kGroupNameEnd, groupName);
-            store.SetGroupName(group, groupName);
-            store.GroupNameText = groupName;
+            groupName = reader.TakeUntil(kGroupNameEnd);
+            const std::string name(reader.View(groupName));
+            store.SetGroupName(group, name);
+            store.GroupNameText = name;
             newGroup = false;
         }
+        ReadEntryRecord(reader, spans);
         // Every entry read goes in front: a list holds its entries in the reverse of
         // their order in the file.
-        CEntry* entry = list.InsertEmptyHead();
-        if (entry == nullptr) {
+        const bool nameless = reader.View(spans[std::size_t(CEntry::Field::FirstName)]).empty() &&
+                              reader.View(spans[std::size_t(CEntry::Field::CompanyName)]).empty();
+        if (group == 0 && nameless) {
+            // dropped, as group 0 keeps no entry without a name
+        } else if (CEntry* entry = list.InsertEmptyHead(); entry == nullptr) {
             if (group >= 2)
                 return LoadResult::OutOfMemory;
-            CEntry skipped;
-            ReadEntryRecord(reader, skipped);
         } else {
-            ReadEntryRecord(reader, *entry);
-            if (group == 0 && entry->IsNameless()) {
-                bool removed = false;
-                list.RemoveEntry(1, removed);
-            } else if (group >= 2) {
-                entry->SetGroupName(groupName);
-                if (entry->IsNameless())
-                    entry->SetFirstName(std::string(CEntry::kPlaceholderName));
-            }
+            if (group >= 2)
+                spans[std::size_t(CEntry::Field::GroupName)] = groupName;
+            entry->Adopt(block, spans);
+            if (group >= 2 && nameless)
+                entry->SetFirstName(CEntry::kPlaceholderName);
         }
 
         if (reader.AtEnd() || reader.Peek() == kTrailerMark)
@@ -261,13 +366,25 @@ LoadResult LoadDataFile(std::string_view raw, CGroupStore& store) {
     return LoadResult::Ok;
 }
 
+LoadResult LoadDataFile(std::string_view raw, CGroupStore& store) {
+    std::shared_ptr<char[]> bytes = std::make_shared_for_overwrite<char[]>(raw.size() + 1);
+    std::memcpy(bytes.get(), raw.data(), raw.size());
+    bytes[raw.size()] = '\0';
+    return LoadDataFile(std::move(bytes), DataPart(raw).size(), store);
+}
+
 bool LoadFileTrailer(std::string_view raw, CFileTrailer& trailer) {
-    const std::string_view data = DataPart(raw);
-    const std::size_t start = data.find(kTrailerMark);
+    return LoadFileTrailer(raw, MeasureData(raw), trailer);
+}
+
+bool LoadFileTrailer(std::string_view raw, const CDataShape& shape, CFileTrailer& trailer) {
+    const std::size_t start = shape.trailerMark;
     if (start == std::string_view::npos)
         return false;
-    CReader reader(data.substr(start + 1));
-    reader.ReadTextUntil(kTrailerMark, trailer.password);
+    // The reader rewrites what it reads: a copy of the trailer alone.
+    std::string bytes(raw.substr(start + 1, shape.dataSize - (start + 1)));
+    CReader reader(bytes.data(), bytes.size());
+    trailer.password = reader.ReadTextUntil(kTrailerMark);
 
     std::array<std::string*, CFieldLabels::kCount + 2> names{};
     for (int i = 0; i < CFieldLabels::kCount; ++i)
@@ -278,27 +395,28 @@ bool LoadFileTrailer(std::string_view raw, CFileTrailer& trailer) {
     // The first round always takes all seventeen, empty past the end; further rounds
     // (a file with more trailer than it should have) overwrite only what they find.
     for (std::string* name : names)
-        reader.ReadTextUntil(kTrailerMark, *name);
+        *name = reader.ReadTextUntil(kTrailerMark);
     while (!reader.AtEnd()) {
         for (std::string* name : names) {
             if (reader.AtEnd())
                 break;
-            reader.ReadTextUntil(kTrailerMark, *name);
+            *name = reader.ReadTextUntil(kTrailerMark);
         }
     }
     return true;
 }
 
-void SaveDataFile(const CGroupStore& store, std::string& out) {
+bool SaveDataFile(const CGroupStore& store, std::string& out, const Drain& drain) {
     for (int group = 0; group < store.GetGroupCount(); ++group) {
         const CGroupList& list = store.Group(group);
         if (group >= 1)
             out += kGroupMark;
         if (group >= 2) {
             const CEntry* last = list.EntryAt(list.GetCount());
-            const std::string& name = last != nullptr && !last->GetGroupName().empty()
-                                          ? last->Get(CEntry::Field::GroupName)
-                                          : store.GroupName(group);
+            const std::string_view name =
+                last != nullptr && !last->Get(CEntry::Field::GroupName).empty()
+                    ? last->Get(CEntry::Field::GroupName)
+                    : store.GroupName(group);
             AppendText(out, name);
             out += kGroupNameEnd;
         }
@@ -308,9 +426,13 @@ void SaveDataFile(const CGroupStore& store, std::string& out) {
             AppendEntryRecord(out, group == 0 ? CEntry() : Placeholder());
             continue;
         }
-        for (const CEntry& entry : list)
+        for (const CEntry& entry : list) {
             AppendEntryRecord(out, entry);
+            if (drain && out.size() >= kDrainChunk && !drain(out))
+                return false;
+        }
     }
+    return true;
 }
 
 void SaveFileTrailer(const CFileTrailer& trailer, std::string& out) {

@@ -2,7 +2,11 @@
 
 #include "store/Entry.h"
 #include "store/FieldLabels.h"
+#include "store/TextCodec.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,61 +33,90 @@ struct CFileTrailer {
 
 // The part of the file that holds data: everything before the first 0x1A.
 std::string_view DataPart(std::string_view raw);
-// One text as read in text mode: CR LF becomes LF.
-std::string FromTextMode(std::string_view raw);
 
 // True for the bytes the format uses as delimiters (and NUL); the writer drops
 // them from every text, so that no text can break the file's structure.
 bool IsReservedByte(char byte);
 
-// A cursor over the data part of the file.
+// A cursor over the data part of a file that takes each text in place: as it reads,
+// it rewrites the bytes (CR LF becomes LF, a NUL follows each text), so that the
+// texts can stay where they are as slices of the same buffer. Spans count from data.
 class CReader {
 public:
-    explicit CReader(std::string_view data) : data_(data) {}
-    // Bytes up to the delimiter, which is consumed; at the end, whatever is left.
-    std::string_view ReadUntil(char delimiter);
-    // The same, as a text taken in text mode (CR LF as LF) into out.
-    void ReadTextUntil(char delimiter, std::string& out);
+    // data[size] must be writable too: a text that runs to the end ends there.
+    CReader(char* data, std::size_t size) : data_(data), size_(size) {}
+    // The text up to the delimiter, which is consumed; at the end, whatever is left.
+    CEntry::Span TakeUntil(char delimiter);
+    // The same, copied out.
+    std::string ReadTextUntil(char delimiter);
     // The same, split into parts at each separator as Unpack() splits a packed text:
     // every part but the last ends at the next separator, the last takes the rest.
-    void ReadPartsUntil(char delimiter, std::initializer_list<std::string*> parts);
-    bool AtEnd() const { return pos_ >= data_.size(); }
+    void TakePartsUntil(char delimiter, std::initializer_list<CEntry::Span*> parts);
+    // One entry record: nine stored fields with their delimiters, split into the
+    // spans of the visible fields as Unpack() would split them; every other text is
+    // left empty.
+    void TakeRecord(CEntry::Spans& spans);
+    std::string_view View(CEntry::Span span) const { return {data_ + span.offset, span.size}; }
+    bool AtEnd() const { return pos_ >= size_; }
     char Peek() const { return data_[pos_]; }
     void Skip() { ++pos_; }
 
 private:
-    std::size_t FindEnd(char delimiter, std::size_t& next) const;
-    void Take(std::size_t from, std::size_t to, std::string& out);
+    // The first byte at or after from that is below 0x20, or size_. Asked with from
+    // only growing, as bytes behind it may have been rewritten.
+    std::size_t NextControl(std::size_t from);
+    // Makes [from, to) a text in place, CR LF as LF if hasCr, and ends it with a NUL.
+    CEntry::Span Take(std::size_t from, std::size_t to, bool hasCr);
 
-    std::string_view data_;
+    char* data_;
+    std::size_t size_;
     std::size_t pos_ = 0;
-    // The first CR at or after the last text taken: texts before it need no
-    // translation, which spares a search through every field.
-    std::size_t nextCr_ = 0;
-    bool crKnown_ = false;
+    // The control bytes of the 64 bytes at blockStart_.
+    std::size_t blockStart_ = SIZE_MAX;
+    std::uint64_t blockMask_ = 0;
 };
 
-// Nine stored fields with their delimiters, split into the visible fields.
-void ReadEntryRecord(CReader& reader, CEntry& entry);
+// One entry record, as CReader::TakeRecord.
+void ReadEntryRecord(CReader& reader, CEntry::Spans& spans);
 // The record of Pack() applied to entry, in on-disk form (LF as CR LF, reserved
 // bytes dropped).
 void AppendEntryRecord(std::string& out, const CEntry& entry);
 // A text in on-disk form.
 void AppendText(std::string& out, std::string_view text);
 
+// Where a file's data part ends, how many groups it holds, where its trailer starts
+// and whether the whole file is UTF-8, from one pass over it.
+struct CDataShape {
+    std::size_t dataSize = 0;
+    int groupCount = 0;
+    std::size_t trailerMark = std::string_view::npos; // the first in the data part
+    bool utf8 = true;
+};
+CDataShape MeasureData(std::string_view raw);
 // The number of groups the file holds: one more than its 0x07 bytes, at least 2.
 int CountGroups(std::string_view raw);
 
 enum class LoadResult { Ok, OutOfMemory };
 // Fills a store already reset to CountGroups(data) lists, and names its user groups.
+// bytes holds the data part, dataSize long as MeasureData tells, and one byte more.
+// The entries keep it as their block; it is rewritten as it is read.
+LoadResult LoadDataFile(std::shared_ptr<char[]> bytes, std::size_t dataSize, CGroupStore& store);
+// The same from bytes held elsewhere, which are copied first.
 LoadResult LoadDataFile(std::string_view raw, CGroupStore& store);
 
 // Reads the trailer over the values given; false when the stream has none, which
 // leaves them all as they were. Empty texts are not given their defaults here.
 bool LoadFileTrailer(std::string_view raw, CFileTrailer& trailer);
+// The same, for a file already measured.
+bool LoadFileTrailer(std::string_view raw, const CDataShape& shape, CFileTrailer& trailer);
 
-// The group section in on-disk form.
-void SaveDataFile(const CGroupStore& store, std::string& out);
+// Takes the bytes written so far and empties out, or returns false to stop the save.
+using Drain = std::function<bool(std::string& out)>;
+// The group section in on-disk form. With a drain, out is handed to it whenever it
+// holds a chunk's worth, so that a big book is never held twice in memory; false
+// when the drain stopped the save.
+inline constexpr std::size_t kDrainChunk = std::size_t(1) << 20;
+bool SaveDataFile(const CGroupStore& store, std::string& out, const Drain& drain = {});
 // The trailer in on-disk form, appended to out.
 void SaveFileTrailer(const CFileTrailer& trailer, std::string& out);
 

@@ -1,18 +1,30 @@
 #include "store/Entry.h"
 
+#include <cstring>
+#include <new>
+#include <utility>
+
 namespace {
 
-std::string Join(std::initializer_list<const std::string*> parts) {
+// Every entry starts out pointing here: a NUL no one owns, so an empty entry
+// allocates nothing and copies without touching a reference count.
+constexpr char kEmptyText[1] = {};
+
+CEntry::Block EmptyBlock() {
+    return CEntry::Block(CEntry::Block(), kEmptyText);
+}
+
+std::string Join(std::initializer_list<std::string_view> parts) {
     std::size_t size = parts.size() - 1;
-    for (const std::string* part : parts)
-        size += part->size();
+    for (const std::string_view part : parts)
+        size += part.size();
     std::string out;
     out.reserve(size);
     bool first = true;
-    for (const std::string* part : parts) {
+    for (const std::string_view part : parts) {
         if (!first)
             out += CEntry::kPartSeparator;
-        out += *part;
+        out += part;
         first = false;
     }
     return out;
@@ -20,149 +32,173 @@ std::string Join(std::initializer_list<const std::string*> parts) {
 
 // First part up to the first separator; the second takes the rest, later
 // separators included, or nothing when there is no separator.
-void SplitTwo(const std::string& packed, std::string& first, std::string& second) {
+void SplitTwo(std::string_view packed, std::string_view& first, std::string_view& second) {
     const std::size_t at = packed.find(CEntry::kPartSeparator);
-    if (at == std::string::npos) {
+    if (at == std::string_view::npos) {
         first = packed;
-        second.clear();
+        second = {};
         return;
     }
-    first.assign(packed, 0, at);
-    second.assign(packed, at + 1);
+    first = packed.substr(0, at);
+    second = packed.substr(at + 1);
 }
 
 } // namespace
 
-std::string& CEntry::Text(Field field) {
-    switch (field) {
-    case Field::GroupName:
-        return groupName_;
-    case Field::FirstName:
-        return firstName_;
-    case Field::LastName:
-        return lastName_;
-    case Field::HomePhone:
-        return homePhone_;
-    case Field::StreetAddress:
-        return streetAddress_;
-    case Field::City:
-        return city_;
-    case Field::State:
-        return state_;
-    case Field::ZipCode:
-        return zipCode_;
-    case Field::Country:
-        return country_;
-    case Field::Picture:
-        return picture_;
-    case Field::Note:
-        return note_;
-    case Field::EmailAddress:
-        return emailAddress_;
-    case Field::Homepage:
-        return homepage_;
-    case Field::FaxNumber:
-        return faxNumber_;
-    case Field::PagerNumber:
-        return pagerNumber_;
-    case Field::MobilePhone:
-        return mobilePhone_;
-    case Field::CompanyName:
-        return companyName_;
-    case Field::WorkPhone:
-        return workPhone_;
+CEntry::CEntry() : block_(EmptyBlock()) {}
+
+CEntry::CEntry(CEntry&& other) noexcept
+    : block_(std::exchange(other.block_, EmptyBlock())), spans_(std::exchange(other.spans_, {})) {}
+
+CEntry& CEntry::operator=(CEntry&& other) noexcept {
+    if (this != &other) {
+        block_ = std::exchange(other.block_, EmptyBlock());
+        spans_ = std::exchange(other.spans_, {});
     }
-    return groupName_;
+    return *this;
 }
 
-const std::string& CEntry::Get(Field field) const {
-    return const_cast<CEntry*>(this)->Text(field);
+CEntry::Texts CEntry::AllTexts() const {
+    Texts texts;
+    for (int i = 0; i < kTextCount; ++i)
+        texts[std::size_t(i)] = Text(i);
+    return texts;
 }
 
-void CEntry::Set(Field field, std::string value) {
-    Text(field) = std::move(value);
-}
-
-std::string& CEntry::PackedText(Packed which) {
-    switch (which) {
-    case Packed::Name:
-        return packedName_;
-    case Packed::Phone:
-        return packedPhone_;
-    case Packed::State:
-        return packedState_;
-    case Packed::Zip:
-        return packedZip_;
-    case Packed::Email:
-        break;
+void CEntry::Rebuild(const Texts& texts) {
+    std::size_t total = 0;
+    for (const std::string_view text : texts)
+        total += text.size() + 1;
+    if (total > kMaxBlockSize)
+        throw std::bad_alloc();
+    std::shared_ptr<char[]> block = std::make_shared_for_overwrite<char[]>(total);
+    Spans spans;
+    std::uint32_t at = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string_view text = texts[i];
+        if (!text.empty())
+            std::memcpy(block.get() + at, text.data(), text.size());
+        spans[i] = {at, std::uint32_t(text.size())};
+        at += std::uint32_t(text.size());
+        block[at++] = '\0';
     }
-    return packedEmail_;
+    // Only now may the old block go: the texts may have been slices of it.
+    block_ = std::move(block);
+    spans_ = spans;
 }
 
-const std::string& CEntry::GetPacked(Packed which) const {
-    return const_cast<CEntry*>(this)->PackedText(which);
+void CEntry::Set(Field field, std::string_view value) {
+    Texts texts = AllTexts();
+    texts[std::size_t(field)] = value;
+    Rebuild(texts);
 }
 
-void CEntry::SetPacked(Packed which, std::string value) {
-    PackedText(which) = std::move(value);
+void CEntry::SetPacked(Packed which, std::string_view value) {
+    Texts texts = AllTexts();
+    texts[std::size_t(kFieldCount + int(which))] = value;
+    Rebuild(texts);
+}
+
+void CEntry::Adopt(Block block, const Spans& spans) {
+    block_ = std::move(block);
+    spans_ = spans;
+}
+
+bool CEntry::operator==(const CEntry& other) const {
+    for (int i = 0; i < kTextCount; ++i) {
+        if (Text(i) != other.Text(i))
+            return false;
+    }
+    return true;
 }
 
 void CEntry::Clear() {
+    Texts texts = AllTexts();
     for (int i = 1; i < kFieldCount; ++i)
-        Text(Field(i)).clear();
+        texts[std::size_t(i)] = {};
+    Rebuild(texts);
 }
 
 std::string CEntry::GetFullName() const {
-    return firstName_ + ' ' + lastName_;
+    const std::string_view first = Get(Field::FirstName);
+    const std::string_view last = Get(Field::LastName);
+    std::string name;
+    name.reserve(first.size() + 1 + last.size());
+    name.append(first).append(1, ' ').append(last);
+    return name;
 }
 
 std::string CEntry::GetListName() const {
-    if (lastName_.empty())
-        return firstName_;
-    return lastName_ + ", " + firstName_;
+    const std::string_view first = Get(Field::FirstName);
+    const std::string_view last = Get(Field::LastName);
+    if (last.empty())
+        return std::string(first);
+    std::string name;
+    name.reserve(last.size() + 2 + first.size());
+    name.append(last).append(", ").append(first);
+    return name;
 }
 
 std::string CEntry::GetCityStateZip() const {
-    if (!city_.empty() && !state_.empty())
-        return city_ + ", " + state_ + ' ' + zipCode_;
-    if (!city_.empty())
-        return city_ + ' ' + zipCode_;
-    if (!state_.empty())
-        return state_ + ' ' + zipCode_;
-    return zipCode_;
+    const std::string city = GetCity();
+    const std::string state = GetState();
+    const std::string zip = GetZipCode();
+    if (!city.empty() && !state.empty())
+        return city + ", " + state + ' ' + zip;
+    if (!city.empty())
+        return city + ' ' + zip;
+    if (!state.empty())
+        return state + ' ' + zip;
+    return zip;
 }
 
 void CEntry::Pack() {
-    packedName_ = Join({&firstName_, &companyName_});
-    packedPhone_ = Join({&homePhone_, &faxNumber_, &pagerNumber_, &mobilePhone_, &workPhone_});
-    packedState_ = Join({&state_, &picture_});
-    packedZip_ = Join({&zipCode_, &country_});
-    packedEmail_ = Join({&emailAddress_, &homepage_});
+    using F = Field;
+    const std::string name = Join({Get(F::FirstName), Get(F::CompanyName)});
+    const std::string phone = Join({Get(F::HomePhone), Get(F::FaxNumber), Get(F::PagerNumber),
+                                    Get(F::MobilePhone), Get(F::WorkPhone)});
+    const std::string state = Join({Get(F::State), Get(F::Picture)});
+    const std::string zip = Join({Get(F::ZipCode), Get(F::Country)});
+    const std::string email = Join({Get(F::EmailAddress), Get(F::Homepage)});
+    Texts texts = AllTexts();
+    const auto packed = [&texts](Packed which) -> std::string_view& {
+        return texts[std::size_t(kFieldCount + int(which))];
+    };
+    packed(Packed::Name) = name;
+    packed(Packed::Phone) = phone;
+    packed(Packed::State) = state;
+    packed(Packed::Zip) = zip;
+    packed(Packed::Email) = email;
+    Rebuild(texts);
 }
 
 void CEntry::Unpack() {
-    SplitTwo(packedName_, firstName_, companyName_);
-    SplitTwo(packedState_, state_, picture_);
-    SplitTwo(packedZip_, zipCode_, country_);
-    SplitTwo(packedEmail_, emailAddress_, homepage_);
+    Texts texts = AllTexts();
+    const auto field = [&texts](Field f) -> std::string_view& { return texts[std::size_t(f)]; };
+    SplitTwo(GetPacked(Packed::Name), field(Field::FirstName), field(Field::CompanyName));
+    SplitTwo(GetPacked(Packed::State), field(Field::State), field(Field::Picture));
+    SplitTwo(GetPacked(Packed::Zip), field(Field::ZipCode), field(Field::Country));
+    SplitTwo(GetPacked(Packed::Email), field(Field::EmailAddress), field(Field::Homepage));
 
     // Home, Fax, Pager and Mobile end at the next separator; Work takes the rest.
-    std::string* const phones[] = {&homePhone_, &faxNumber_, &pagerNumber_, &mobilePhone_,
-                                   &workPhone_};
-    std::size_t from = 0;
+    const Field phones[] = {Field::HomePhone, Field::FaxNumber, Field::PagerNumber,
+                            Field::MobilePhone, Field::WorkPhone};
+    std::string_view rest = GetPacked(Packed::Phone);
     bool more = true;
     for (int i = 0; i < 5; ++i) {
+        std::string_view& phone = field(phones[i]);
         if (!more) {
-            phones[i]->clear();
+            phone = {};
             continue;
         }
-        const std::size_t at = i < 4 ? packedPhone_.find(kPartSeparator, from) : std::string::npos;
-        if (at == std::string::npos) {
-            phones[i]->assign(packedPhone_, from);
+        const std::size_t at = i < 4 ? rest.find(kPartSeparator) : std::string_view::npos;
+        if (at == std::string_view::npos) {
+            phone = rest;
             more = false;
         } else {
-            phones[i]->assign(packedPhone_, from, at - from);
-            from = at + 1;
+            phone = rest.substr(0, at);
+            rest.remove_prefix(at + 1);
         }
     }
+    Rebuild(texts);
 }

@@ -10,10 +10,18 @@
 // Callers walk it by position (1 to count). To keep such a walk linear, the list
 // remembers the last node it reached and starts the next lookup from there when
 // the position lies at or beyond it.
+//
+// Nodes are carved from chunks the list owns, each bigger than the last, and a
+// removed node's place is used again: loading a big book costs a few large
+// allocations instead of one per entry.
 class CGroupList {
     struct Node {
         CEntry entry;
         Node* next = nullptr;
+    };
+    struct Chunk;
+    struct FreePlace {
+        FreePlace* next;
     };
 
 public:
@@ -73,6 +81,16 @@ public:
 
 private:
     Node* NodeAt(int pos) const;
+    // A node holding entry, or nullptr when no memory is left.
+    Node* NewNode(CEntry&& entry) noexcept;
+    void DeleteNode(Node* node) noexcept;
+    void FreeChunks() noexcept;
+
+    Chunk* chunks_ = nullptr;
+    std::size_t chunkLeft_ = 0; // unused nodes at the end of the newest chunk
+    static constexpr std::size_t kFirstChunkBytes = 16 + 16 * sizeof(Node); // header, 16 nodes
+    std::size_t nextChunkBytes_ = kFirstChunkBytes;
+    FreePlace* free_ = nullptr; // places of removed nodes
 
     Node* head_ = nullptr;
     Node* tail_ = nullptr;

@@ -137,7 +137,7 @@ std::vector<CNameItem> CGroupStore::NameListContents(int group) const {
             break;
         default:
             if (!entry.Get(F::CompanyName).empty())
-                items.push_back({entry.Get(F::CompanyName), data});
+                items.push_back({std::string(entry.Get(F::CompanyName)), data});
             break;
         }
         ++data;

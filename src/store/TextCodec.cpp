@@ -1,6 +1,9 @@
 #include "store/TextCodec.h"
 
+#include "store/ByteScan.h"
+
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -63,31 +66,24 @@ std::size_t DecodeUtf8(std::string_view bytes, std::size_t i, char32_t& cp) {
     return length;
 }
 
-bool IsValidUtf8(std::string_view bytes) {
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        // Most of a contact file is ASCII: skip it eight bytes at a time.
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes.data() + i, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            i += 8;
-        }
-        if (i >= n)
-            break;
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
+bool CUtf8Check::Feed(std::size_t block, std::uint64_t high) {
+    for (; valid_ && high != 0; high &= high - 1) {
+        const std::size_t at = block + std::size_t(std::countr_zero(high));
+        if (at < checked_)
             continue;
-        }
         char32_t cp = 0;
-        const std::size_t length = DecodeUtf8(bytes, i, cp);
-        if (length == 0)
-            return false;
-        i += length;
+        const std::size_t length = DecodeUtf8(bytes_, at, cp);
+        valid_ = length != 0;
+        checked_ = at + length;
     }
-    return true;
+    return valid_;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    CUtf8Check check(bytes);
+    for (std::size_t block = 0; block < bytes.size() && check.Valid(); block += bytescan::kBlock)
+        check.Feed(block, bytescan::HighMask(bytes.data() + block, bytes.size() - block));
+    return check.Valid();
 }
 
 CodePage DetectCodePage(std::string_view bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,22 @@ enum class CodePage { Utf8, Windows1252 };
 // when the bytes there are not one (ASCII bytes included).
 std::size_t DecodeUtf8(std::string_view bytes, std::size_t i, char32_t& cp);
 bool IsValidUtf8(std::string_view bytes);
+
+// IsValidUtf8 fed 64 bytes at a time, for a pass over a file that looks at every
+// block anyway: only the bytes with the high bit set need looking at.
+class CUtf8Check {
+public:
+    explicit CUtf8Check(std::string_view bytes) : bytes_(bytes) {}
+    // Checks the block at offset block, whose high-bit bytes are the bits of high;
+    // blocks come in order. False from the first ill-formed sequence on.
+    bool Feed(std::size_t block, std::uint64_t high);
+    bool Valid() const { return valid_; }
+
+private:
+    std::string_view bytes_;
+    std::size_t checked_ = 0; // bytes before this belong to sequences already checked
+    bool valid_ = true;
+};
 // The code page a data file is written in, judged from its bytes.
 CodePage DetectCodePage(std::string_view bytes);
 

@@ -5,6 +5,9 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <algorithm>
+#include <array>
+#include <vector>
 
 using namespace datafile;
 using orvtest::DataPath;
@@ -48,6 +51,131 @@ CFileTrailer DefaultTrailer() {
     trailer.groupName0 = "Personal";
     trailer.groupName1 = "Business";
     return trailer;
+}
+
+// The file read the plain way, one copy at a time, for the loader to agree with:
+// the data ends at the first 0x1A, there is one group more than there are 0x07
+// bytes, and each stored field is cut at its delimiter and split at separators.
+struct PlainBook {
+    std::vector<std::string> names;
+    std::vector<std::vector<std::array<std::string, CEntry::kFieldCount>>> lists;
+};
+
+PlainBook ReadPlainly(const std::string& raw) {
+    using F = CEntry::Field;
+    const std::string data = raw.substr(0, raw.find('\x1a'));
+    const int groups = std::max<int>(2, int(std::count(data.begin(), data.end(), '\x07')) + 1);
+    std::size_t pos = 0;
+    const auto readUntil = [&](char delimiter) {
+        const std::size_t at =
+            std::min(data.find(delimiter, std::min(pos, data.size())), data.size());
+        std::string text = data.substr(std::min(pos, data.size()), at - std::min(pos, data.size()));
+        pos = at + 1;
+        for (std::size_t cr = text.find("\r\n"); cr != std::string::npos;
+             cr = text.find("\r\n", cr))
+            text.erase(cr, 1);
+        return text;
+    };
+    const std::vector<std::pair<char, std::vector<F>>> stored = {
+        {'\x01', {F::FirstName, F::CompanyName}},
+        {'\x04', {F::LastName}},
+        {'\x02', {F::HomePhone, F::FaxNumber, F::PagerNumber, F::MobilePhone, F::WorkPhone}},
+        {'\x0c', {F::StreetAddress}},
+        {'\x03', {F::City}},
+        {'\x11', {F::State, F::Picture}},
+        {'\x16', {F::ZipCode, F::Country}},
+        {'\x06', {F::EmailAddress, F::Homepage}},
+        {'\x13', {F::Note}},
+    };
+    PlainBook book;
+    book.names.resize(std::size_t(groups));
+    book.lists.resize(std::size_t(groups));
+    for (int group = 0, named = -1; group < groups;) {
+        if (group >= 2 && named != group) {
+            book.names[std::size_t(group)] = readUntil('\x18');
+            named = group;
+        }
+        std::array<std::string, CEntry::kFieldCount> entry;
+        for (const auto& [delimiter, fields] : stored) {
+            std::string rest = readUntil(delimiter);
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                const std::size_t cut =
+                    i + 1 < fields.size() ? rest.find('\x05') : std::string::npos;
+                entry[std::size_t(fields[i])] = rest.substr(0, cut);
+                rest = cut == std::string::npos ? std::string() : rest.substr(cut + 1);
+            }
+        }
+        const bool nameless =
+            entry[std::size_t(F::FirstName)].empty() && entry[std::size_t(F::CompanyName)].empty();
+        if (group >= 2) {
+            entry[std::size_t(F::GroupName)] = book.names[std::size_t(group)];
+            if (nameless)
+                entry[std::size_t(F::FirstName)] = "{ EMPTY }";
+        }
+        if (group != 0 || !nameless) {
+            auto& list = book.lists[std::size_t(group)];
+            list.insert(list.begin(), entry);
+        }
+        if (pos >= data.size() || data[pos] == '\x0e')
+            break;
+        if (data[pos] == '\x07') {
+            ++pos;
+            ++group;
+        }
+    }
+    return book;
+}
+
+// Where the loaded store differs from the plain reading, or empty.
+QString DifferenceFromPlain(const CGroupStore& store, const PlainBook& plain) {
+    if (store.GetGroupCount() != int(plain.lists.size()))
+        return QString("group count %1, not %2").arg(store.GetGroupCount()).arg(plain.lists.size());
+    for (int g = 0; g < store.GetGroupCount(); ++g) {
+        if (g >= 2 && store.GroupName(g) != plain.names[std::size_t(g)])
+            return QString("name of group %1").arg(g);
+        const auto& expected = plain.lists[std::size_t(g)];
+        if (store.Group(g).GetCount() != int(expected.size()))
+            return QString("group %1 holds %2 entries, not %3")
+                .arg(g)
+                .arg(store.Group(g).GetCount())
+                .arg(expected.size());
+        int pos = 0;
+        for (const CEntry& entry : store.Group(g)) {
+            for (int f = 0; f < CEntry::kFieldCount; ++f) {
+                if (entry.Get(CEntry::Field(f)) != expected[std::size_t(pos)][std::size_t(f)])
+                    return QString("group %1 entry %2 field %3").arg(g).arg(pos + 1).arg(f);
+                if (entry.CStr(CEntry::Field(f))[entry.Get(CEntry::Field(f)).size()] != '\0')
+                    return QString("group %1 entry %2 field %3 is not NUL-ended")
+                        .arg(g)
+                        .arg(pos + 1)
+                        .arg(f);
+            }
+            ++pos;
+        }
+    }
+    return {};
+}
+
+// Golden files with bytes changed at random, many of them ones the format gives a
+// meaning to.
+std::vector<std::string> MutatedFiles(int count) {
+    const QStringList goldens{"starter.dat", "trailer.dat", "usergroups.dat", "note.dat"};
+    QRandomGenerator random(7);
+    static const char interesting[] = "\x00\x01\x02\x03\x04\x05\x06\x07\x0c\x0d\x0a\x0e\x11"
+                                      "\x13\x16\x18\x1a\xff";
+    std::vector<std::string> files;
+    for (int round = 0; round < count; ++round) {
+        std::string bytes = ReadBytes(DataPath(goldens[int(random.bounded(4))]));
+        const int changes = int(random.bounded(1, 6));
+        for (int c = 0; c < changes; ++c) {
+            const std::size_t at = random.bounded(quint32(bytes.size()));
+            bytes[at] = random.bounded(2)
+                            ? interesting[random.bounded(quint32(sizeof interesting - 1))]
+                            : char(random.bounded(256));
+        }
+        files.push_back(std::move(bytes));
+    }
+    return files;
 }
 
 #define COMPARE_BYTES(actual, expected)                                                            \
@@ -319,22 +447,30 @@ private slots:
                          qPrintable(name + " prefix " + QString::number(n)));
             }
         }
-        QRandomGenerator random(7);
-        static const char interesting[] = "\x00\x01\x02\x03\x04\x05\x06\x07\x0c\x0d\x0a\x0e\x11"
-                                          "\x13\x16\x18\x1a\xff";
-        for (int round = 0; round < 3000; ++round) {
-            std::string bytes = ReadBytes(DataPath(goldens[int(random.bounded(4))]));
-            const int changes = int(random.bounded(1, 6));
-            for (int c = 0; c < changes; ++c) {
-                const std::size_t at = random.bounded(quint32(bytes.size()));
-                bytes[at] = random.bounded(2)
-                                ? interesting[random.bounded(quint32(sizeof interesting - 1))]
-                                : char(random.bounded(256));
-            }
+        const std::vector<std::string> mutated = MutatedFiles(3000);
+        for (std::size_t round = 0; round < mutated.size(); ++round) {
+            const std::string& bytes = mutated[round];
             const std::string first = Cycle(Cycle(bytes));
             const std::string third = Cycle(Cycle(first));
             QVERIFY2(third == first, qPrintable("round " + QString::number(round) + ": " +
                                                 DescribeDifference(third, first)));
+        }
+    }
+
+    // The fast reading (in place, one walk over the control bytes) gives what the
+    // plain reading gives, for good files, cut ones and damaged ones alike.
+    void loaderAgreesWithPlainReading() {
+        std::vector<std::string> files = MutatedFiles(3000);
+        for (const char* name : {"starter.dat", "trailer.dat", "usergroups.dat", "note.dat"}) {
+            const std::string golden = ReadBytes(DataPath(name));
+            for (std::size_t n = 0; n <= golden.size(); ++n)
+                files.push_back(golden.substr(0, n));
+        }
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const Loaded loaded = Load(files[i]);
+            const QString difference = DifferenceFromPlain(loaded.store, ReadPlainly(files[i]));
+            QVERIFY2(difference.isEmpty(),
+                     qPrintable("file " + QString::number(i) + ": " + difference));
         }
     }
 };

@@ -204,12 +204,34 @@ private slots:
         for (int f = 0; f < CEntry::kFieldCount; ++f)
             entry.Set(F(f), "x" + std::to_string(f));
         entry.Pack();
-        const std::string packedName = entry.GetPacked(P::Name);
+        const std::string packedName(entry.GetPacked(P::Name));
         entry.Clear();
         QCOMPARE(entry.GetGroupName(), std::string("x0"));
         for (int f = 1; f < CEntry::kFieldCount; ++f)
             QVERIFY2(entry.Get(F(f)).empty(), std::to_string(f).c_str());
         QCOMPARE(entry.GetPacked(P::Name), packedName);
+    }
+
+    // Copies share their texts until one of them changes a text.
+    void settingATextLeavesCopiesAlone() {
+        CEntry entry;
+        entry.SetFirstName("Ada");
+        entry.SetNote("first line\nsecond");
+        CEntry copy = entry;
+        copy.SetFirstName("Grace");
+        QCOMPARE(entry.GetFirstName(), std::string("Ada"));
+        QCOMPARE(copy.GetFirstName(), std::string("Grace"));
+        QCOMPARE(copy.GetNote(), entry.GetNote());
+
+        // A text set from one of the entry's own texts, whose block is replaced.
+        copy.SetLastName(copy.Get(F::Note));
+        QCOMPARE(copy.GetLastName(), std::string("first line\nsecond"));
+        QCOMPARE(std::string(copy.CStr(F::LastName)), copy.GetLastName());
+
+        CEntry moved = std::move(copy);
+        QCOMPARE(moved.GetFirstName(), std::string("Grace"));
+        QVERIFY(copy == CEntry()); // NOLINT(bugprone-use-after-move): moved-from is empty
+        QCOMPARE(std::string(copy.CStr(F::FirstName)), std::string());
     }
 
     void copyCarriesEveryText() {

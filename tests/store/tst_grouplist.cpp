@@ -89,6 +89,13 @@ private slots:
         QRandomGenerator random(42);
         CGroupList list;
         std::vector<std::string> model;
+        // Enough entries to fill the small chunks and reach the big ones first, so
+        // that removed places in both are used again below.
+        bool filled = false;
+        for (int i = 0; i < 12000; ++i) {
+            list.InsertEntry(list.GetCount() + 1, Named("f" + std::to_string(i)), filled);
+            model.push_back("f" + std::to_string(i));
+        }
         for (int step = 0; step < 5000; ++step) {
             const int count = int(model.size());
             bool ok = false;
@@ -137,6 +144,12 @@ private slots:
         moved.InsertEntry(4, Named("d"), ok);
         QVERIFY(ok);
         QCOMPARE(Names(moved).back(), std::string("d"));
+        // What was moved from is an empty list that works.
+        copy.InsertEntry(1, Named("e"), ok);
+        QVERIFY(ok);
+        QCOMPARE(Names(copy), (std::vector<std::string>{"e"}));
+        moved = std::move(copy);
+        QCOMPARE(Names(moved), (std::vector<std::string>{"e"}));
     }
 
     // A list of this size must tear down without deep recursion.

@@ -38,6 +38,11 @@ int RunWithRatios(int argc, char** argv, std::initializer_list<RatioGoal> goals)
             baseline->second <= 0)
             continue;
         const double ratio = subject->second / baseline->second;
+        if (goal.goal <= 0) {
+            std::printf("%-28s %10.2f %8s  (against %s)\n", goal.subject, ratio, "-",
+                        goal.baseline);
+            continue;
+        }
         const bool met = ratio <= goal.goal;
         missed = missed || !met;
         std::printf("%-28s %10.2f %8.2f  %s\n", goal.subject, ratio, goal.goal,

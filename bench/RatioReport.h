@@ -7,7 +7,7 @@
 struct RatioGoal {
     const char* subject;  // benchmark name
     const char* baseline; // benchmark name
-    double goal;          // the ratio must not exceed this
+    double goal;          // the ratio must not exceed this; 0 for a figure shown only
 };
 
 // Runs the registered benchmarks, then prints each ratio with its goal. Returns 1 when

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <strings.h>
@@ -62,6 +63,24 @@ void ReadRaw(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Data().bytes.size()));
+}
+
+// The same read into a buffer the process has used before, the cheapest a read can
+// be; shown beside the goal, not counted against it.
+void ReadRawIntoUsedBuffer(benchmark::State& state) {
+    const QByteArray path = QFile::encodeName(Data().path);
+    const std::size_t size = Data().bytes.size();
+    std::unique_ptr<char[]> buffer(new char[size + 1]);
+    std::memset(buffer.get(), 0, size + 1);
+    for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_RDONLY);
+        std::size_t have = 0;
+        for (ssize_t got; (got = ::read(fd, buffer.get() + have, size + 1 - have)) > 0;)
+            have += std::size_t(got);
+        ::close(fd);
+        benchmark::DoNotOptimize(buffer.get());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
 }
 
 void LoadWholeFile(benchmark::State& state) {
@@ -117,6 +136,7 @@ void NameListContents(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(ReadRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadRawIntoUsedBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadWholeFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteRawAndSync)->Unit(benchmark::kMillisecond);
 BENCHMARK(FullSave)->Unit(benchmark::kMillisecond);
@@ -127,6 +147,7 @@ int main(int argc, char** argv) {
     Data(); // the book is made before anything is timed
     return RunWithRatios(argc, argv,
                          {{"LoadWholeFile", "ReadRaw", 10.0},
+                          {"LoadWholeFile", "ReadRawIntoUsedBuffer", 0},
                           {"FullSave", "WriteRawAndSync", 3.0},
                           {"NameListContents", "SortTextsIgnoringCase", 3.0}});
 }

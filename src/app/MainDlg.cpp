@@ -126,7 +126,7 @@ void CMainDlg::CreateControls() {
         button->SetLayout(2);
         button->setToolTip(QString::fromUtf8(spec.tip));
         button->setGeometry(DialogRect(spec.x, 1, spec.width, 32));
-        button->setEnabled(!spec.startsDisabled);
+        button->setEnabled(!spec.startsDisabled && IsCommandEnabled(spec.id));
         const int id = spec.id;
         connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
         controls_[id] = button;
@@ -149,13 +149,19 @@ void CMainDlg::CreateControls() {
         controls_[id] = caption;
         return caption;
     };
-    label(cmd::LabelGroup, "Group", DialogRect(3, 37, 20, 8));
+    QWidget* const groupLabel = label(cmd::LabelGroup, "Group", DialogRect(3, 37, 20, 8));
+    // This font may be wider than the one the layout was drawn for: the caption takes
+    // what its text needs, and the selector starts after it.
+    groupLabel->resize(std::max(groupLabel->width(), groupLabel->sizeHint().width()),
+                       groupLabel->height());
     label(cmd::LabelQuickSearch, "Quick Search", DialogRect(3, 51, 65, 8));
     nameListLabel_ = label(cmd::LabelNameList, "Name List", DialogRect(3, 72, 85, 8));
 
     groups_ = new CGroupSelector(surface_);
     const QRect selector = DialogRect(25, 34, 275, 12);
-    groups_->setGeometry(selector.x(), selector.y(), selector.width(),
+    const int selectorLeft =
+        std::max(selector.x(), groupLabel->geometry().right() + 1 + DialogRect(0, 0, 2, 0).width());
+    groups_->setGeometry(selectorLeft, selector.y(), selector.right() + 1 - selectorLeft,
                          std::max(selector.height(), groups_->sizeHint().height()));
     connect(groups_, &QComboBox::activated, this, &CMainDlg::OnGroupChanged);
     controls_[cmd::GroupSelector] = groups_;
@@ -382,7 +388,7 @@ void CMainDlg::OnSelectionChanged() {
     display_->SetGroupName(store.GroupName(store.CurrentGroup()));
     display_->show();
     if (QWidget* call = Control(cmd::ButtonCall))
-        call->setEnabled(true);
+        call->setEnabled(IsCommandEnabled(cmd::ButtonCall));
     if (QWidget* remove = Control(cmd::ButtonDelete))
         remove->setEnabled(true);
     bool ok = false;

@@ -136,39 +136,17 @@ inline CEntry::Span CReader::Take(std::size_t from, std::size_t to, bool hasCr) 
 }
 
 CEntry::Span CReader::TakeUntil(char delimiter) {
-    CEntry::Span span;
-    TakePartsUntil(delimiter, {&span});
-    return span;
+    const std::size_t start = std::min(pos_, size_);
+    bool hasCr = false;
+    std::size_t at = NextControl(start);
+    for (; at != size_ && data_[at] != delimiter; at = NextControl(at + 1))
+        hasCr = hasCr || data_[at] == '\r';
+    pos_ = at < size_ ? at + 1 : size_;
+    return Take(start, at, hasCr);
 }
 
 std::string CReader::ReadTextUntil(char delimiter) {
     return std::string(View(TakeUntil(delimiter)));
-}
-
-void CReader::TakePartsUntil(char delimiter, std::initializer_list<CEntry::Span*> parts) {
-    const std::size_t start = std::min(pos_, size_);
-    auto part = parts.begin();
-    const auto lastPart = parts.end() - 1;
-    std::size_t partStart = start;
-    bool hasCr = false;
-    std::size_t at = start;
-    for (;; ++at) {
-        at = NextControl(at);
-        if (at == size_ || data_[at] == delimiter)
-            break;
-        if (data_[at] == CEntry::kPartSeparator && part != lastPart) {
-            **part++ = Take(partStart, at, hasCr);
-            partStart = at + 1;
-            hasCr = false;
-        } else if (data_[at] == '\r') {
-            hasCr = true;
-        }
-    }
-    const CEntry::Span last = ** part = Take(partStart, at, hasCr);
-    // Parts the text has no separator for are empty, at the NUL that ends it.
-    while (part++ != lastPart)
-        **part = {last.offset + last.size, 0};
-    pos_ = at < size_ ? at + 1 : size_;
 }
 
 namespace {

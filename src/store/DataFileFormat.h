@@ -49,9 +49,6 @@ public:
     CEntry::Span TakeUntil(char delimiter);
     // The same, copied out.
     std::string ReadTextUntil(char delimiter);
-    // The same, split into parts at each separator as Unpack() splits a packed text:
-    // every part but the last ends at the next separator, the last takes the rest.
-    void TakePartsUntil(char delimiter, std::initializer_list<CEntry::Span*> parts);
     // One entry record: nine stored fields with their delimiters, split into the
     // spans of the visible fields as Unpack() would split them; every other text is
     // left empty.

@@ -112,6 +112,16 @@ bool CEntry::operator==(const CEntry& other) const {
     return true;
 }
 
+bool CEntry::IsPlaceholder() const {
+    if (Get(Field::FirstName) != kPlaceholderName)
+        return false;
+    for (int i = int(Field::LastName); i < kFieldCount; ++i) {
+        if (!Get(Field(i)).empty())
+            return false;
+    }
+    return true;
+}
+
 void CEntry::Clear() {
     Texts texts = AllTexts();
     for (int i = 1; i < kFieldCount; ++i)

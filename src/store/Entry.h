@@ -114,7 +114,10 @@ public:
     bool IsNameless() const {
         return Get(Field::FirstName).empty() && Get(Field::CompanyName).empty();
     }
-    bool IsPlaceholder() const { return Get(Field::FirstName) == kPlaceholderName; }
+    // The entry that marks an empty group: First Name "{ EMPTY }" and nothing else
+    // (Group Name aside). One the user has typed details into is a real entry, so
+    // that adding another entry never replaces it and its details are never lost.
+    bool IsPlaceholder() const;
 
     std::string_view GetPacked(Packed which) const { return Text(kFieldCount + int(which)); }
     void SetPacked(Packed which, std::string_view value);

@@ -283,10 +283,12 @@ private slots:
         QCOMPARE(loaded.store.Group(2).GetCount(), 1);
         QVERIFY(loaded.store.Group(2).EntryAt(1)->IsPlaceholder());
         QCOMPARE(loaded.store.GroupName(2), std::string("Empty user group"));
-        // Reversed: the firm first, then the nameless entry turned placeholder.
+        // Reversed: the firm first, then the nameless entry, named "{ EMPTY }"; as it
+        // keeps a detail it counts as an entry, not as the mark of an empty group.
         QCOMPARE(loaded.store.Group(3).EntryAt(1)->GetCompanyName(), std::string("Acme"));
         QCOMPARE(loaded.store.Group(3).EntryAt(1)->GetFirstName(), std::string());
-        QVERIFY(loaded.store.Group(3).EntryAt(2)->IsPlaceholder());
+        QCOMPARE(loaded.store.Group(3).EntryAt(2)->GetFirstName(), std::string("{ EMPTY }"));
+        QVERIFY(!loaded.store.Group(3).EntryAt(2)->IsPlaceholder());
         QCOMPARE(loaded.store.Group(3).EntryAt(2)->GetCity(), std::string("Nowhere"));
     }
 

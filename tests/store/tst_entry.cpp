@@ -250,10 +250,20 @@ private slots:
         QVERIFY(entry.IsNameless());
         entry.SetCompanyName("Acme");
         QVERIFY(!entry.IsNameless());
-        entry.SetFirstName("{ EMPTY }");
-        QVERIFY(entry.IsPlaceholder());
-        entry.SetFirstName("{ empty }");
-        QVERIFY(!entry.IsPlaceholder());
+
+        CEntry placeholder;
+        placeholder.SetGroupName("Friends");
+        placeholder.SetFirstName("{ EMPTY }");
+        QVERIFY(placeholder.IsPlaceholder());
+        placeholder.SetFirstName("{ empty }");
+        QVERIFY(!placeholder.IsPlaceholder());
+        // Any detail typed in makes it a real entry.
+        for (int f = int(F::LastName); f < CEntry::kFieldCount; ++f) {
+            CEntry edited;
+            edited.SetFirstName("{ EMPTY }");
+            edited.Set(F(f), "x");
+            QVERIFY2(!edited.IsPlaceholder(), std::to_string(f).c_str());
+        }
     }
 };
 

@@ -134,6 +134,20 @@ private slots:
         QCOMPARE(store.Group(2).EntryAt(1)->GetFirstName(), std::string("Zoe"));
     }
 
+    // A placeholder the user has typed details into is kept when an entry is added.
+    void addKeepsAnEditedPlaceholder() {
+        CGroupStore store;
+        store.Reset(3);
+        CEntry edited = Person("{ EMPTY }", "Smith");
+        edited.SetWorkPhone("555-9999");
+        Append(store.Group(2), edited);
+        store.SetCurrentGroup(2);
+        QVERIFY(store.AddEntry(Person("Dan", "Brown")));
+        QCOMPARE(store.Group(2).GetCount(), 2);
+        QCOMPARE(store.Group(2).EntryAt(2)->GetLastName(), std::string("Smith"));
+        QCOMPARE(store.Group(2).EntryAt(2)->GetWorkPhone(), std::string("555-9999"));
+    }
+
     void editKeepsPositionAndDeleteRemoves() {
         CGroupStore store;
         for (const char* first : {"a", "b", "c"})

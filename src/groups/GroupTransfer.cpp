@@ -1,5 +1,7 @@
 #include "groups/GroupTransfer.h"
 
+#include "store/SortKey.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -69,7 +71,7 @@ std::vector<CNameItem> GroupEditorLines(const CGroupList& list, int sortMethod, 
     std::vector<std::string> keys;
     keys.reserve(lines.size());
     for (const CNameItem& line : lines)
-        keys.push_back(CaseFoldKey(line.text, page));
+        keys.push_back(NameSortKey(line.text, page));
     std::vector<std::uint32_t> order(lines.size());
     std::iota(order.begin(), order.end(), 0U);
     std::sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) {

@@ -1,5 +1,7 @@
 #include "store/GroupStore.h"
 
+#include "store/SortKey.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -27,37 +29,6 @@ void CGroupStore::SetCurrentGroup(int group) {
 void CGroupStore::SetSortMode(int mode) {
     if (mode >= SortByLastName && mode <= SortByCompany)
         sortMode_ = mode;
-}
-
-std::string CaseFoldKey(std::string_view text, CodePage page) {
-    std::string key(text);
-    // Latin letters of UTF-8 (U+00C0 to U+00DE, two bytes starting 0xC3) fold by their
-    // second byte, as full case folding would; anything else goes the long way.
-    bool simple = true;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        const auto ch = static_cast<unsigned char>(key[i]);
-        if (ch < 0x80) {
-            if (ch >= 'A' && ch <= 'Z')
-                key[i] = char(ch - 'A' + 'a');
-            continue;
-        }
-        const bool latin = page == CodePage::Utf8 && ch == 0xC3 && i + 1 < key.size() &&
-                           static_cast<unsigned char>(key[i + 1]) >= 0x80 &&
-                           static_cast<unsigned char>(key[i + 1]) <= 0xBF &&
-                           static_cast<unsigned char>(key[i + 1]) != 0x9F; // sharp s
-        if (!latin) {
-            simple = false;
-            break;
-        }
-        const auto second = static_cast<unsigned char>(key[i + 1]);
-        if (second <= 0x9E && second != 0x97) // capitals, but not the multiplication sign
-            key[i + 1] = char(second + 0x20);
-        ++i;
-    }
-    if (simple)
-        return key;
-    const QByteArray folded = TextCodec(page).ToUi(text).toCaseFolded().toUtf8();
-    return std::string(folded.constData(), std::size_t(folded.size()));
 }
 
 namespace {
@@ -154,7 +125,7 @@ std::vector<CNameItem> CGroupStore::NameListContents(int group) const {
         if (IsAscii(text)) {
             refs.push_back(MakeRef(text.data(), text.size(), i, true));
         } else {
-            folded.push_back(CaseFoldKey(text, codePage_));
+            folded.push_back(NameSortKey(text, codePage_));
             const std::string& key = folded.back();
             refs.push_back(MakeRef(key.data(), key.size(), i, false));
         }

@@ -71,7 +71,3 @@ private:
     CEntry working_;
     CodePage codePage_ = CodePage::Utf8;
 };
-
-// The sort key that orders texts without regard to case: equal keys for texts that
-// differ only in case. Bytes of the given code page in, comparable bytes out.
-std::string CaseFoldKey(std::string_view text, CodePage page);

@@ -1,5 +1,6 @@
 #include "StoreBuilders.h"
 #include "store/GroupStore.h"
+#include "store/SortKey.h"
 
 #include <QTest>
 
@@ -70,17 +71,52 @@ private slots:
         QCOMPARE(texts.mid(3).join(',').toLower(), QString("bert ,bert "));
     }
 
-    void nonAsciiNamesSortWithoutRegardToCase() {
-        CGroupStore store;
-        for (const char* first : {"\xc3\x96zil", "Zed", "\xc3\xb6mer", "Oscar"}) // Özil, Zed, ömer
-            Append(store.Group(0), Person(first, ""));
-        const auto items = store.NameListContents(0);
-        // Öz and öm fold together: both after Oscar and Zed (code point order), ömer first.
-        QCOMPARE(Texts(items), (QStringList{"Oscar ", "Zed ", "\xc3\xb6mer ", "\xc3\x96zil "}));
+    // Accented letters sort with their plain letters, case aside; accents only settle
+    // ties, after the plain spelling.
+    void accentedNamesSortWithTheirLetters_data() {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("latin-1") << QStringList{"Frank", "\u00d6laf",  "Ada",
+                                                "zack",  "\u00c9mile", "Oscar"}
+                                 << QStringList{"Ada",       "\u00c9mile", "Frank",
+                                                "\u00d6laf", "Oscar",      "zack"};
+        QTest::newRow("case and accents") << QStringList{"\u00d6zil", "Zed", "\u00f6mer", "Oscar"}
+                                          << QStringList{"\u00f6mer", "Oscar", "\u00d6zil", "Zed"};
+        QTest::newRow("plain spelling first")
+            << QStringList{"\u00e9mile", "Emilf", "Emile", "emile b"}
+            << QStringList{"Emile", "\u00e9mile", "emile b", "Emilf"};
+        QTest::newRow("extended-a and expansions")
+            << QStringList{"\u0141ukasz", "Strb", "Luna", "Lu", "Stra\u00dfe"}
+            << QStringList{"Lu", "\u0141ukasz", "Luna", "Stra\u00dfe", "Strb"};
+        QTest::newRow("others by code point") << QStringList{"\u03a9mega", "Zed", "\u00c5sa"}
+                                              << QStringList{"\u00c5sa", "Zed", "\u03a9mega"};
     }
 
-    // The quick way of folding Latin letters must agree with full case folding.
-    void caseFoldKeyAgreesWithFullFolding() {
+    void accentedNamesSortWithTheirLetters() {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, sorted);
+        for (const CodePage page : {CodePage::Utf8, CodePage::Windows1252}) {
+            const TextCodec codec(page);
+            QStringList expected;
+            CGroupStore store;
+            store.SetCodePage(page);
+            store.SetSortMode(SortByLastName); // the list text is the first name alone
+            for (const QString& name : given) {
+                // Windows-1252 cannot hold every name of the table: those rows are UTF-8 only.
+                if (codec.ToUi(codec.FromUi(name)) != name)
+                    return;
+                Append(store.Group(0), Person(codec.FromUi(name), ""));
+            }
+            QStringList texts;
+            for (const CNameItem& item : store.NameListContents(0))
+                texts << codec.ToUi(item.text);
+            QCOMPARE(texts, sorted);
+        }
+    }
+
+    // The key's last level is full case folding, so texts that differ only in case
+    // (and nothing else) always get equal keys, whichever way the key was made.
+    void sortKeyEndsInFullFolding() {
         QString every;
         for (char16_t c = 0x20; c < 0x180; ++c)
             every += QChar(c);
@@ -92,14 +128,21 @@ private slots:
                                 "plain ASCII Text"};
         for (const QString& text : texts) {
             const QByteArray utf8 = text.toUtf8();
-            const QByteArray expected = text.toCaseFolded().toUtf8();
-            QCOMPARE(
-                QByteArray::fromStdString(CaseFoldKey(
-                    std::string_view(utf8.constData(), std::size_t(utf8.size())), CodePage::Utf8)),
-                expected);
+            const std::string key = NameSortKey(
+                std::string_view(utf8.constData(), std::size_t(utf8.size())), CodePage::Utf8);
+            const std::string last =
+                key.substr(key.find('\0') == std::string::npos ? 0 : key.find('\0') + 1);
+            QCOMPARE(QByteArray::fromStdString(last), text.toCaseFolded().toUtf8());
+            const QByteArray upper = text.toUpper().toUtf8();
+            if (text.toUpper().toCaseFolded() == text.toCaseFolded()) {
+                QCOMPARE(NameSortKey(std::string_view(upper.constData(), std::size_t(upper.size())),
+                                     CodePage::Utf8),
+                         key);
+            }
         }
-        // A Windows-1252 text folds as its letters, whatever its bytes.
-        QCOMPARE(CaseFoldKey("M\xdcLLER", CodePage::Windows1252), std::string("m\xc3\xbcller"));
+        // A Windows-1252 text is keyed by its letters, whatever its bytes.
+        QCOMPARE(NameSortKey("M\xdcLLER", CodePage::Windows1252),
+                 NameSortKey("m\xc3\xbcller", CodePage::Utf8));
     }
 
     void emptyGroupShowsPlaceholderItem() {

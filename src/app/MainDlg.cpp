@@ -170,6 +170,8 @@ void CMainDlg::CreateControls() {
     quickSearch_->setObjectName(QString::number(cmd::QuickSearch));
     quickSearch_->setGeometry(DialogRect(1, 59, 90, 12));
     quickSearch_->installEventFilter(this);
+    // Every widget of the window, whichever has the focus, for the tool buttons' letters.
+    qApp->installEventFilter(this);
     connect(quickSearch_, &QLineEdit::textEdited, this, &CMainDlg::OnQuickSearchChanged);
     controls_[cmd::QuickSearch] = quickSearch_;
 

@@ -101,6 +101,7 @@ protected:
 
 private:
     using Handler = void (CMainDlg::*)();
+    int takenLetterKey_ = 0; // the key press still to come of a letter taken
     static const std::map<int, Handler>& CommandTable();
 
     void CreateControls();
@@ -108,6 +109,9 @@ private:
     void PlaceWindow();
     void LayoutControls();
     void PaintSurface(QPainter& painter);
+    // Alt and a letter that both a tool button and a menu title carry would reach
+    // neither; the button takes it. True when the key was taken.
+    bool TakeToolButtonLetter(QObject* watched, QEvent* event);
     // False when the user refused the password: the program ends unseen.
     bool LoadSettings();
     bool AskPassword();

@@ -7,8 +7,11 @@
 #include "controls/ColorRef.h"
 #include "settings/Profile.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -111,7 +114,38 @@ void CMainDlg::PaintSurface(QPainter& painter) {
                      edge);
 }
 
+bool CMainDlg::TakeToolButtonLetter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyPress) {
+        // The press that follows a taken override would reach the focus widget.
+        const bool taken = takenLetterKey_ != 0 && key->key() == takenLetterKey_;
+        takenLetterKey_ = 0;
+        return taken;
+    }
+    if (key->modifiers() != Qt::AltModifier || key->isAutoRepeat())
+        return false;
+    const QKeySequence pressed(key->keyCombination());
+    for (const auto& [id, control] : controls_) {
+        auto* button = qobject_cast<QAbstractButton*>(control.data());
+        if (button == nullptr || !button->isVisible() || !button->isEnabled() ||
+            QKeySequence::mnemonic(button->text()) != pressed)
+            continue;
+        event->accept();
+        takenLetterKey_ = key->key();
+        button->animateClick();
+        return true;
+    }
+    return false;
+}
+
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (TakeToolButtonLetter(watched, event))
+        return true;
     if (watched == surface_ && event->type() == QEvent::Paint) {
         QPainter painter(surface_);
         PaintSurface(painter);

@@ -280,6 +280,26 @@ private slots:
         QTRY_VERIFY(window.Control(cmd::ButtonFind)->isEnabled());
     }
 
+    // Alt+F is both the File menu's and the Find button's letter: the button wins, as
+    // the manual promises Alt and a letter for every tool button.
+    void toolButtonLetterWinsOverTheMenuBar() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        window.activateWindow();
+        session.List().setFocus();
+        QTest::keyClick(&session.List(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(!window.IsCommandEnabled(cmd::ButtonFind));
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == "147")
+                top->close();
+        }
+        QTRY_VERIFY(window.IsCommandEnabled(cmd::ButtonFind));
+        // Alt+E: the Email button, not the Entry menu (no server is set up here).
+        QTest::keyClick(&session.List(), Qt::Key_E, Qt::AltModifier);
+        QTRY_COMPARE(session.prompter.messages.size(), std::size_t(1));
+        QVERIFY(session.prompter.Texts().front().startsWith("Pleaes enter your SMTP address"));
+    }
+
     // Answers the next modal dialog (known by its number or its caption): fills boxes,
     // presses a button. If it never comes, whatever modal window is open is closed so
     // that the test fails instead of hanging.

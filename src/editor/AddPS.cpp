@@ -66,6 +66,26 @@ void CAddPS::OnPageChanged(int index) {
     page2_->Show(form_);
 }
 
+bool CAddPS::AcceptUnstorable() {
+    QString typed;
+    for (int row = 0; row < kEditorRowCount; ++row)
+        typed += form_.Text(row) + QLatin1Char('\n');
+    if (noteShown_)
+        typed += form_.note;
+    const QString lost = codec_.Unstorable(typed);
+    if (lost.isEmpty())
+        return true;
+    // A file from the old platform stays in its code page; say so rather than let
+    // the characters turn into question marks unseen.
+    return prompter_.Message(
+               {QStringLiteral("This address book is kept in the Windows-1252 code page, which "
+                               "has no place for these characters: %1\nThey will be stored as "
+                               "\"?\".")
+                    .arg(lost),
+                QStringLiteral("Oops..."), platform::Icon::Warning, platform::Buttons::OkCancel}) ==
+           platform::Answer::Ok;
+}
+
 void CAddPS::accept() {
     page1_->Read(form_);
     if (!form_.HasName())
@@ -79,6 +99,8 @@ void CAddPS::accept() {
     }
     if (noteShown_)
         page2_->Read(form_);
+    if (!AcceptUnstorable())
+        return;
     form_.Apply(entry_, codec_, noteShown_);
     QDialog::accept();
 }

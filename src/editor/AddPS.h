@@ -35,6 +35,9 @@ public:
 
 private:
     void UpdateOk();
+    // When the code page cannot hold some typed characters, asks whether to store
+    // them as '?'; false keeps the editor open.
+    bool AcceptUnstorable();
     void OnPageChanged(int index);
 
     CEntry& entry_;

@@ -117,3 +117,21 @@ std::string TextCodec::FromUi(const QString& text) const {
         out += ToCp1252(ch.unicode());
     return out;
 }
+
+QString TextCodec::Unstorable(const QString& text) const {
+    QString lost;
+    if (page_ == CodePage::Utf8)
+        return lost;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        const bool pair =
+            ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const QString character = pair ? text.mid(i, 2) : QString(ch);
+        if (pair)
+            ++i;
+        const bool fits = !pair && (ch == QLatin1Char('?') || ToCp1252(ch.unicode()) != '?');
+        if (!fits && !lost.contains(character))
+            lost += character;
+    }
+    return lost;
+}

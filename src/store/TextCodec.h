@@ -44,6 +44,9 @@ public:
     // Text from a widget to store bytes. LF becomes CR LF; characters the code page
     // lacks become '?'.
     std::string FromUi(const QString& text) const;
+    // The characters of text that the code page has no place for, each once, in the
+    // order they first occur; FromUi would store them as '?'.
+    QString Unstorable(const QString& text) const;
 
 private:
     CodePage page_;

@@ -373,6 +373,48 @@ private slots:
         QCOMPARE(editor.entry.GetNote(), std::string("ab\r\nc\r\nd"));
     }
 
+    // A Windows-1252 book has no place for some characters: the editor says which and
+    // stores them as '?' only when told to.
+    void charactersTheCodePageLacksAreConfirmed_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("listed"); // empty when nothing is asked
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QByteArray>("stored");
+        const int cp1252 = int(CodePage::Windows1252);
+        const int ok = int(platform::Answer::Ok);
+        const int cancel = int(platform::Answer::Cancel);
+        QTest::newRow("lacking, OK")
+            << cp1252 << QString::fromUtf8("Łukasz Łódź Dvořák?") << QString::fromUtf8("Łźř") << ok
+            << QByteArray("?ukasz ?\xf3"
+                          "d? Dvo?\xe1k?");
+        QTest::newRow("lacking, Cancel") << cp1252 << QString::fromUtf8("Łukasz")
+                                         << QString::fromUtf8("Ł") << cancel << QByteArray("Ada");
+        QTest::newRow("all there")
+            << cp1252 << QString::fromUtf8("Zoë") << QString() << ok << QByteArray("Zo\xeb");
+        QTest::newRow("UTF-8 book") << int(CodePage::Utf8) << QString::fromUtf8("Łukasz")
+                                    << QString() << ok << QByteArray("Łukasz");
+    }
+
+    void charactersTheCodePageLacksAreConfirmed() {
+        QFETCH(int, page);
+        QFETCH(QString, typed);
+        QFETCH(QString, listed);
+        QFETCH(int, answer);
+        QFETCH(QByteArray, stored);
+        Editor editor(FullEntry(), CodePage(page));
+        editor.prompter.answers.push_back(platform::Answer(answer));
+        editor.Box(1002)->setText(typed);
+        editor.ClickOk();
+        QCOMPARE(editor.prompter.messages.size(), std::size_t(listed.isEmpty() ? 0 : 1));
+        if (!listed.isEmpty()) {
+            QVERIFY(editor.prompter.messages.back().text.contains(": " + listed + "\n"));
+            QCOMPARE(editor.prompter.messages.back().buttons, platform::Buttons::OkCancel);
+        }
+        QCOMPARE(editor.sheet->isVisible(), answer == int(platform::Answer::Cancel));
+        QCOMPARE(QByteArray::fromStdString(editor.entry.GetFirstName()), stored);
+    }
+
     void runsModallyAndKeepsTheCodePage() {
         // As the main window runs it: exec() on an emptied entry of a Windows-1252 file.
         CEntry entry;

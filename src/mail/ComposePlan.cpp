@@ -3,7 +3,20 @@
 #include "mail/ComposeTexts.h"
 
 std::string MailboxText(std::string_view name, std::string_view address) {
-    std::string text(name);
+    std::string text;
+    // A name with a comma ("Lovelace, Ada" in last-name order) would be cut in two
+    // where the recipient list is split: such a name goes in quotes, as mail does.
+    if (name.find_first_of(",\"") != std::string_view::npos) {
+        text += '"';
+        for (const char ch : name) {
+            if (ch == '"' || ch == '\\')
+                text += '\\';
+            text += ch;
+        }
+        text += '"';
+    } else {
+        text = name;
+    }
     text += " <";
     text += address;
     text += '>';

@@ -10,7 +10,8 @@
 // How the compose window turns what the user typed into the texts of one or more
 // sending windows. Texts are store bytes; line ends CR LF.
 
-// name <address>, the form every recipient item takes.
+// name <address>, the form every recipient item takes; a name holding a comma or a
+// double quote is written as a quoted string.
 std::string MailboxText(std::string_view name, std::string_view address);
 
 // The list with one more item, after ", " when the list is not empty.

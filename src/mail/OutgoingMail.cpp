@@ -13,18 +13,50 @@ std::string Quoted(std::string_view text) {
 
 } // namespace
 
+namespace {
+
+// Where the quoted string ("..." with backslash escapes) opening at open ends, or
+// npos when it never does.
+std::size_t QuoteEnd(std::string_view text, std::size_t open) {
+    for (std::size_t i = open + 1; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// The first ch at or after from that does not stand inside a quoted string, or npos.
+// A quote that is never closed is an ordinary character.
+std::size_t FindUnquoted(std::string_view text, char ch, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == ch)
+            return i;
+        if (text[i] == '"') {
+            const std::size_t end = QuoteEnd(text, i);
+            if (end != std::string_view::npos)
+                i = end;
+        }
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
 bool COutgoingMail::AddRecipientsFromList(std::string_view list, std::string* error) {
     std::size_t start = 0;
     while (true) {
-        const std::size_t comma = list.find(',', start);
+        // A comma inside a quoted display name ("Lovelace, Ada") does not end the item.
+        const std::size_t comma = FindUnquoted(list, ',', start);
         const std::string_view item =
             list.substr(start, comma == std::string_view::npos ? list.npos : comma - start);
-        const std::size_t open = item.find('<');
+        const std::size_t open = FindUnquoted(item, '<', 0);
         if (open == std::string_view::npos) {
             recipients_.emplace_back(std::string(), std::string(item));
         } else {
-            const std::size_t close = item.find('>');
-            if (close == std::string_view::npos || close < open) {
+            const std::size_t close = item.find('>', open);
+            if (close == std::string_view::npos || FindUnquoted(item, '>', 0) < open) {
                 if (error)
                     *error = "The recipient " + Quoted(item) +
                              " has no \">\" after its \"<\", so it and the recipients after "

@@ -1,5 +1,6 @@
 #include "mail/ComposePlan.h"
 #include "mail/MailSettings.h"
+#include "mail/OutgoingMail.h"
 #include "settings/SettingsKey.h"
 
 #include <QTemporaryDir>
@@ -192,6 +193,14 @@ private slots:
         QCOMPARE(AppendRecipient("", "A <a@x>"), std::string("A <a@x>"));
         QCOMPARE(AppendRecipient("A <a@x>", "B <b@x>"), std::string("A <a@x>, B <b@x>"));
         QCOMPARE(MailboxText("Ann Smith", ""), std::string("Ann Smith <>"));
+        // A name the list would cut at its comma is quoted, and parses back whole.
+        const std::string quoted = MailboxText("Lovelace, Ada \"Countess\"", "ada@x.org");
+        QCOMPARE(quoted, std::string("\"Lovelace, Ada \\\"Countess\\\"\" <ada@x.org>"));
+        COutgoingMail mail;
+        QVERIFY(mail.AddRecipientsFromList(AppendRecipient(quoted, "B <b@x.org>")));
+        QCOMPARE(mail.RecipientCount(), std::size_t(2));
+        QCOMPARE(mail.Recipient(0).Address, std::string("ada@x.org"));
+        QCOMPARE(mail.Recipient(1).Address, std::string("b@x.org"));
     }
 
     void settings_data() {

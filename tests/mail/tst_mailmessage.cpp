@@ -88,6 +88,15 @@ private slots:
             << QByteArray("Ann <a@x.org> (work)") << true << L{"Ann "} << L{"a@x.org"};
         QTest::newRow("second < belongs to the address")
             << QByteArray("A <b <c>") << true << L{"A "} << L{"b <c"};
+        QTest::newRow("comma inside a quoted name")
+            << QByteArray("\"Lovelace, Ada\" <ada@x.org>, Bob <b@x.org>") << true
+            << L{"\"Lovelace, Ada\" ", " Bob "} << L{"ada@x.org", "b@x.org"};
+        QTest::newRow("escaped quote and < in a quoted name")
+            << QByteArray("\"A \\\"<x>\\\", B\" <a@x.org>") << true << L{"\"A \\\"<x>\\\", B\" "}
+            << L{"a@x.org"};
+        QTest::newRow("a quote never closed is a plain character")
+            << QByteArray("Ann \" <a@x.org>, Bob <b@x.org>") << true << L{"Ann \" ", " Bob "}
+            << L{"a@x.org", "b@x.org"};
     }
 
     void recipientList() {

@@ -246,7 +246,8 @@ private slots:
         to->clear();
         host_->selectedName = "Young, Cy"; // as sorted by last name
         Click(window, 1049);
-        QCOMPARE(to->text(), QStringLiteral("Young, Cy <cy@example.org>"));
+        // Quoted, so that splitting the list at commas leaves the name whole.
+        QCOMPARE(to->text(), QStringLiteral("\"Young, Cy\" <cy@example.org>"));
     }
 
     // Two files chosen in the attachments dialog, sent through a real server: the

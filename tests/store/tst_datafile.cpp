@@ -58,6 +58,14 @@ std::string Image(const CGroupStore& store, const datafile::CFileTrailer& traile
     return out;
 }
 
+// The store a load of these bytes gives (each group in the reverse of file order).
+std::string ImageAfterLoad(const std::string& bytes) {
+    CGroupStore store;
+    store.Reset(datafile::CountGroups(bytes));
+    datafile::LoadDataFile(bytes, store);
+    return Image(store, Trailer(store));
+}
+
 } // namespace
 
 class TestDataFile : public QObject {
@@ -112,6 +120,55 @@ private slots:
         CDataFile target(Path("saved.dat"), prompter);
         QVERIFY(target.SaveDataFile(store, Trailer(store)));
         COMPARE_BYTES(ReadBytes(target.Path()), ReadBytes(DataPath("usergroups-saved.dat")));
+        QVERIFY(prompter.messages.empty());
+    }
+
+    // The bytes read for the trailer serve the load that follows only while the file
+    // is the one they were read from.
+    void loadAfterTrailerReadsAFileReplacedMeanwhile() {
+        FakePrompter prompter;
+        const CGroupStore first = BigStore("first", 30);
+        const CGroupStore second = BigStore("second", 31);
+        QVERIFY(CDataFile(Path("kept.dat"), prompter).SaveDataFile(first, Trailer(first)));
+
+        CDataFile same(Path("kept.dat"), prompter);
+        datafile::CFileTrailer trailer;
+        bool required = false;
+        QVERIFY(same.LoadFileTrailer(trailer, required));
+        CGroupStore loaded;
+        same.LoadGroups(loaded);
+        COMPARE_BYTES(Image(loaded, Trailer(loaded)), ImageAfterLoad(Image(first, Trailer(first))));
+
+        CDataFile replaced(Path("kept.dat"), prompter);
+        QVERIFY(replaced.LoadFileTrailer(trailer, required));
+        QVERIFY(CDataFile(Path("kept.dat"), prompter).SaveDataFile(second, Trailer(second)));
+        replaced.LoadGroups(loaded);
+        COMPARE_BYTES(Image(loaded, Trailer(loaded)),
+                      ImageAfterLoad(Image(second, Trailer(second))));
+        QVERIFY(prompter.messages.empty());
+    }
+
+    // A book of several megabytes takes the big-buffer paths of reading and writing
+    // and comes back the same, however often it goes round.
+    void bigBookRoundTrips() {
+        FakePrompter prompter;
+        const CGroupStore big = BigStore("big", 20000);
+        QVERIFY(CDataFile(Path("big.dat"), prompter).SaveDataFile(big, Trailer(big)));
+        const std::string written = ReadBytes(Path("big.dat"));
+        QVERIFY(written.size() > 4u * 1024 * 1024);
+        COMPARE_BYTES(written, Image(big, Trailer(big)));
+        CGroupStore loaded;
+        CDataFile file(Path("big.dat"), prompter);
+        datafile::CFileTrailer trailer;
+        bool required = false;
+        file.LoadFileTrailer(trailer, required);
+        file.LoadGroups(loaded);
+        QCOMPARE(loaded.Group(2).GetCount(), big.Group(2).GetCount());
+        QVERIFY(file.SaveDataFile(loaded, Trailer(loaded)));
+        CGroupStore again;
+        CDataFile(Path("big.dat"), prompter).LoadGroups(again);
+        // Two rounds reverse each group twice: the bytes are the first ones again.
+        COMPARE_BYTES(Image(again, Trailer(again)), written);
         QVERIFY(prompter.messages.empty());
     }
 

@@ -77,7 +77,7 @@ void CMainDlg::OnDeleteGroup() {
 }
 
 void CMainDlg::OnRenameGroup() {
-    if (!groups::RunRenameGroup(book_, this))
+    if (!groups::RunRenameGroup(book_, prompter_, this))
         return;
     const CGroupStore& store = book_.Store();
     const int group = store.CurrentGroup();
@@ -110,7 +110,7 @@ void CMainDlg::OnSettings() {
 }
 
 void CMainDlg::OnFieldLabels() {
-    CFieldLabelDlg editor(book_.Labels(), TextCodec(book_.Store().GetCodePage()), this);
+    CFieldLabelDlg editor(book_.Labels(), TextCodec(book_.Store().GetCodePage()), prompter_, this);
     if (editor.exec() != QDialog::Accepted)
         return;
     book_.Labels() = editor.Labels();

@@ -3,6 +3,7 @@
 #include "editor/AddPP1.h"
 #include "editor/AddPP2.h"
 #include "platform/Prompter.h"
+#include "store/UnstorableQuestion.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -72,18 +73,7 @@ bool CAddPS::AcceptUnstorable() {
         typed += form_.Text(row) + QLatin1Char('\n');
     if (noteShown_)
         typed += form_.note;
-    const QString lost = codec_.Unstorable(typed);
-    if (lost.isEmpty())
-        return true;
-    // A file from the old platform stays in its code page; say so rather than let
-    // the characters turn into question marks unseen.
-    return prompter_.Message(
-               {QStringLiteral("This address book is kept in the Windows-1252 code page, which "
-                               "has no place for these characters: %1\nThey will be stored as "
-                               "\"?\".")
-                    .arg(lost),
-                QStringLiteral("Oops..."), platform::Icon::Warning, platform::Buttons::OkCancel}) ==
-           platform::Answer::Ok;
+    return ::AcceptUnstorable(prompter_, codec_, typed);
 }
 
 void CAddPS::accept() {

@@ -11,7 +11,7 @@ int RunAddGroup(CContactBook& book, platform::Prompter& prompter, QWidget* paren
         return -1;
     CGroupStore& store = book.Store();
     store.GroupNameText.clear();
-    CGroupNameDlg dialog(store.GroupNameText, TextCodec(store.GetCodePage()), parent);
+    CGroupNameDlg dialog(store.GroupNameText, TextCodec(store.GetCodePage()), prompter, parent);
     if (dialog.exec() != QDialog::Accepted)
         return -1;
     return AddGroup(book, prompter, store.GroupNameText);
@@ -24,11 +24,11 @@ bool RunDeleteGroup(CContactBook& book, platform::Prompter& prompter) {
     return DeleteGroup(book, group);
 }
 
-bool RunRenameGroup(CContactBook& book, QWidget* parent) {
+bool RunRenameGroup(CContactBook& book, platform::Prompter& prompter, QWidget* parent) {
     CGroupStore& store = book.Store();
     const int group = store.CurrentGroup();
     store.GroupNameText = store.GroupName(group);
-    CGroupNameDlg dialog(store.GroupNameText, TextCodec(store.GetCodePage()), parent);
+    CGroupNameDlg dialog(store.GroupNameText, TextCodec(store.GetCodePage()), prompter, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     RenameGroup(book, group, store.GroupNameText);

@@ -22,6 +22,6 @@ int RunAddGroup(CContactBook& book, platform::Prompter& prompter, QWidget* paren
 bool RunDeleteGroup(CContactBook& book, platform::Prompter& prompter);
 
 // Rename This Group, on the current group: asks for the new name. True on OK.
-bool RunRenameGroup(CContactBook& book, QWidget* parent);
+bool RunRenameGroup(CContactBook& book, platform::Prompter& prompter, QWidget* parent);
 
 } // namespace groups

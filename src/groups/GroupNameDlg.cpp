@@ -1,6 +1,7 @@
 #include "groups/GroupNameDlg.h"
 
 #include "editor/TypedTextGuard.h"
+#include "store/UnstorableQuestion.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -8,8 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-CGroupNameDlg::CGroupNameDlg(std::string& text, const TextCodec& codec, QWidget* parent)
-    : QDialog(parent), text_(text), codec_(codec) {
+CGroupNameDlg::CGroupNameDlg(std::string& text, const TextCodec& codec,
+                             platform::Prompter& prompter, QWidget* parent)
+    : QDialog(parent), text_(text), codec_(codec), prompter_(prompter) {
     setObjectName(QStringLiteral("196"));
     setWindowTitle(QStringLiteral("Add/Modify Group"));
     setModal(true);
@@ -44,6 +46,8 @@ CGroupNameDlg::CGroupNameDlg(std::string& text, const TextCodec& codec, QWidget*
 }
 
 void CGroupNameDlg::accept() {
+    if (!AcceptUnstorable(prompter_, codec_, edit_->text()))
+        return;
     text_ = codec_.FromUi(edit_->text());
     QDialog::accept();
 }

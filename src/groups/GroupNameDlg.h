@@ -7,13 +7,19 @@
 
 class QLineEdit;
 
+namespace platform {
+class Prompter;
+}
+
 // Asks for a group's name. It opens showing text; on OK the box's text goes back into
-// text exactly as typed (empty allowed); Cancel leaves it alone.
+// text exactly as typed (empty allowed); Cancel leaves it alone. Characters the code
+// page has no place for are stored as '?' only after the user agrees.
 class CGroupNameDlg final : public QDialog {
     Q_OBJECT
 
 public:
-    CGroupNameDlg(std::string& text, const TextCodec& codec, QWidget* parent = nullptr);
+    CGroupNameDlg(std::string& text, const TextCodec& codec, platform::Prompter& prompter,
+                  QWidget* parent = nullptr);
 
     QLineEdit* NameEdit() const { return edit_; }
 
@@ -22,5 +28,6 @@ public:
 private:
     std::string& text_;
     const TextCodec codec_;
+    platform::Prompter& prompter_;
     QLineEdit* edit_ = nullptr;
 };

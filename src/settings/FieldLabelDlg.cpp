@@ -1,5 +1,7 @@
 #include "settings/FieldLabelDlg.h"
 
+#include "store/UnstorableQuestion.h"
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,8 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CFieldLabelDlg::CFieldLabelDlg(const CFieldLabels& labels, const TextCodec& codec, QWidget* parent)
-    : QDialog(parent), labels_(labels), codec_(codec) {
+CFieldLabelDlg::CFieldLabelDlg(const CFieldLabels& labels, const TextCodec& codec,
+                               platform::Prompter& prompter, QWidget* parent)
+    : QDialog(parent), labels_(labels), codec_(codec), prompter_(prompter) {
     setObjectName(QStringLiteral("270"));
     setWindowTitle(tr("Field Label Editor"));
 
@@ -77,6 +80,13 @@ void CFieldLabelDlg::OnDefault() {
 }
 
 void CFieldLabelDlg::accept() {
+    QString changed;
+    for (int row = 1; row <= kRows; ++row) {
+        if (Box(row)->text() != codec_.ToUi(labels_.Get(row - 1)))
+            changed += Box(row)->text() + QLatin1Char('\n');
+    }
+    if (!AcceptUnstorable(prompter_, codec_, changed))
+        return;
     for (int row = 1; row <= kRows; ++row) {
         // An untouched row keeps its bytes, even where the code page would spell
         // them differently.

@@ -7,6 +7,10 @@
 
 class QLineEdit;
 
+namespace platform {
+class Prompter;
+}
+
 // The editor of the fifteen field labels of the open data file. It edits a copy; the
 // caller takes Labels() on OK. Nothing is saved here: the labels reach the file with
 // its next save.
@@ -14,8 +18,10 @@ class CFieldLabelDlg final : public QDialog {
     Q_OBJECT
 
 public:
-    // codec: the open file's, so that the labels keep their bytes.
-    CFieldLabelDlg(const CFieldLabels& labels, const TextCodec& codec, QWidget* parent = nullptr);
+    // codec: the open file's, so that the labels keep their bytes; prompter asks
+    // before characters the code page has no place for become '?'.
+    CFieldLabelDlg(const CFieldLabels& labels, const TextCodec& codec, platform::Prompter& prompter,
+                   QWidget* parent = nullptr);
 
     // After OK: the fifteen texts exactly as typed, empty ones included.
     const CFieldLabels& Labels() const { return labels_; }
@@ -36,4 +42,5 @@ private:
 
     CFieldLabels labels_;
     TextCodec codec_;
+    platform::Prompter& prompter_;
 };

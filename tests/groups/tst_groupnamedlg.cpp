@@ -1,3 +1,4 @@
+#include "FakePrompter.h"
 #include "GroupBookFixture.h"
 #include "TestFiles.h"
 #include "groups/GroupMenuCommands.h"
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 
+using orvtest::FakePrompter;
 using orvtest::GroupBook;
 using orvtest::Snapshot;
 
@@ -51,6 +53,11 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QByteArray>("result");
+        QTest::newRow("Windows-1252 file lacking some letters, OK to '?'")
+            << QByteArray("Caf\xe9") << int(CodePage::Windows1252) << QString::fromUtf8("Café")
+            << QString::fromUtf8("Łódź") << true
+            << QByteArray("?\xf3"
+                          "d?");
         QTest::newRow("OK keeps blanks") << QByteArray("Club") << int(CodePage::Utf8) << "Club"
                                          << "  Pals  " << true << QByteArray("  Pals  ");
         QTest::newRow("OK with nothing") << QByteArray("Club") << int(CodePage::Utf8) << "Club"
@@ -75,7 +82,9 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(QByteArray, result);
         std::string text = initial.toStdString();
-        CGroupNameDlg dialog(text, TextCodec(CodePage(page)));
+        FakePrompter prompter;
+        prompter.answers.push_back(platform::Answer::Ok);
+        CGroupNameDlg dialog(text, TextCodec(CodePage(page)), prompter);
         QCOMPARE(dialog.windowTitle(), QString("Add/Modify Group"));
         QVERIFY(dialog.findChild<QLabel*>()->text() == "Group name :");
         QCOMPARE(dialog.findChild<QPushButton*>("1")->text(), QString("&OK"));
@@ -86,6 +95,8 @@ private slots:
         QCOMPARE(dialog.exec(), ok ? int(QDialog::Accepted) : int(QDialog::Rejected));
         QCOMPARE(driver.shownText, shown);
         QCOMPARE(text, result.toStdString());
+        // Only letters the code page lacks are asked about.
+        QCOMPARE(prompter.messages.size(), std::size_t(typed.contains(QString::fromUtf8("Ł"))));
     }
 
     void addGroup() {
@@ -181,7 +192,7 @@ private slots:
         const std::string before = orvtest::ReadBytes(fixture.Path());
         ModalDriver driver;
         driver.Answer("  " + name + "  ", ok);
-        QCOMPARE(groups::RunRenameGroup(*fixture.book, nullptr), ok);
+        QCOMPARE(groups::RunRenameGroup(*fixture.book, fixture.prompter, nullptr), ok);
         QCOMPARE(driver.shownText, shown);
         const std::string expected = ok ? ("  " + name + "  ").toStdString() : name.toStdString();
         QCOMPARE(fixture.Store().GroupName(current), expected);

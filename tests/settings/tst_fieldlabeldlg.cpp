@@ -49,7 +49,8 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, id);
         QFETCH(QString, text);
-        CFieldLabelDlg dialog(Custom(), TextCodec());
+        FakePrompter prompter;
+        CFieldLabelDlg dialog(Custom(), TextCodec(), prompter);
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QString("Field Label Editor"));
         QCOMPARE(CFieldLabelDlg::BoxId(row), id);
@@ -68,7 +69,8 @@ private slots:
     }
 
     void okTakesTheTextsExactlyAsTyped() {
-        CFieldLabelDlg dialog(Custom(), TextCodec());
+        FakePrompter prompter;
+        CFieldLabelDlg dialog(Custom(), TextCodec(), prompter);
         dialog.show();
         dialog.Box(4)->clear();
         dialog.Box(7)->clear();
@@ -88,7 +90,8 @@ private slots:
         CFieldLabels labels = before;
         QStringList shown;
         // The way the main window runs it: modal, and it takes the labels only on OK.
-        CFieldLabelDlg dialog(labels, TextCodec());
+        FakePrompter prompter;
+        CFieldLabelDlg dialog(labels, TextCodec(), prompter);
         QTimer::singleShot(0, [&] {
             auto* running = qobject_cast<CFieldLabelDlg*>(QApplication::activeModalWidget());
             if (!running)
@@ -109,7 +112,8 @@ private slots:
     }
 
     void defaultThenOkGivesTheDefaults() {
-        CFieldLabelDlg dialog(Custom(), TextCodec());
+        FakePrompter prompter;
+        CFieldLabelDlg dialog(Custom(), TextCodec(), prompter);
         dialog.show();
         Press(dialog, CFieldLabelDlg::kDefaultId);
         Press(dialog, 1);
@@ -125,7 +129,7 @@ private slots:
         book.LoadFileTrailer();
         book.LoadGroups();
 
-        CFieldLabelDlg dialog(book.Labels(), TextCodec(book.Store().GetCodePage()));
+        CFieldLabelDlg dialog(book.Labels(), TextCodec(book.Store().GetCodePage()), prompter);
         dialog.show();
         dialog.Box(4)->clear();
         dialog.Box(7)->setText("Beeper:");
@@ -164,7 +168,8 @@ private slots:
         QFETCH(QByteArray, result);
         CFieldLabels labels;
         labels.Set(CFieldLabels::StreetAddress, stored.toStdString());
-        CFieldLabelDlg dialog(labels, TextCodec(CodePage::Windows1252));
+        FakePrompter prompter;
+        CFieldLabelDlg dialog(labels, TextCodec(CodePage::Windows1252), prompter);
         dialog.show();
         QCOMPARE(dialog.Box(9)->text(),
                  TextCodec(CodePage::Windows1252).ToUi(stored.toStdString()));
@@ -173,6 +178,28 @@ private slots:
         Press(dialog, 1);
         QCOMPARE(QByteArray::fromStdString(dialog.Labels().Get(CFieldLabels::StreetAddress)),
                  result);
+        QVERIFY(prompter.messages.empty());
+    }
+
+    // A letter the file's code page lacks is stored as '?' only after the user agrees;
+    // Cancel keeps the editor open with the text as typed.
+    void lackingLettersAreAskedAbout() {
+        for (const platform::Answer answer : {platform::Answer::Cancel, platform::Answer::Ok}) {
+            FakePrompter prompter;
+            prompter.answers.push_back(answer);
+            CFieldLabelDlg dialog(CFieldLabels(), TextCodec(CodePage::Windows1252), prompter);
+            dialog.show();
+            dialog.Box(1)->setText(QString::fromUtf8("Firma Łódź:"));
+            Press(dialog, 1);
+            QCOMPARE(prompter.messages.size(), std::size_t(1));
+            QVERIFY(prompter.messages.front().text.contains(QString::fromUtf8(": Łź\n")));
+            const bool ok = answer == platform::Answer::Ok;
+            QCOMPARE(dialog.isVisible(), !ok);
+            QCOMPARE(dialog.result(), ok ? int(QDialog::Accepted) : int(QDialog::Rejected));
+            if (ok)
+                QCOMPARE(dialog.Labels().Get(0), std::string("Firma ?\xf3"
+                                                             "d?:"));
+        }
     }
 };
 

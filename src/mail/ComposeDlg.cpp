@@ -205,6 +205,15 @@ void CComposeDlg::Tell(std::string_view text, std::string_view caption, bool exc
     prompter_.Message(box);
 }
 
+bool CComposeDlg::ConfirmLeavingOut(const std::vector<std::string>& names) {
+    QString text = FromView(composetext::kLeftOut);
+    for (const std::string& name : names)
+        text += codec_.ToUi(name) + QLatin1Char('\n');
+    text += FromView(composetext::kSendToTheOthers);
+    return prompter_.Message({text, FromView(composetext::kProgramName), platform::Icon::Question,
+                              platform::Buttons::OkCancel}) == platform::Answer::Ok;
+}
+
 void CComposeDlg::OnAdd() {
     if (mode_ != ComposeMode::Normal || !host_ || !add_->isEnabled())
         return;
@@ -254,10 +263,13 @@ void CComposeDlg::OnSendNow() {
     const CSendPlan plan = PlanSending(request, group);
     if (plan.toTexts.empty()) {
         Tell(request.mode == RecipientMode::AsTyped ? composetext::kNoRecipient
-                                                    : composetext::kEmptyGroup,
+             : plan.withoutAddress.empty()          ? composetext::kEmptyGroup
+                                                    : composetext::kNobodyWithAddress,
              composetext::kProgramName, true);
         return;
     }
+    if (!plan.withoutAddress.empty() && !ConfirmLeavingOut(plan.withoutAddress))
+        return;
     const std::string from = codec_.FromUi(from_->text());
     // One by one, a failure does not stop the walk; the last outcome decides.
     bool lastSent = false;

@@ -60,6 +60,8 @@ private:
     void CreateControls();
     void OnToAllAtOnce(bool checked);
     void OnToAllOneByOne(bool checked);
+    // Names the group members without an address; true to send to the others.
+    bool ConfirmLeavingOut(const std::vector<std::string>& names);
     void Tell(std::string_view text, std::string_view caption, bool exclamation);
     // Runs one sending window; true when it ended with OK.
     bool RunSending(const std::string& to, const CSendPlan& plan, const std::string& from);

@@ -59,9 +59,14 @@ CSendPlan PlanSending(const CComposeRequest& request, const std::vector<CEntry>&
         plan.body += "\r\n\r\n\r\n" + request.signature;
 
     std::vector<std::string> members;
-    for (const CEntry& entry : group)
-        if (!entry.IsPlaceholder())
+    for (const CEntry& entry : group) {
+        if (request.mode == RecipientMode::AsTyped || entry.IsPlaceholder())
+            continue;
+        if (entry.Get(CEntry::Field::EmailAddress).empty())
+            plan.withoutAddress.push_back(entry.GetFullName());
+        else
             members.push_back(MailboxText(entry.GetFullName(), entry.GetEmailAddress()));
+    }
 
     switch (request.mode) {
     case RecipientMode::AllAtOnce: {

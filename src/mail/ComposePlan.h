@@ -41,13 +41,16 @@ struct CComposeRequest {
 };
 
 // What is sent: one To text per sending window, in order, all with the same subject
-// and body. The "To All" modes address every real entry of the group (the
-// placeholder of an empty group is not a contact); no To text at all means there is
-// nobody to send to.
+// and body. The "To All" modes address every real entry of the group that has an
+// e-mail address (the placeholder of an empty group is not a contact); no To text
+// at all means there is nobody to send to.
 struct CSendPlan {
     std::string subject;
     std::string body;
     std::vector<std::string> toTexts;
+    // The full names of the members the "To All" modes leave out, as they have no
+    // address: one empty address would make the server refuse the whole mail.
+    std::vector<std::string> withoutAddress;
 };
 
 CSendPlan PlanSending(const CComposeRequest& request, const std::vector<CEntry>& group);

@@ -22,6 +22,11 @@ inline constexpr std::string_view kNoAddress = "Email address is not found";
 inline constexpr std::string_view kNoAddressCaption = "Oops...";
 inline constexpr std::string_view kEmptyGroup =
     "The group has no entries, so there is nobody to send this mail to.";
+inline constexpr std::string_view kNobodyWithAddress =
+    "No entry of the group has an e-mail address, so there is nobody to send this mail to.";
+// Followed by the names, one per line, and kSendToTheOthers.
+inline constexpr std::string_view kLeftOut = "These entries have no e-mail address:\n\n";
+inline constexpr std::string_view kSendToTheOthers = "\nSend the mail to the others?";
 
 inline constexpr std::string_view kNoRecipient =
     "The mail has no recipient.\n\nType one in the To box, or add one from the name list.";

@@ -301,23 +301,32 @@ private slots:
         QTRY_VERIFY(window.isNull());
     }
 
-    // One message to the whole group: a member without an address makes the server
-    // refuse it, the whole send fails and the window stays for another try.
-    void toAllAtOnceFailsOnMissingAddress() {
+    // One message to the whole group: a member without an address is named and, once
+    // the user agrees, left out, so the others get the mail; Cancel sends nothing.
+    void toAllAtOnceLeavesOutMembersWithoutAddress() {
         host_->groups[0] = ThreePeople();
         CComposeDlg& window = OpenNormal();
         Find<QCheckBox>(window, 1131)->click();
         QTest::keyClicks(Find<QLineEdit>(window, 1025), "To everybody");
         const std::size_t before = sink_.Messages().size();
-        Click(window, 1);
-        QCOMPARE(Texts(), (QStringList{Q(mailtext::kFailedRcpt), Q(composetext::kSendFailed)}));
+        Click(window, 1); // the fake answers the question with Cancel
+        QCOMPARE(Texts().size(), 1);
+        QVERIFY(Texts()[0].startsWith(Q(composetext::kLeftOut) + "Bob Jones\n"));
         QCOMPARE(sink_.Messages().size(), before);
-        QVERIFY(host_->closed.empty());
         QVERIFY(window.isVisible());
+
+        QPointer<CComposeDlg> open = &window;
+        prompter_->fake.answers.push_back(platform::Answer::Ok);
+        Click(window, 1);
+        const auto messages = sink_.Messages();
+        QCOMPARE(messages.size(), before + 1);
+        QCOMPARE(messages[before].rcptTos, (QStringList{"ann@example.org", "cy@example.org"}));
+        QCOMPARE(Texts().size(), 2);
+        QTRY_VERIFY(open.isNull());
     }
 
     // One message per member of the group the window opened on, then the copy to
-    // myself; the member without an address fails alone and the walk goes on.
+    // myself; the member without an address is left out.
     void toAllOneByOneGoesOnAfterFailure() {
         host_->groups[0] = ThreePeople();
         host_->groups[1] = {Person("Zed", "Other", "zed@example.org")};
@@ -329,9 +338,11 @@ private slots:
         QTest::keyClicks(Find<QLineEdit>(*window, 1025), "Each");
         QTest::keyClicks(Find<QPlainTextEdit>(*window, 1026), "Just you.");
         const std::size_t before = sink_.Messages().size();
+        prompter_->fake.answers.push_back(platform::Answer::Ok); // leave Bob out
         Click(*window, 1);
 
-        QCOMPARE(Texts(), (QStringList{Q(mailtext::kFailedRcpt), Q(composetext::kSendFailed)}));
+        QCOMPARE(Texts().size(), 1);
+        QVERIFY(Texts()[0].startsWith(Q(composetext::kLeftOut)));
         const auto messages = sink_.Messages();
         QCOMPARE(messages.size(), before + 3);
         QCOMPARE(messages[before].rcptTos, QStringList{"ann@example.org"});

@@ -62,22 +62,25 @@ private slots:
         QTest::newRow("nothing typed, copy alone")
             << typed << "" << true << none << QStringList{"Me <me@x>"};
         QTest::newRow("nothing typed, nobody") << typed << "" << false << none << QStringList{};
-        // The member without an address stays in: the server is to refuse it.
-        QTest::newRow("at once")
-            << atOnce << "ignored" << false << ThreePeople()
-            << QStringList{"Ann Smith <ann@example.org>,Bob Jones <>,Cy Young <cy@example.org>"};
+        // The member without an address is left out: an empty address would make the
+        // server refuse the whole mail.
+        QTest::newRow("at once") << atOnce << "ignored" << false << ThreePeople()
+                                 << QStringList{
+                                        "Ann Smith <ann@example.org>,Cy Young <cy@example.org>"};
         QTest::newRow("at once, copy instead of the last comma")
             << atOnce << "" << true << ThreePeople()
-            << QStringList{"Ann Smith <ann@example.org>,Bob Jones <>,Cy Young "
-                           "<cy@example.org>,Me <me@x>"};
+            << QStringList{"Ann Smith <ann@example.org>,Cy Young <cy@example.org>,Me <me@x>"};
         QTest::newRow("at once, empty group")
             << atOnce << "" << false << std::vector<CEntry>{Placeholder()} << QStringList{};
         QTest::newRow("at once, empty group, copy")
             << atOnce << "" << true << std::vector<CEntry>{Placeholder()}
             << QStringList{"Me <me@x>"};
-        QTest::newRow("one by one") << oneByOne << "ignored" << false << ThreePeople()
-                                    << QStringList{"Ann Smith <ann@example.org>", "Bob Jones <>",
-                                                   "Cy Young <cy@example.org>"};
+        QTest::newRow("one by one")
+            << oneByOne << "ignored" << false << ThreePeople()
+            << QStringList{"Ann Smith <ann@example.org>", "Cy Young <cy@example.org>"};
+        QTest::newRow("at once, nobody with an address")
+            << atOnce << "" << false << std::vector<CEntry>{Person("Bob", "Jones", "")}
+            << QStringList{};
         QTest::newRow("one by one, copy last")
             << oneByOne << "" << true
             << std::vector<CEntry>{Placeholder(), Person("Ann", "", "a@x")}
@@ -96,6 +99,23 @@ private slots:
         request.self = "Me <me@x>";
         request.subject = "s";
         QCOMPARE(Strings(PlanSending(request, group).toTexts), expected);
+    }
+
+    // Whoever the "To All" modes leave out for want of an address is named, so the
+    // user can be told; the placeholder of an empty group is nobody.
+    void membersWithoutAddressAreNamed() {
+        CComposeRequest request;
+        std::vector<CEntry> group = ThreePeople();
+        group.push_back(Person("Dee", "", ""));
+        group.push_back(Placeholder());
+        for (const RecipientMode mode : {RecipientMode::AllAtOnce, RecipientMode::OneByOne}) {
+            request.mode = mode;
+            QCOMPARE(Strings(PlanSending(request, group).withoutAddress),
+                     (QStringList{"Bob Jones", "Dee "}));
+        }
+        request.mode = RecipientMode::AsTyped;
+        request.to = "Ann <a@x>";
+        QVERIFY(PlanSending(request, group).withoutAddress.empty());
     }
 
     void subjectAndBody_data() {

@@ -289,6 +289,7 @@ bool CComposeDlg::RunSending(const std::string& to, const CSendPlan& plan,
     request.subject = plan.subject;
     request.body = plan.body;
     request.attachments = attachments_;
+    request.charset = codec_.Page() == CodePage::Utf8 ? "utf-8" : "windows-1252";
     CSendingDlg sending(std::move(request), prompter_, codec_.Page(), this);
     return sending.exec() == QDialog::Accepted;
 }

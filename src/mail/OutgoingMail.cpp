@@ -1,5 +1,6 @@
 #include "mail/OutgoingMail.h"
 
+#include "mail/Base64.h"
 #include "mail/QuotedPrintable.h"
 #include "mail/WireText.h"
 
@@ -42,7 +43,50 @@ std::size_t FindUnquoted(std::string_view text, char ch, std::size_t from) {
     return std::string_view::npos;
 }
 
+// A mailbox for a header line: a display name beyond ASCII becomes an encoded word
+// (a quoted name loses its quotes first, as an encoded word cannot stand in them).
+std::string HeaderMailbox(const CMailbox& box, std::string_view charset) {
+    if (!HasEightBit(box.DisplayName))
+        return box.Render();
+    std::string_view name = box.DisplayName;
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    std::string plain;
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+        for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+            if (name[i] == '\\' && i + 2 < name.size())
+                ++i;
+            plain += name[i];
+        }
+    } else {
+        plain = name;
+    }
+    return CMailbox(EncodedWord(plain, charset), box.Address).Render();
+}
+
 } // namespace
+
+bool HasEightBit(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+std::string EncodedWord(std::string_view text, std::string_view charset) {
+    if (!HasEightBit(text))
+        return std::string(text);
+    std::string encoded = EncodeBase64Lines(text);
+    // One word, so no line breaks inside it.
+    std::erase(encoded, '\r');
+    std::erase(encoded, '\n');
+    return "=?" + std::string(charset) + "?B?" + encoded + "?=";
+}
+
+std::string COutgoingMail::BodyCharset() const {
+    return HasEightBit(body_) ? charset_ : std::string("us-ascii");
+}
 
 bool COutgoingMail::AddRecipientsFromList(std::string_view list, std::string* error) {
     std::size_t start = 0;
@@ -82,17 +126,21 @@ std::string COutgoingMail::BuildHeaderBlock() const {
     for (std::size_t i = 0; i < recipients_.size(); ++i) {
         if (i > 0)
             to += ',';
-        to += recipients_[i].Render();
+        to += HeaderMailbox(recipients_[i], charset_);
     }
     std::string block;
-    block += "From: " + from_.Render() + "\r\n";
+    block += "From: " + HeaderMailbox(from_, charset_) + "\r\n";
     block += "To: " + to + "\r\n";
-    block += "Subject: " + subject_ + "\r\n";
+    block += "Subject: " + EncodedWord(subject_, charset_) + "\r\n";
     block += "Date: " + MailDateNow() + "\r\n";
     block += "X-Mailer: " + std::string(kMailerName) + "\r\n";
     if (!attachments_.empty()) {
         block += "MIME-Version: 1.0\r\n";
         block += "Content-type: multipart/mixed; boundary=\"" + std::string(kBoundary) + "\"\r\n";
+    } else if (HasEightBit(body_)) {
+        block += "MIME-Version: 1.0\r\n";
+        block += "Content-Type: text/plain; charset=" + charset_ + "\r\n";
+        block += "Content-Transfer-Encoding: quoted-printable\r\n";
     }
     block += "\r\n";
     return block;
@@ -100,7 +148,7 @@ std::string COutgoingMail::BuildHeaderBlock() const {
 
 std::string COutgoingMail::BodyWireForm() const {
     std::string body = NormalizeLineEnds(body_);
-    if (!attachments_.empty())
+    if (!attachments_.empty() || HasEightBit(body_))
         body = EncodeQuotedPrintable(body);
     return DotStuff(body);
 }

@@ -25,6 +25,13 @@ public:
     void SetSubject(std::string subject) { subject_ = std::move(subject); }
     // Line ends CR LF; lone LF or CR are made CR LF on the wire.
     void SetBody(std::string body) { body_ = std::move(body); }
+    // The MIME name of the character set the texts are in. It is declared, and
+    // headers are encoded, only when a text holds bytes beyond ASCII, so a plain
+    // ASCII message keeps its classic form.
+    void SetCharset(std::string charset) { charset_ = std::move(charset); }
+    const std::string& Charset() const { return charset_; }
+    // The charset the text part declares: us-ascii for an ASCII body.
+    std::string BodyCharset() const;
 
     // Appends the recipients of a comma-separated list: "addr" or "name <addr>" per
     // item, nothing trimmed, an empty item being a recipient with an empty address.
@@ -47,11 +54,14 @@ public:
     }
 
     // From, To, Subject, Date and X-Mailer, the two MIME lines when there are
-    // attachments, and the empty line that ends the header.
+    // attachments (or, without them, the lines that declare a body beyond ASCII),
+    // and the empty line that ends the header. Names and a subject beyond ASCII go
+    // as encoded words.
     virtual std::string BuildHeaderBlock() const;
 
     // The body as written between the header and the attachments: line ends made
-    // CR LF, quoted-printable when there are attachments, then dot-stuffed.
+    // CR LF, quoted-printable when there are attachments or bytes beyond ASCII, then
+    // dot-stuffed.
     std::string BodyWireForm() const;
 
     // Why this message must not go out, or nothing when it may. Contact data can be
@@ -66,8 +76,15 @@ private:
     std::vector<CMailbox> recipients_;
     std::string subject_;
     std::string body_;
+    std::string charset_ = "utf-8";
     std::vector<std::unique_ptr<CEncodedAttachment>> attachments_;
 };
+
+// True when text holds a byte beyond ASCII.
+bool HasEightBit(std::string_view text);
+// text as one RFC 2047 encoded word in charset when it holds bytes beyond ASCII,
+// otherwise as it is.
+std::string EncodedWord(std::string_view text, std::string_view charset);
 
 // "%a, %d %b %Y %H:%M:%S %Z" with English names whatever the locale; the zone is
 // its abbreviation as the C library gives it.

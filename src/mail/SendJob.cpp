@@ -32,6 +32,7 @@ bool RunSendJob(const CSendRequest& request, CSendProgress& progress, const CTel
     }
     mail.SetSubject(request.subject);
     mail.SetBody(request.body);
+    mail.SetCharset(request.charset);
     progress.SetPosition(32);
 
     for (const QString& path : request.attachments) {

@@ -19,7 +19,8 @@ struct CSendRequest {
     std::string to;   // comma-separated list
     std::string subject;
     std::string body;
-    QStringList attachments; // full paths
+    QStringList attachments;       // full paths
+    std::string charset = "utf-8"; // what the texts' bytes are, named as MIME names it
 };
 
 // Shows the user one message and returns once it has been read.

@@ -310,14 +310,21 @@ bool CSmtpLink::Deliver(COutgoingMail& mail, CSendProgress& progress) {
     if (!SendRaw(mail.BuildHeaderBlock()))
         return failInData(mailtext::kFailedHeader);
     if (multipart && !SendRaw("\r\n--#BOUNDARY#\r\n"
-                              "Content-Type: text/plain; charset=us-ascii\r\n"
+                              "Content-Type: text/plain; charset=" +
+                              mail.BodyCharset() +
+                              "\r\n"
                               "Content-Transfer-Encoding: quoted-printable\r\n\r\n"))
         return failInData(mailtext::kFailedBodyHeader);
     if (!SendRaw(mail.BodyWireForm()))
         return failInData(mailtext::kFailedHeader);
     for (std::size_t i = 0; i < mail.AttachmentCount(); ++i) {
         CEncodedAttachment& attachment = mail.Attachment(i);
-        const std::string name = attachment.ShortName();
+        // A name beyond ASCII goes as a quoted encoded word, which mail readers
+        // show as the name.
+        const std::string name =
+            HasEightBit(attachment.ShortName())
+                ? "\"" + EncodedWord(attachment.ShortName(), mail.Charset()) + "\""
+                : attachment.ShortName();
         const std::string partHeader = "\r\n\r\n--#BOUNDARY#\r\n"
                                        "Content-Type: application/octet-stream; name=" +
                                        name +

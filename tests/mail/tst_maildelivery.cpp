@@ -114,15 +114,46 @@ private slots:
         QCOMPARE(stored.rcptTos, (QStringList{QStringLiteral("ann@example.org"),
                                               QStringLiteral("bob@example.org")}));
         QVERIFY(!stored.multipart);
-        const std::string expected =
+        // Text beyond ASCII: the subject as an encoded word, the body declared as
+        // UTF-8 and sent quoted-printable, which a mail reader decodes to the body.
+        const std::string header =
             "From: Me <me@example.org>\r\n"
             "To: Ann Smith  <ann@example.org>, Bob Jones  <bob@example.org>\r\n"
-            "Subject: Plain \xc3\xa9t\xc3\xa9\r\n"
+            "Subject: =?utf-8?B?UGxhaW4gw6l0w6k=?=\r\n"
             "Date: <date>\r\n"
             "X-Mailer: Orvanta Email v2.1\r\n"
-            "\r\n" +
-            NormalizeLineEnds(TrickyBody()) + "\r\n";
-        COMPARE_BYTES(MaskDate(stored.raw), expected);
+            "MIME-Version: 1.0\r\n"
+            "Content-Type: text/plain; charset=utf-8\r\n"
+            "Content-Transfer-Encoding: quoted-printable\r\n"
+            "\r\n";
+        const std::string raw = MaskDate(stored.raw);
+        COMPARE_BYTES(raw.substr(0, header.size()), header);
+        QCOMPARE(stored.parts.size(), std::size_t(1));
+        COMPARE_BYTES(stored.parts[0].payload, NormalizeLineEnds(TrickyBody()) + "\r\n");
+    }
+
+    // An ASCII message keeps its classic form: no MIME lines, the body as typed.
+    void plainAsciiMessage() {
+        COutgoingMail mail;
+        mail.SetFrom(CMailbox("Me", "me@example.org"));
+        mail.AddRecipientsFromList("Ann <ann@example.org>");
+        mail.SetSubject("Plain");
+        mail.SetBody(".dot\r\nline\n");
+        CSmtpLink link;
+        RecordingProgress progress;
+        const std::size_t before = sink_.Messages().size();
+        QVERIFY(link.OpenSession("127.0.0.1", sink_.Port()));
+        QVERIFY(link.Deliver(mail, progress));
+        QVERIFY(link.CloseSession());
+        const auto messages = sink_.Messages();
+        QCOMPARE(messages.size(), before + 1);
+        COMPARE_BYTES(MaskDate(messages.back().raw), std::string("From: Me <me@example.org>\r\n"
+                                                                 "To: Ann  <ann@example.org>\r\n"
+                                                                 "Subject: Plain\r\n"
+                                                                 "Date: <date>\r\n"
+                                                                 "X-Mailer: Orvanta Email v2.1\r\n"
+                                                                 "\r\n"
+                                                                 ".dot\r\nline\r\n\r\n"));
     }
 
     // Attachments of awkward sizes and names, and the tricky body as the text part:
@@ -142,10 +173,13 @@ private slots:
             {QStringLiteral("quarterly report.doc"), RandomBytes(57, 8),
              QStringLiteral("quarter.doc")},
             {QStringLiteral("minutes.html"), RandomBytes(58, 9), QStringLiteral("minuteshtml")},
+            // Beyond ASCII: cut by characters, and named by an encoded word.
+            {QString::fromUtf8("Notiz ä lang.txt"), RandomBytes(59, 10),
+             QStringLiteral("\"=?utf-8?B?Tm90aXogw6QudHh0?=\"")},
         };
         COutgoingMail mail;
-        mail.SetFrom(CMailbox("", "me@example.org"));
-        mail.AddRecipientsFromList("ann@example.org");
+        mail.SetFrom(CMailbox("Zo\xc3\xab Tester", "me@example.org"));
+        mail.AddRecipientsFromList("\"M\xc3\xbcller, J\xc3\xb6rg\" <ann@example.org>");
         mail.SetSubject("With files");
         mail.SetBody(TrickyBody());
         for (const File& file : files) {
@@ -162,6 +196,12 @@ private slots:
                                 "Content-type: multipart/mixed; boundary=\"#BOUNDARY#\"\r\n\r\n") !=
                 std::string::npos);
         QVERIFY(stored.multipart);
+        // Names beyond ASCII as encoded words, the text part in its real charset.
+        QVERIFY(
+            stored.raw.starts_with("From: =?utf-8?B?Wm/DqyBUZXN0ZXI=?= <me@example.org>\r\n"
+                                   "To: =?utf-8?B?TcO8bGxlciwgSsO2cmc=?= <ann@example.org>\r\n"));
+        QVERIFY(stored.raw.find("Content-Type: text/plain; charset=utf-8\r\n") !=
+                std::string::npos);
         QCOMPARE(stored.boundary, QStringLiteral("#BOUNDARY#"));
         QCOMPARE(stored.defects, QStringList());
         QCOMPARE(stored.parts.size(), files.size() + 1);
@@ -175,8 +215,8 @@ private slots:
             const SmtpSink::Part& part = stored.parts[i + 1];
             QCOMPARE(part.contentType, QStringLiteral("application/octet-stream"));
             QCOMPARE(part.encoding, QStringLiteral("base64"));
-            QCOMPARE(part.fileName, files[i].shortName);
-            QCOMPARE(part.name, files[i].shortName);
+            QCOMPARE(part.fileName, QString(files[i].shortName).remove('"'));
+            QCOMPARE(part.name, QString(files[i].shortName).remove('"'));
             COMPARE_BYTES(part.payload, files[i].content);
         }
         // No line of the message breaks the SMTP line limit or ends in a bare LF.

@@ -219,6 +219,14 @@ private slots:
         QTest::newRow("shorter than 4 after trimming") << QByteArray(" ab ") << QByteArray("abab");
         QTest::newRow("surrounding blanks trimmed first")
             << QByteArray("  spaced.txt ") << QByteArray("spaced..txt");
+        // Counted in characters: a name is never cut inside a UTF-8 sequence.
+        QTest::newRow("non-ASCII with a blank")
+            << QByteArray("Notiz \xc3\xa4 lang.txt") << QByteArray("Notiz \xc3\xa4.txt");
+        QTest::newRow("10 characters, more bytes: unchanged")
+            << QByteArray("\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f"
+                          "12.txt")
+            << QByteArray("\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f"
+                          "12.txt");
     }
 
     void shortName() {

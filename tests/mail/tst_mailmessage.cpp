@@ -129,12 +129,12 @@ private slots:
         COutgoingMail mail;
         mail.SetFrom(CMailbox("Me", "me@example.org"));
         mail.AddRecipientsFromList("Ann Smith <ann@example.org>, Bob Jones <bob@example.org>");
-        mail.SetSubject("Lunch \xc3\xa0 deux");
+        mail.SetSubject("Lunch \xc3\xa0 deux"); // beyond ASCII: an encoded word
         COMPARE_BYTES(
             WithoutDate(mail.BuildHeaderBlock()),
             std::string("From: Me <me@example.org>\r\n"
                         "To: Ann Smith  <ann@example.org>, Bob Jones  <bob@example.org>\r\n"
-                        "Subject: Lunch \xc3\xa0 deux\r\n"
+                        "Subject: =?utf-8?B?THVuY2ggw6AgZGV1eA==?=\r\n"
                         "X-Mailer: Orvanta Email v2.1\r\n"
                         "\r\n"));
     }
@@ -192,8 +192,10 @@ private slots:
         QTest::addColumn<bool>("attachment");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("plain: dots stuffed, bare LF made CR LF")
-            << QByteArray(".first\nsecond\r\n.\r\nlast \xc3\xa9") << false
-            << QByteArray("..first\r\nsecond\r\n..\r\nlast \xc3\xa9");
+            << QByteArray(".first\nsecond\r\n.\r\nlast e") << false
+            << QByteArray("..first\r\nsecond\r\n..\r\nlast e");
+        QTest::newRow("plain beyond ASCII: quoted-printable, then stuffed")
+            << QByteArray(".first\nlast \xc3\xa9") << false << QByteArray("..first\r\nlast =C3=A9");
         QTest::newRow("with attachments: quoted-printable, then stuffed")
             << QByteArray(".x=y\n.\nlast \xc3\xa9 ") << true
             << QByteArray("..x=3Dy\r\n..\r\nlast =C3=A9=20");

@@ -56,8 +56,13 @@ bool RunSendJob(const CSendRequest& request, CSendProgress& progress, const CTel
     CSmtpLink link;
     link.SetGreetingDelay(greetingDelay);
     link.SetMessageSink(tell);
+    link.SetStopCheck([&progress] { return !progress.KeepGoing(); });
     progress.SetStatus(Text(composetext::kStatusConnecting) + request.server + "...");
     if (!link.OpenSession(request.server, request.port)) {
+        if (link.Stopped()) {
+            tell(Text(composetext::kCanceled));
+            return true;
+        }
         if (!link.LastReplyText().empty())
             tell(link.LastReplyText());
         tell(Text(composetext::kCannotConnect));
@@ -71,6 +76,10 @@ bool RunSendJob(const CSendRequest& request, CSendProgress& progress, const CTel
         return true;
     }
     if (!link.Deliver(mail, progress)) {
+        if (link.Stopped()) {
+            tell(Text(composetext::kCanceled));
+            return true;
+        }
         tell(Text(composetext::kSendFailed));
         return false;
     }

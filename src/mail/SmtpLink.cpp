@@ -74,6 +74,24 @@ void CSmtpLink::Tell(std::string_view message) {
         sink_(messages_.back());
 }
 
+int CSmtpLink::WaitFor(int fd, short events, Clock::time_point since) {
+    // Short enough that Cancel feels immediate, long enough to cost nothing.
+    constexpr int kSliceMillis = 100;
+    while (true) {
+        if (stopped_ || (stop_ && stop_())) {
+            stopped_ = true;
+            return 0;
+        }
+        const int left = PollMillis(since, idleTimeout_);
+        if (left == 0)
+            return 0;
+        pollfd ready{fd, events, 0};
+        const int polled = ::poll(&ready, 1, std::min(left, kSliceMillis));
+        if (polled != 0)
+            return polled;
+    }
+}
+
 bool CSmtpLink::Connect(const std::string& server, std::uint16_t port) {
     if (server.empty())
         return false;
@@ -95,11 +113,10 @@ bool CSmtpLink::Connect(const std::string& server, std::uint16_t port) {
             continue;
         bool connected = ::connect(fd, at->ai_addr, at->ai_addrlen) == 0;
         if (!connected && errno == EINPROGRESS) {
-            pollfd wait{fd, POLLOUT, 0};
             const auto start = Clock::now();
             int ready = 0;
             do {
-                ready = ::poll(&wait, 1, PollMillis(start, idleTimeout_));
+                ready = WaitFor(fd, POLLOUT, start);
             } while (ready < 0 && errno == EINTR);
             int error = 0;
             socklen_t length = sizeof error;
@@ -111,6 +128,8 @@ bool CSmtpLink::Connect(const std::string& server, std::uint16_t port) {
             break;
         }
         ::close(fd);
+        if (stopped_)
+            break;
     }
     ::freeaddrinfo(found);
     return fd_ >= 0;
@@ -120,6 +139,7 @@ bool CSmtpLink::OpenSession(const std::string& server, std::uint16_t port) {
     if (fd_ >= 0)
         CloseSession();
     peerClosed_ = false;
+    stopped_ = false;
     received_.clear();
     if (!Connect(server, port))
         return false;
@@ -150,11 +170,12 @@ CSmtpLink::IoResult CSmtpLink::WriteAll(std::string_view data) {
             continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // The server is not taking our data; that counts as silence too.
-            const int wait = PollMillis(lastProgress, idleTimeout_);
-            if (wait == 0)
+            const int ready = WaitFor(fd_, POLLOUT, lastProgress);
+            if (stopped_)
+                return IoResult::Failed;
+            if (ready == 0)
                 return IoResult::TimedOut;
-            pollfd ready{fd_, POLLOUT, 0};
-            if (::poll(&ready, 1, wait) < 0 && errno != EINTR)
+            if (ready < 0 && errno != EINTR)
                 return IoResult::Failed;
             continue;
         }
@@ -238,14 +259,14 @@ bool CSmtpLink::AwaitReply(int expected) {
             return FailReply(mailtext::kReplyTooLong);
         if (peerClosed_)
             return FailReply(mailtext::kPeerClosed);
-        const int wait = PollMillis(lastArrival, idleTimeout_);
-        if (wait == 0)
+        const int polled = WaitFor(fd_, POLLIN, lastArrival);
+        if (stopped_)
+            return FailReply({});
+        if (polled == 0)
             return FailReply(mailtext::kTimedOut);
-        pollfd ready{fd_, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, wait);
         if (polled < 0 && errno != EINTR)
             return FailReply({});
-        if (polled <= 0)
+        if (polled < 0)
             continue;
         char buffer[4096];
         const ssize_t got = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);

@@ -42,6 +42,11 @@ public:
     void SetGreetingDelay(std::chrono::milliseconds delay) { greetingDelay_ = delay; }
     // Called with every message as it arises, on the calling thread.
     void SetMessageSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
+    // Asked again and again while waiting on the server: once it says stop, the wait
+    // ends at once, without a message, so Cancel need not outlast a silent server.
+    void SetStopCheck(std::function<bool()> stop) { stop_ = std::move(stop); }
+    // True once a wait ended because the stop check said so.
+    bool Stopped() const { return stopped_; }
 
     // Connects (host name or numeric address), reads the greeting and says HELO.
     bool OpenSession(const std::string& server, std::uint16_t port = kDefaultPort);
@@ -76,6 +81,10 @@ private:
     enum class IoResult { Done, TimedOut, Failed };
 
     bool Connect(const std::string& server, std::uint16_t port);
+    // poll() for events on fd until the idle limit, counted from since, has passed,
+    // in short slices so that a stop is noticed: above 0 ready, 0 timed out or
+    // stopped (Stopped() tells), below 0 an error.
+    int WaitFor(int fd, short events, std::chrono::steady_clock::time_point since);
     IoResult WriteAll(std::string_view data);
     // A whole reply from the front of the receive buffer, without its last CR LF.
     std::optional<std::string> TakeReply();
@@ -95,4 +104,6 @@ private:
     std::chrono::milliseconds greetingDelay_ = kDefaultGreetingDelay;
     std::vector<std::string> messages_;
     std::function<void(const std::string&)> sink_;
+    std::function<bool()> stop_;
+    bool stopped_ = false;
 };

@@ -6,9 +6,12 @@
 #include "mail/ComposeTexts.h"
 #include "mail/MailMessages.h"
 #include "mail/SendJob.h"
+#include "mail/SmtpLink.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -184,6 +187,25 @@ private slots:
         QVERIFY(received.find("\r\n.\r\n") == std::string::npos);
         QVERIFY(received.find("\r\nQUIT\r\n") == std::string::npos);
         QVERIFY(SawStatus(progress, "Sending Attachments: "));
+    }
+
+    // A server that takes the connection and never says a word: Cancel ends the wait
+    // for its greeting at once instead of leaving the user to the idle timeout.
+    void cancelledWhileTheServerIsSilent() {
+        QuietListener silent;
+        RecordingProgress progress;
+        Told told;
+        std::thread user([&progress] {
+            std::this_thread::sleep_for(300ms);
+            progress.Cancel();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const bool done = RunSendJob(Request(silent.Port()), progress, told.Sink(), 0ms);
+        const auto took = std::chrono::steady_clock::now() - start;
+        user.join();
+        QVERIFY(done);
+        QCOMPARE(told.texts, QStringList{Q(composetext::kCanceled)});
+        QVERIFY(took < CSmtpLink::kDefaultIdleTimeout / 4);
     }
 
     // Cancel pressed while the window was still starting: nothing goes out at all.

@@ -261,6 +261,25 @@ void AppendEntryRecord(std::string& out, const CEntry& entry) {
     out.resize(std::size_t(p - out.data()));
 }
 
+namespace {
+
+// Whether the trailer mark at `at` can start the trailer: its first text, the
+// password, ends at the next mark or the end of the data without a record
+// delimiter in between. A mark that a damaged byte put inside an entry is followed
+// by the rest of the records, delimiters and all; taking it for the trailer would
+// read them as a password nobody ever set and lock the user out of the book.
+bool StartsTrailer(std::string_view raw, std::size_t at) {
+    for (std::size_t i = at + 1; i < raw.size(); ++i) {
+        if (raw[i] == kTrailerMark || raw[i] == kEndOfData)
+            return true;
+        if (IsReservedByte(raw[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 CDataShape MeasureData(std::string_view raw) {
     std::size_t marks = 0;
     std::size_t dataSize = raw.size();
@@ -282,7 +301,7 @@ CDataShape MeasureData(std::string_view raw) {
             }
             if (raw[at] == kGroupMark)
                 ++marks;
-            else if (trailerMark == std::string_view::npos)
+            else if (trailerMark == std::string_view::npos && StartsTrailer(raw, at))
                 trailerMark = at;
         }
         if (utf8.Valid())

@@ -86,7 +86,9 @@ void AppendText(std::string& out, std::string_view text);
 struct CDataShape {
     std::size_t dataSize = 0;
     int groupCount = 0;
-    std::size_t trailerMark = std::string_view::npos; // the first in the data part
+    // The first mark in the data part that can start a trailer (not one a damaged
+    // byte put inside an entry).
+    std::size_t trailerMark = std::string_view::npos;
     bool utf8 = true;
 };
 CDataShape MeasureData(std::string_view raw);

@@ -368,6 +368,32 @@ private slots:
         QCOMPARE(loaded.trailer.groupName1, group1.toStdString());
     }
 
+    // A damaged byte that turned into a trailer mark inside an entry is not where
+    // the trailer starts: taking it for one would ask for a password nobody set.
+    void strayTrailerMarkInsideAnEntryIsNotTheTrailer() {
+        CGroupStore store;
+        Append(store.Group(0), Person("Ada", "Lovelace"));
+        Append(store.Group(0), Person("Grace", "Hopper"));
+        CFileTrailer trailer = DefaultTrailer();
+        trailer.labels.Set(0, "Firm:");
+        std::string bytes = Save(store, trailer);
+        const std::size_t lovelace = bytes.find("Lovelace");
+        QVERIFY(lovelace != std::string::npos);
+        bytes[lovelace] = '\x0e';
+        const Loaded loaded = Load(bytes);
+        QVERIFY(loaded.hasTrailer);
+        QCOMPARE(loaded.trailer.password, std::string());
+        QCOMPARE(loaded.trailer.labels.Get(0), std::string("Firm:"));
+        QCOMPARE(loaded.store.Group(0).GetCount(), 2);
+        // Saving drops the stray byte: the file is whole again.
+        const Loaded again = Load(Save(loaded.store, loaded.trailer));
+        QStringList names;
+        for (const CEntry& entry : again.store.Group(0))
+            names << QString::fromStdString(entry.GetFullName());
+        names.sort();
+        QCOMPARE(names, (QStringList{"Ada ovelace", "Grace Hopper"}));
+    }
+
     void longGroupNamesAndPasswordsRoundTrip() {
         CGroupStore store;
         store.Reset(4);

@@ -84,4 +84,29 @@ inline std::uint64_t EqualMask(const char* bytes, std::size_t size, char a, char
     });
 }
 
+// EqualMask and HighMask of the same 64 bytes in one go, for a pass that wants both.
+inline void EqualAndHighMasks(const char* bytes, std::size_t size, char a, char b, char c,
+                              std::uint64_t& equal, std::uint64_t& high) {
+#if defined(__SSE2__)
+    if (size >= kBlock) {
+        const __m128i wantA = _mm_set1_epi8(a);
+        const __m128i wantB = _mm_set1_epi8(b);
+        const __m128i wantC = _mm_set1_epi8(c);
+        equal = 0;
+        high = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+            const __m128i hits = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(chunk, wantA), _mm_cmpeq_epi8(chunk, wantB)),
+                _mm_cmpeq_epi8(chunk, wantC));
+            equal |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(hits)) & 0xFFFFu) << (16 * i);
+            high |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(chunk)) & 0xFFFFu) << (16 * i);
+        }
+        return;
+    }
+#endif
+    equal = EqualMask(bytes, size, a, b, c);
+    high = HighMask(bytes, size);
+}
+
 } // namespace bytescan

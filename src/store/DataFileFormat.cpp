@@ -290,8 +290,11 @@ CDataShape MeasureData(std::string_view raw) {
          block += bytescan::kBlock) {
         const char* const bytes = raw.data() + block;
         const std::size_t left = raw.size() - block;
-        std::uint64_t hits =
-            inData ? bytescan::EqualMask(bytes, left, kGroupMark, kEndOfData, kTrailerMark) : 0;
+        std::uint64_t hits = 0;
+        std::uint64_t high = 0;
+        bytescan::EqualAndHighMasks(bytes, left, kGroupMark, kEndOfData, kTrailerMark, hits, high);
+        if (!inData)
+            hits = 0;
         for (; hits != 0; hits &= hits - 1) {
             const std::size_t at = block + std::size_t(std::countr_zero(hits));
             if (raw[at] == kEndOfData) {
@@ -304,8 +307,8 @@ CDataShape MeasureData(std::string_view raw) {
             else if (trailerMark == std::string_view::npos && StartsTrailer(raw, at))
                 trailerMark = at;
         }
-        if (utf8.Valid())
-            utf8.Feed(block, bytescan::HighMask(bytes, left));
+        if (high != 0 && utf8.Valid())
+            utf8.Feed(block, high);
     }
     return {dataSize, int(std::max<std::size_t>(marks + 1, CGroupStore::kMinGroups)), trailerMark,
             utf8.Valid()};

@@ -7,7 +7,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <set>
@@ -64,6 +68,7 @@ private slots:
     void bindingTheLibrary_data();
     void bindingTheLibrary();
     void libraryIsLookedForBesideTheProgramFirst();
+    void damagedLibraryIsRefusedNotLoaded();
 };
 
 void TestDisplayCommands::menuItems_data() {
@@ -256,6 +261,28 @@ void TestDisplayCommands::libraryIsLookedForBesideTheProgramFirst() {
     QCOMPARE(candidates[1], QStringLiteral("orvdisplay.so"));
     // The tests live beside the library, as the program does.
     QVERIFY(displayer_library::TryBind(candidates));
+}
+
+// A library cut short (a failed copy, a full disk) is refused before it is mapped:
+// loading it would end the program with a bus error instead of a message.
+void TestDisplayCommands::damagedLibraryIsRefusedNotLoaded() {
+    QFile whole(QStringLiteral(ORV_DISPLAYER_PATH));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QTemporaryDir dir;
+    for (const qsizetype cut : {0, 64, 1000, 5000}) {
+        const QString path = dir.filePath(QStringLiteral("cut%1/orvdisplay.so").arg(cut));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(bytes.left(cut));
+        damaged.close();
+        QString error;
+        QVERIFY(!displayer_library::TryBind({path}, &error));
+        QVERIFY2(!error.isEmpty(), qPrintable(error));
+    }
+    // The whole library still binds.
+    QVERIFY(displayer_library::TryBind({QStringLiteral(ORV_DISPLAYER_PATH)}));
 }
 
 QTEST_MAIN(TestDisplayCommands)

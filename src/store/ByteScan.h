@@ -60,31 +60,8 @@ inline std::uint64_t HighMask(const char* bytes, std::size_t size) {
     return detail::SlowMask(bytes, size, [](unsigned char byte) { return byte >= 0x80; });
 }
 
-// Bytes equal to a, b or c.
-inline std::uint64_t EqualMask(const char* bytes, std::size_t size, char a, char b, char c) {
-#if defined(__SSE2__)
-    if (size >= kBlock) {
-        const __m128i wantA = _mm_set1_epi8(a);
-        const __m128i wantB = _mm_set1_epi8(b);
-        const __m128i wantC = _mm_set1_epi8(c);
-        std::uint64_t mask = 0;
-        for (int i = 0; i < 4; ++i) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
-            const __m128i equal = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(chunk, wantA), _mm_cmpeq_epi8(chunk, wantB)),
-                _mm_cmpeq_epi8(chunk, wantC));
-            mask |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(equal)) & 0xFFFFu) << (16 * i);
-        }
-        return mask;
-    }
-#endif
-    return detail::SlowMask(bytes, size, [a, b, c](unsigned char byte) {
-        return byte == static_cast<unsigned char>(a) || byte == static_cast<unsigned char>(b) ||
-               byte == static_cast<unsigned char>(c);
-    });
-}
-
-// EqualMask and HighMask of the same 64 bytes in one go, for a pass that wants both.
+// Bytes equal to a, b or c, and bytes of 0x80 and above (as HighMask), from one
+// load of the 64 bytes, for a pass that wants both.
 inline void EqualAndHighMasks(const char* bytes, std::size_t size, char a, char b, char c,
                               std::uint64_t& equal, std::uint64_t& high) {
 #if defined(__SSE2__)
@@ -105,7 +82,10 @@ inline void EqualAndHighMasks(const char* bytes, std::size_t size, char a, char 
         return;
     }
 #endif
-    equal = EqualMask(bytes, size, a, b, c);
+    equal = detail::SlowMask(bytes, size, [a, b, c](unsigned char byte) {
+        return byte == static_cast<unsigned char>(a) || byte == static_cast<unsigned char>(b) ||
+               byte == static_cast<unsigned char>(c);
+    });
     high = HighMask(bytes, size);
 }
 

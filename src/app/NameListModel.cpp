@@ -2,14 +2,6 @@
 
 namespace {
 
-bool IsAscii(const std::string& text) {
-    for (const char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 char UpperAscii(char ch) {
     return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch;
 }

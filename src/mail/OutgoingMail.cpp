@@ -3,6 +3,7 @@
 #include "mail/Base64.h"
 #include "mail/QuotedPrintable.h"
 #include "mail/WireText.h"
+#include "store/TextCodec.h"
 
 #include <cstdio>
 
@@ -46,7 +47,7 @@ std::size_t FindUnquoted(std::string_view text, char ch, std::size_t from) {
 // A mailbox for a header line: a display name beyond ASCII becomes an encoded word
 // (a quoted name loses its quotes first, as an encoded word cannot stand in them).
 std::string HeaderMailbox(const CMailbox& box, std::string_view charset) {
-    if (!HasEightBit(box.DisplayName))
+    if (IsAscii(box.DisplayName))
         return box.Render();
     std::string_view name = box.DisplayName;
     while (!name.empty() && name.back() == ' ')
@@ -66,16 +67,8 @@ std::string HeaderMailbox(const CMailbox& box, std::string_view charset) {
 
 } // namespace
 
-bool HasEightBit(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return true;
-    }
-    return false;
-}
-
 std::string EncodedWord(std::string_view text, std::string_view charset) {
-    if (!HasEightBit(text))
+    if (IsAscii(text))
         return std::string(text);
     std::string encoded = EncodeBase64Lines(text);
     // One word, so no line breaks inside it.
@@ -85,7 +78,7 @@ std::string EncodedWord(std::string_view text, std::string_view charset) {
 }
 
 std::string COutgoingMail::BodyCharset() const {
-    return HasEightBit(body_) ? charset_ : std::string("us-ascii");
+    return IsAscii(body_) ? std::string("us-ascii") : charset_;
 }
 
 bool COutgoingMail::AddRecipientsFromList(std::string_view list, std::string* error) {
@@ -137,7 +130,7 @@ std::string COutgoingMail::BuildHeaderBlock() const {
     if (!attachments_.empty()) {
         block += "MIME-Version: 1.0\r\n";
         block += "Content-type: multipart/mixed; boundary=\"" + std::string(kBoundary) + "\"\r\n";
-    } else if (HasEightBit(body_)) {
+    } else if (!IsAscii(body_)) {
         block += "MIME-Version: 1.0\r\n";
         block += "Content-Type: text/plain; charset=" + charset_ + "\r\n";
         block += "Content-Transfer-Encoding: quoted-printable\r\n";
@@ -148,7 +141,7 @@ std::string COutgoingMail::BuildHeaderBlock() const {
 
 std::string COutgoingMail::BodyWireForm() const {
     std::string body = NormalizeLineEnds(body_);
-    if (!attachments_.empty() || HasEightBit(body_))
+    if (!attachments_.empty() || !IsAscii(body_))
         body = EncodeQuotedPrintable(body);
     return DotStuff(body);
 }

@@ -80,8 +80,6 @@ private:
     std::vector<std::unique_ptr<CEncodedAttachment>> attachments_;
 };
 
-// True when text holds a byte beyond ASCII.
-bool HasEightBit(std::string_view text);
 // text as one RFC 2047 encoded word in charset when it holds bytes beyond ASCII,
 // otherwise as it is.
 std::string EncodedWord(std::string_view text, std::string_view charset);

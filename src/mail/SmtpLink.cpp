@@ -4,6 +4,7 @@
 #include "mail/Mailbox.h"
 #include "mail/OutgoingMail.h"
 #include "mail/SendProgress.h"
+#include "store/TextCodec.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -343,7 +344,7 @@ bool CSmtpLink::Deliver(COutgoingMail& mail, CSendProgress& progress) {
         // A name beyond ASCII goes as a quoted encoded word, which mail readers
         // show as the name.
         const std::string name =
-            HasEightBit(attachment.ShortName())
+            !IsAscii(attachment.ShortName())
                 ? "\"" + EncodedWord(attachment.ShortName(), mail.Charset()) + "\""
                 : attachment.ShortName();
         const std::string partHeader = "\r\n\r\n--#BOUNDARY#\r\n"

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <vector>
 
 CFieldLabelDlg::CFieldLabelDlg(const CFieldLabels& labels, const TextCodec& codec,
                                platform::Prompter& prompter, QWidget* parent)
@@ -80,19 +81,19 @@ void CFieldLabelDlg::OnDefault() {
 }
 
 void CFieldLabelDlg::accept() {
-    QString changed;
+    // An untouched row keeps its bytes, even where the code page would spell them
+    // differently; only the rows typed in are stored, and asked about.
+    std::vector<int> typedRows;
+    QString typed;
     for (int row = 1; row <= kRows; ++row) {
-        if (Box(row)->text() != codec_.ToUi(labels_.Get(row - 1)))
-            changed += Box(row)->text() + QLatin1Char('\n');
+        if (Box(row)->text() != codec_.ToUi(labels_.Get(row - 1))) {
+            typedRows.push_back(row);
+            typed += Box(row)->text() + QLatin1Char('\n');
+        }
     }
-    if (!AcceptUnstorable(prompter_, codec_, changed))
+    if (!AcceptUnstorable(prompter_, codec_, typed))
         return;
-    for (int row = 1; row <= kRows; ++row) {
-        // An untouched row keeps its bytes, even where the code page would spell
-        // them differently.
-        const QString text = Box(row)->text();
-        if (text != codec_.ToUi(labels_.Get(row - 1)))
-            labels_.Set(row - 1, codec_.FromUi(text));
-    }
+    for (const int row : typedRows)
+        labels_.Set(row - 1, codec_.FromUi(Box(row)->text()));
     QDialog::accept();
 }

@@ -63,14 +63,15 @@ std::optional<CRawFile> CDataFile::ReadRaw() const {
                                ? std::size_t(info.st_size) + 1
                                : std::size_t(1) << 16;
     CRawFile raw{pagememory::Buffer(capacity), 0};
+    const auto grow = [&raw, &capacity](std::size_t bigger) {
+        std::shared_ptr<char[]> bytes = pagememory::Buffer(bigger);
+        std::memcpy(bytes.get(), raw.bytes.get(), raw.size);
+        raw.bytes = std::move(bytes);
+        capacity = bigger;
+    };
     for (;;) {
-        if (raw.size == capacity) {
-            // The file grew while being read.
-            std::shared_ptr<char[]> bigger = pagememory::Buffer(capacity * 2);
-            std::memcpy(bigger.get(), raw.bytes.get(), raw.size);
-            raw.bytes = std::move(bigger);
-            capacity *= 2;
-        }
+        if (raw.size == capacity)
+            grow(capacity * 2); // the file grew while being read
         const ssize_t got = ::read(fd, raw.bytes.get() + raw.size, capacity - raw.size);
         if (got < 0 && errno == EINTR)
             continue;
@@ -83,11 +84,8 @@ std::optional<CRawFile> CDataFile::ReadRaw() const {
         raw.size += std::size_t(got);
     }
     ::close(fd);
-    if (raw.size == capacity) {
-        std::shared_ptr<char[]> bigger = pagememory::Buffer(capacity + 1);
-        std::memcpy(bigger.get(), raw.bytes.get(), raw.size);
-        raw.bytes = std::move(bigger);
-    }
+    if (raw.size == capacity)
+        grow(capacity + 1);
     raw.bytes[raw.size] = '\0';
     return raw;
 }

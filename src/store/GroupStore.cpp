@@ -44,14 +44,6 @@ struct SortRef {
     bool foldAscii;
 };
 
-bool IsAscii(const std::string& text) {
-    for (const char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 inline unsigned char FoldAscii(unsigned char ch) {
     return ch >= 'A' && ch <= 'Z' ? static_cast<unsigned char>(ch - 'A' + 'a') : ch;
 }

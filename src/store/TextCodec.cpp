@@ -86,6 +86,14 @@ bool IsValidUtf8(std::string_view bytes) {
     return check.Valid();
 }
 
+bool IsAscii(std::string_view bytes) {
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 CodePage DetectCodePage(std::string_view bytes) {
     return IsValidUtf8(bytes) ? CodePage::Utf8 : CodePage::Windows1252;
 }

@@ -15,6 +15,8 @@ enum class CodePage { Utf8, Windows1252 };
 // when the bytes there are not one (ASCII bytes included).
 std::size_t DecodeUtf8(std::string_view bytes, std::size_t i, char32_t& cp);
 bool IsValidUtf8(std::string_view bytes);
+// True when no byte is beyond ASCII.
+bool IsAscii(std::string_view bytes);
 
 // IsValidUtf8 fed 64 bytes at a time, for a pass over a file that looks at every
 // block anyway: only the bytes with the high bit set need looking at.

@@ -1,4 +1,5 @@
 #include "FakePrompter.h"
+#include "PaletteContents.h"
 #include "controls/ColorPalette.h"
 #include "controls/ColorPickerButton.h"
 #include "controls/ColorPopupDlg.h"
@@ -12,6 +13,9 @@
 #include <functional>
 
 using orvtest::FakePrompter;
+
+using orvtest::Colours;
+using orvtest::Ranks;
 
 namespace {
 
@@ -55,20 +59,6 @@ struct Picker {
         QTest::mouseClick(control, Qt::LeftButton);
     }
 };
-
-QList<int> Ranks(const CColorPalette& palette) {
-    QList<int> ranks;
-    for (int cell = 0; cell < CColorPalette::kCells; ++cell)
-        ranks << palette.Rank(cell);
-    return ranks;
-}
-
-QList<quint32> Colours(const CColorPalette& palette) {
-    QList<quint32> colours;
-    for (int cell = 0; cell < CColorPalette::kCells; ++cell)
-        colours << palette.Colour(cell);
-    return colours;
-}
 
 } // namespace
 

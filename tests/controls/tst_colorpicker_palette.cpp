@@ -1,25 +1,14 @@
-#include "controls/ColorPalette.h"
+#include "PaletteContents.h"
 
 #include <QList>
 #include <QStringList>
 #include <QTest>
 #include <algorithm>
 
+using orvtest::Colours;
+using orvtest::Ranks;
+
 namespace {
-
-QList<int> Ranks(const CColorPalette& palette) {
-    QList<int> ranks;
-    for (int cell = 0; cell < CColorPalette::kCells; ++cell)
-        ranks << palette.Rank(cell);
-    return ranks;
-}
-
-QList<quint32> Colours(const CColorPalette& palette) {
-    QList<quint32> colours;
-    for (int cell = 0; cell < CColorPalette::kCells; ++cell)
-        colours << palette.Colour(cell);
-    return colours;
-}
 
 QString RankText(const CColorPalette& palette) {
     QStringList ranks;

@@ -1,4 +1,5 @@
 #include "FakePrompter.h"
+#include "StoreBuilders.h"
 #include "TestFiles.h"
 #include "store/DataFile.h"
 #include "store/GroupStore.h"
@@ -60,9 +61,7 @@ std::string Image(const CGroupStore& store, const datafile::CFileTrailer& traile
 
 // The store a load of these bytes gives (each group in the reverse of file order).
 std::string ImageAfterLoad(const std::string& bytes) {
-    CGroupStore store;
-    store.Reset(datafile::CountGroups(bytes));
-    datafile::LoadDataFile(bytes, store);
+    const CGroupStore store = orvtest::LoadedStore(bytes);
     return Image(store, Trailer(store));
 }
 

@@ -27,8 +27,7 @@ struct Loaded {
 
 Loaded Load(const std::string& raw) {
     Loaded loaded;
-    loaded.store.Reset(CountGroups(raw));
-    LoadDataFile(raw, loaded.store);
+    loaded.store = orvtest::LoadedStore(raw);
     loaded.hasTrailer = LoadFileTrailer(raw, loaded.trailer);
     loaded.trailer.labels.FillDefaults();
     return loaded;

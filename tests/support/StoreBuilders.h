@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/DataFileFormat.h"
 #include "store/Entry.h"
 #include "store/GroupList.h"
 #include "store/GroupStore.h"
@@ -25,6 +26,14 @@ inline void Append(CGroupList& list, CEntry entry) {
     bool ok = false;
     list.InsertEntry(list.GetCount() + 1, std::move(entry), ok);
     QVERIFY(ok);
+}
+
+// The store a load of these file bytes gives (each group in the reverse of file order).
+inline CGroupStore LoadedStore(const std::string& bytes) {
+    CGroupStore store;
+    store.Reset(datafile::CountGroups(bytes));
+    datafile::LoadDataFile(bytes, store);
+    return store;
 }
 
 // The texts and the data values of name-list items, for compact comparisons.

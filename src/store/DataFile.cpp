@@ -166,9 +166,9 @@ void CDataFile::LoadGroups(CGroupStore& store) {
     datafile::CDataShape shape;
     if (kept_) {
         const std::optional<Identity> now = IdentityOf(path_);
-        if (now && Same(*now, keptIdentity_)) {
-            raw = std::move(kept_);
-            shape = keptShape_;
+        if (now && Same(*now, kept_->identity)) {
+            raw = std::move(kept_->raw);
+            shape = kept_->shape;
         }
         kept_.reset();
     }
@@ -203,11 +203,8 @@ bool CDataFile::LoadFileTrailer(datafile::CFileTrailer& trailer, bool& passwordR
     if (std::optional<CRawFile> raw = ReadRaw()) {
         const datafile::CDataShape shape = datafile::MeasureData(raw->View());
         found = datafile::LoadFileTrailer(raw->View(), shape, trailer);
-        if (before) {
-            kept_ = std::move(raw);
-            keptShape_ = shape;
-            keptIdentity_ = *before;
-        }
+        if (before)
+            kept_ = Kept{std::move(*raw), shape, *before};
     }
     if (found && !trailer.password.empty()) {
         passwordRequired = true;

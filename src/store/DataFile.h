@@ -73,7 +73,10 @@ private:
     QString path_;
     platform::Prompter& prompter_;
     // The bytes the trailer was read from, kept for the load that follows it.
-    std::optional<CRawFile> kept_;
-    datafile::CDataShape keptShape_;
-    Identity keptIdentity_;
+    struct Kept {
+        CRawFile raw;
+        datafile::CDataShape shape;
+        Identity identity;
+    };
+    std::optional<Kept> kept_;
 };

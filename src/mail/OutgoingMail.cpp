@@ -13,10 +13,6 @@ std::string Quoted(std::string_view text) {
     return "\"" + VisibleText(text) + "\"";
 }
 
-} // namespace
-
-namespace {
-
 // Where the quoted string ("..." with backslash escapes) opening at open ends, or
 // npos when it never does.
 std::size_t QuoteEnd(std::string_view text, std::size_t open) {

@@ -1,18 +1,23 @@
 // The main window with a group of 100,000 names: starting up to a filled list, a
-// group change, a sort change and one quick-search keystroke. List refills are
-// compared with a plain case-insensitive sort of the same texts; a keystroke must
-// answer within one frame (16 ms), reported as its time.
+// group change, a sort change and one quick-search keystroke, also while the book is
+// being saved in the background. List refills are compared with a plain
+// case-insensitive sort of the same texts; a keystroke must answer within one frame
+// (16 ms), reported as its time, and a save running beside it must not slow it. The
+// part of a background save that the window waits for (the snapshot) is compared
+// with the whole save.
 #include "Baselines.h"
 #include "DataGenerator.h"
 #include "RatioReport.h"
 #include "SilentPrompter.h"
 #include "app/CommandIds.h"
 #include "app/MainDlg.h"
+#include "store/BackgroundSaver.h"
 #include "store/DataFile.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <strings.h>
@@ -105,6 +110,62 @@ void QuickSearchKeystroke(benchmark::State& state) {
         window.OnQuickSearchChanged(QStringLiteral("Zz"));
 }
 
+// Keystrokes timed only while another thread is writing the whole book.
+void QuickSearchKeystrokeWhileSaving(benchmark::State& state) {
+    CMainDlg& window = *Data().window;
+    window.OnCommand(cmd::SortByFirstName);
+    const CGroupStore& live = window.Book().Store();
+    CDataFile file(Data().dir.filePath("saving.dat"), Data().prompter);
+    std::atomic<bool> writing{false};
+    CBackgroundSaver saver(
+        [&live, &file, &writing] {
+            auto store = std::make_shared<const CGroupStore>(live);
+            return CBackgroundSaver::Job([&file, &writing, store] {
+                writing = true;
+                CSaveReport report = file.Write(*store, datafile::CFileTrailer());
+                writing = false;
+                return report;
+            });
+        },
+        {});
+    saver.SetDelay(0);
+    std::int64_t overlapped = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        while (!writing) {
+            if (!saver.IsSaving())
+                saver.Schedule();
+            QCoreApplication::processEvents();
+        }
+        state.ResumeTiming();
+        window.OnQuickSearchChanged(QStringLiteral("Zz"));
+        state.PauseTiming();
+        overlapped += writing ? 1 : 0;
+        state.ResumeTiming();
+    }
+    saver.Wait();
+    // The share of keystrokes that ended before the save did.
+    state.counters["overlapped"] = double(overlapped) / double(state.iterations());
+}
+
+// What the window waits for when a change is saved: copying the book.
+void SaveSnapshot(benchmark::State& state) {
+    const CGroupStore& live = Data().window->Book().Store();
+    for (auto _ : state) {
+        auto copy = std::make_unique<CGroupStore>(live);
+        benchmark::DoNotOptimize(copy.get());
+        state.PauseTiming();
+        copy.reset();
+        state.ResumeTiming();
+    }
+}
+
+void FullSave(benchmark::State& state) {
+    CContactBook& book = Data().window->Book();
+    for (auto _ : state)
+        book.Save();
+}
+
 } // namespace
 
 BENCHMARK(SortTextsIgnoringCase)->Unit(benchmark::kMillisecond);
@@ -113,6 +174,9 @@ BENCHMARK(GroupChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(GroupChangeToSmallGroup)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(QuickSearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(QuickSearchKeystrokeWhileSaving)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveSnapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -122,9 +186,12 @@ int main(int argc, char** argv) {
     fixture = data.get();
     // A group change refills twice per round (away and back); only the way back is the
     // big list, and the small group costs next to nothing.
-    const int result = RunWithRatios(argc, argv,
-                                     {{"GroupChange", "SortTextsIgnoringCase", 3.0},
-                                      {"SortChange", "SortTextsIgnoringCase", 3.0}});
+    const int result =
+        RunWithRatios(argc, argv,
+                      {{"GroupChange", "SortTextsIgnoringCase", 3.0},
+                       {"SortChange", "SortTextsIgnoringCase", 3.0},
+                       {"QuickSearchKeystrokeWhileSaving", "QuickSearchKeystroke", 2.0},
+                       {"SaveSnapshot", "FullSave", 0.25}});
     data.reset();
     return result;
 }

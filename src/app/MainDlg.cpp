@@ -84,7 +84,10 @@ CMainDlg::CMainDlg(platform::Prompter& prompter, platform::Desktop& desktop, QWi
     // ends the program.
     display_ = new CButtonDialog(prompter_, desktop_, surface_);
     display_->SetNeighbours(nameList_, groups_);
-    display_->SetCommandHandlers(hooks_.run, hooks_.enabled);
+    // A right click hands the shown entry over first, so the menu acts on what is seen.
+    display_->SetCommandHandlers(hooks_.run, hooks_.enabled, [this](const CEntry& shown) {
+        book_.Store().WorkingEntry() = shown;
+    });
     display_->hide();
     controls_[cmd::DisplayPane] = display_;
 }
@@ -269,11 +272,26 @@ void CMainDlg::OnCommand(int id) {
     (this->*(found->second))();
 }
 
+QString CMainDlg::DataFilePath(const QString& folder) {
+    return QDir(folder).absoluteFilePath(QStringLiteral("data.dat"));
+}
+
+void CMainDlg::BringToFront() {
+    // A dialog open over the window is what the user must see first.
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* target = modal != nullptr && modal != this ? modal : this;
+    if (!isVisible())
+        return; // not shown yet: the password comes first
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    target->raise();
+    target->activateWindow();
+}
+
 bool CMainDlg::OnInitDialog(const QString& folder) {
     PlaceWindow();
 
-    const QString path = QDir(folder).absoluteFilePath(QStringLiteral("data.dat"));
-    book_.UseFile(path); // a file that could not be created ends the program below
+    book_.UseFile(DataFilePath(folder)); // a file that could not be created ends the program below
     book_.LoadFileTrailer();
     if (!LoadSettings()) {
         finished_ = true;
@@ -337,6 +355,8 @@ void CMainDlg::SetSortMode(int mode) {
 void CMainDlg::FillNameList(int group) {
     const CGroupStore& store = book_.Store();
     nameList_->Model().SetItems(store.NameListContents(group), TextCodec(store.GetCodePage()));
+    // A refill leaves nothing selected, so the card shows nothing until a selection.
+    display_->hide();
 }
 
 void CMainDlg::UpdateCounts() {
@@ -363,6 +383,15 @@ void CMainDlg::RefreshGroupSelector() {
     groups_->setCurrentIndex(store.CurrentGroup());
 }
 
+int CMainDlg::SelectedPosition() const {
+    const int row = nameList_->CurrentRow();
+    return row < 0 ? 0 : nameList_->Model().Data(row) + 1;
+}
+
+void CMainDlg::BookChanged() {
+    book_.Changed();
+}
+
 void CMainDlg::ShowEntryAt(int pos) {
     for (int row = 0; row < nameList_->Model().Count(); ++row) {
         if (nameList_->Model().Data(row) == pos - 1) {
@@ -381,8 +410,10 @@ void CMainDlg::PlayAnimation() {
 
 void CMainDlg::OnSelectionChanged() {
     const int row = nameList_->CurrentRow();
-    if (row < 0)
+    if (row < 0) {
+        display_->hide();
         return;
+    }
     CGroupStore& store = book_.Store();
     const TextCodec codec(store.GetCodePage());
     ApplyDisplayStyle();
@@ -418,6 +449,7 @@ void CMainDlg::OnQuickSearchChanged(const QString& text) {
     quickSearchText_ = text.toUpper();
     if (quickSearchText_.isEmpty()) {
         nameList_->SelectRow(-1);
+        display_->hide();
         return;
     }
     const int row = nameList_->Model().FindPrefix(quickSearchText_);

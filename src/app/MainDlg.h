@@ -43,6 +43,10 @@ public:
     // folder (created when missing), trailer, settings, groups. False when the
     // program must end without showing the window.
     bool OnInitDialog(const QString& folder);
+    // The data file the program keeps in folder.
+    static QString DataFilePath(const QString& folder);
+    // Shows the window above the others, as a second start asks.
+    void BringToFront();
 
     // Runs a command by its number, if it is available now.
     void OnCommand(int id);
@@ -144,6 +148,10 @@ private:
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.
     void ShowEntryAt(int pos);
+    // The position of the selected entry in the current group, 0 when none is.
+    int SelectedPosition() const;
+    // A change the user completed: the book is saved soon.
+    void BookChanged();
 
     platform::Prompter& prompter_;
     platform::Desktop& desktop_;

@@ -32,15 +32,15 @@ void CMainDlg::OnAddEntry() {
     if (sheet.exec() != QDialog::Accepted)
         return;
     store.AddEntry(entry);
+    BookChanged();
     FillNameList(store.CurrentGroup());
     UpdateCounts();
     ShowEntryAt(1); // new entries go in front
 }
 
 void CMainDlg::OnEditEntry() {
-    const int row = nameList_->CurrentRow();
     CGroupStore& store = book_.Store();
-    const int pos = row < 0 ? 0 : nameList_->Model().Data(row) + 1;
+    const int pos = SelectedPosition();
     const CEntry* stored = store.Group(store.CurrentGroup()).EntryAt(pos);
     if (stored == nullptr) {
         // Nothing selected: there is no entry to edit.
@@ -54,6 +54,7 @@ void CMainDlg::OnEditEntry() {
     if (sheet.exec() != QDialog::Accepted)
         return;
     store.ReplaceEntry(pos, entry);
+    BookChanged();
     FillNameList(store.CurrentGroup());
     UpdateCounts();
     ShowEntryAt(pos);
@@ -79,6 +80,7 @@ void CMainDlg::OnDeleteGroup() {
 void CMainDlg::OnRenameGroup() {
     if (!groups::RunRenameGroup(book_, prompter_, this))
         return;
+    BookChanged();
     const CGroupStore& store = book_.Store();
     const int group = store.CurrentGroup();
     groups_->setItemText(group, TextCodec(store.GetCodePage()).ToUi(store.GroupName(group)));
@@ -114,6 +116,7 @@ void CMainDlg::OnFieldLabels() {
     if (editor.exec() != QDialog::Accepted)
         return;
     book_.Labels() = editor.Labels();
+    BookChanged();
     display_->SetLabels(book_.Labels());
     display_->update();
 }
@@ -132,6 +135,7 @@ void CMainDlg::OnSwapEntries() {
         editor.exec();
     }
     // However the editor closed, the lists may have changed.
+    BookChanged();
     FillNameList(book_.Store().CurrentGroup());
     UpdateCounts();
 }
@@ -149,22 +153,26 @@ void CMainDlg::OnDeleteEntry() {
         {QStringLiteral("Do you really want to delete [") + text + QStringLiteral("] ?"),
          QStringLiteral("Confirmation"), platform::Icon::Question, platform::Buttons::YesNo});
     CGroupStore& store = book_.Store();
-    const int pos = nameList_->Model().Data(row) + 1;
+    const int pos = SelectedPosition();
     const CEntry* entry = store.Group(store.CurrentGroup()).EntryAt(pos);
     // The "{ EMPTY }" item of an empty group stands for no entry: nothing to remove.
     if (answer == platform::Answer::Yes && entry != nullptr && !entry->IsPlaceholder()) {
         store.DeleteEntry(pos);
+        BookChanged();
         FillNameList(store.CurrentGroup());
-        display_->hide();
     }
     UpdateCounts();
 }
 
 void CMainDlg::ChangeSortMode(int mode) {
+    const int shown = display_->isHidden() ? 0 : SelectedPosition();
     SetSortMode(mode);
     FillNameList(book_.Store().CurrentGroup());
     UpdateCounts();
     StoreSortMode(mode);
+    // The same entry stays chosen in its new place, when the new order lists it.
+    if (shown > 0)
+        ShowEntryAt(shown);
 }
 
 void CMainDlg::OnSortByFirstName() {

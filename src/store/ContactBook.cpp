@@ -1,11 +1,17 @@
 #include "store/ContactBook.h"
 
+#include "platform/Prompter.h"
 #include "store/Scramble.h"
 
 CContactBook::CContactBook(platform::Prompter& prompter)
-    : prompter_(prompter), file_(QString(), prompter) {}
+    : prompter_(prompter), file_(QString(), prompter),
+      saver_(std::make_unique<CBackgroundSaver>(
+          [this] { return Snapshot(); },
+          [this](const CSaveReport& report) { BackgroundSaveFinished(report); })) {}
 
 bool CContactBook::UseFile(const QString& path) {
+    saver_->Wait();
+    saver_->MarkSaved(); // what was pending belongs to the file left behind
     file_.SetPath(path);
     if (file_.Exists())
         return true;
@@ -13,6 +19,7 @@ bool CContactBook::UseFile(const QString& path) {
 }
 
 bool CContactBook::LoadFileTrailer() {
+    saver_->Wait();
     datafile::CFileTrailer trailer;
     trailer.labels = labels_;
     trailer.groupName0 = store_.GroupName(0);
@@ -28,17 +35,55 @@ bool CContactBook::LoadFileTrailer() {
 }
 
 void CContactBook::LoadGroups() {
+    saver_->Wait();
     file_.LoadGroups(store_);
 }
 
-bool CContactBook::Save() {
+datafile::CFileTrailer CContactBook::Trailer() const {
     datafile::CFileTrailer trailer;
     trailer.password = password;
     Scramble(trailer.password, kPasswordShift);
     trailer.labels = labels_;
     trailer.groupName0 = store_.GroupName(0);
     trailer.groupName1 = store_.GroupName(1);
-    return file_.SaveDataFile(store_, trailer);
+    return trailer;
+}
+
+bool CContactBook::Save() {
+    saver_->Wait();
+    const CSaveReport report = file_.Write(store_, Trailer());
+    if (!report.ok) {
+        platform::Tell(prompter_, report.text, report.caption, platform::Icon::Stop);
+        failureTold_ = true;
+        return false;
+    }
+    failureTold_ = false;
+    saver_->MarkSaved();
+    return true;
+}
+
+void CContactBook::Changed() {
+    saver_->Schedule();
+}
+
+CBackgroundSaver::Job CContactBook::Snapshot() {
+    // Entries share their texts, so the copy costs little; the saving thread then
+    // owns it alone.
+    auto store = std::make_shared<const CGroupStore>(store_);
+    auto trailer = std::make_shared<const datafile::CFileTrailer>(Trailer());
+    CDataFile* file = &file_;
+    return [file, store, trailer] { return file->Write(*store, *trailer); };
+}
+
+void CContactBook::BackgroundSaveFinished(const CSaveReport& report) {
+    if (report.ok) {
+        failureTold_ = false;
+        return;
+    }
+    if (failureTold_)
+        return;
+    failureTold_ = true;
+    platform::Tell(prompter_, report.text, report.caption, platform::Icon::Stop);
 }
 
 std::string CountText(const CGroupList& list) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "store/BackgroundSaver.h"
 #include "store/DataFile.h"
 #include "store/FieldLabels.h"
 #include "store/GroupStore.h"
 
 #include <QString>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -22,13 +24,19 @@ public:
     const CGroupStore& Store() const { return store_; }
     CFieldLabels& Labels() { return labels_; }
     const CFieldLabels& Labels() const { return labels_; }
-    CDataFile& File() { return file_; }
     const QString& Path() const { return file_.Path(); }
 
     // The password in clear; empty when the file is not protected.
     std::string password;
     // Set when the file read had a password; cleared once the user gave it.
     bool passwordRequired = false;
+
+    // A change the user completed: the book is saved soon after, in the background.
+    // The first failure of such saves is told; later ones are not, until one succeeds.
+    void Changed();
+    // Changes that are not on disk yet.
+    bool HasUnsavedChanges() const { return saver_->HasUnsavedChanges(); }
+    CBackgroundSaver& Saver() { return *saver_; }
 
     // Points the book at a file; creates it (the starter file) when it does not
     // exist. False when it had to be created and could not be.
@@ -37,14 +45,22 @@ public:
     bool LoadFileTrailer();
     // Counts and loads the groups; a file that cannot be read ends the program.
     void LoadGroups();
-    // A full save: groups and trailer in one atomic replacement. Failures are told.
+    // A full save now: groups and trailer in one atomic replacement, after any save in
+    // the background has ended. Failures are told.
     bool Save();
 
 private:
+    datafile::CFileTrailer Trailer() const;
+    CBackgroundSaver::Job Snapshot();
+    void BackgroundSaveFinished(const CSaveReport& report);
+
     platform::Prompter& prompter_;
     CDataFile file_;
     CGroupStore store_;
     CFieldLabels labels_;
+    bool failureTold_ = false;
+    // Last, so that it ends, and its saving thread with it, before what it saves.
+    std::unique_ptr<CBackgroundSaver> saver_;
 };
 
 // " [empty]", " [1 entry]" or " [<n> entries]" for a group, as the name-list label

@@ -90,31 +90,27 @@ std::optional<CRawFile> CDataFile::ReadRaw() const {
     return raw;
 }
 
-bool CDataFile::CheckWritable() {
+CSaveReport CDataFile::CheckWritable() const {
     struct stat info {};
     const QByteArray name = QFile::encodeName(path_);
     if (::stat(name.constData(), &info) != 0) {
         if (errno == ENOENT)
-            return true; // the save creates it
-        platform::Tell(prompter_, QStringLiteral("Reading file failed."), kError,
-                       platform::Icon::Stop);
-        return false;
+            return {}; // the save creates it
+        return {false, QStringLiteral("Reading file failed."), kError};
     }
     // Read-only means no write permission bits at all; root would otherwise be let
     // through by access().
     const bool readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
                           (::access(name.constData(), W_OK) != 0 && errno != ENOENT);
     if (readOnly) {
-        platform::Tell(
-            prompter_,
-            QStringLiteral("File is set to Read-only, can't write the file.\nSave Failed."), kError,
-            platform::Icon::Stop);
-        return false;
+        return {false,
+                QStringLiteral("File is set to Read-only, can't write the file.\nSave Failed."),
+                kError};
     }
-    return true;
+    return {};
 }
 
-bool CDataFile::WriteAtomically(const std::function<bool(QSaveFile& file)>& write) {
+CSaveReport CDataFile::WriteAtomically(const std::function<bool(QSaveFile& file)>& write) const {
     QSaveFile file(path_);
     file.setDirectWriteFallback(false);
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -125,25 +121,34 @@ bool CDataFile::WriteAtomically(const std::function<bool(QSaveFile& file)>& writ
     if (!ok) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        platform::Tell(prompter_,
-                       QStringLiteral("Writing the file failed: %1\nSave Failed.").arg(reason),
-                       kError, platform::Icon::Stop);
-        return false;
+        return {false, QStringLiteral("Writing the file failed: %1\nSave Failed.").arg(reason),
+                kError};
     }
     const QFileInfo target(path_);
     SyncFolder(target.exists() ? QFileInfo(target.canonicalFilePath()).absolutePath()
                                : target.absolutePath());
-    return true;
+    return {};
+}
+
+bool CDataFile::Told(const CSaveReport& report) {
+    if (!report.ok)
+        platform::Tell(prompter_, report.text, report.caption, platform::Icon::Stop);
+    return report.ok;
 }
 
 bool CDataFile::CreateStarterFile() {
-    return WriteAtomically([](QSaveFile& file) { return WriteAll(file, datafile::StarterFile()); });
+    return Told(
+        WriteAtomically([](QSaveFile& file) { return WriteAll(file, datafile::StarterFile()); }));
 }
 
 bool CDataFile::SaveDataFile(const CGroupStore& store, const datafile::CFileTrailer& trailer) {
+    return Told(Write(store, trailer));
+}
+
+CSaveReport CDataFile::Write(const CGroupStore& store, const datafile::CFileTrailer& trailer) {
     kept_.reset();
-    if (!CheckWritable())
-        return false;
+    if (CSaveReport checked = CheckWritable(); !checked.ok)
+        return checked;
     return WriteAtomically([&store, &trailer](QSaveFile& file) {
         // Written a chunk at a time: the chunk stays in the cache and the book is
         // never held twice in memory.

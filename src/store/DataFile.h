@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/DataFileFormat.h"
+#include "store/SaveReport.h"
 
 #include <QString>
 #include <functional>
@@ -42,6 +43,9 @@ public:
     // Replaces the file with the store's groups and the trailer, both in one atomic
     // step: a failed save says so and leaves the old file as it was.
     bool SaveDataFile(const CGroupStore& store, const datafile::CFileTrailer& trailer);
+    // The same save, reporting instead of telling. May run on another thread while
+    // this thread calls no other member of this object.
+    CSaveReport Write(const CGroupStore& store, const datafile::CFileTrailer& trailer);
 
     // Counts and loads the groups. A file that cannot be read ends the program.
     // Reuses the bytes LoadFileTrailer read when the file has not changed since.
@@ -66,9 +70,10 @@ private:
     static std::optional<Identity> IdentityOf(const QString& path);
     static bool Same(const Identity& a, const Identity& b);
 
-    bool CheckWritable();
+    CSaveReport CheckWritable() const;
     // Replaces the file with what write puts into it, or leaves it as it was.
-    bool WriteAtomically(const std::function<bool(QSaveFile& file)>& write);
+    CSaveReport WriteAtomically(const std::function<bool(QSaveFile& file)>& write) const;
+    bool Told(const CSaveReport& report);
 
     QString path_;
     platform::Prompter& prompter_;

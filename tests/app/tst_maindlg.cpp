@@ -9,12 +9,15 @@
 #include "settings/Preferences.h"
 #include "settings/Profile.h"
 #include "settings/SettingsKey.h"
+#include "store/BackgroundSaver.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -346,6 +349,93 @@ private slots:
         const std::string saved = ReadBytes(session.Path());
         QVERIFY(saved.find(std::string("Barbara\x05"
                                        "MIT\x01Liskov")) != std::string::npos);
+    }
+
+    // What a kill would leave: each completed change is on disk without an exit.
+    void changesReachTheFileAsTheyAreMade() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        const auto onDisk = [&session](const char* text) {
+            return ReadBytes(session.Path()).find(text) != std::string::npos;
+        };
+        AnswerDialog("Edit Dialog", {{"1002", "Barbara"}, {"1003", "Liskov"}}, "1");
+        window.OnCommand(cmd::ButtonAdd);
+        QTRY_VERIFY(onDisk("Barbara"));
+        QVERIFY(ReadBytes(session.Path())
+                    .ends_with("\x0e"
+                               "Business")); // whole, with its trailer
+
+        session.prompter.answers.push_back(platform::Answer::Yes);
+        window.OnCommand(cmd::ButtonDelete); // the new entry is still selected
+        QTRY_VERIFY(!onDisk("Barbara"));
+
+        AnswerDialog("196", {{"1070", "Chess Club"}}, "1");
+        window.OnCommand(cmd::GroupRename);
+        QTRY_VERIFY(onDisk("Chess Club"));
+        QCOMPARE(session.prompter.Texts(),
+                 QStringList{"Do you really want to delete [Barbara Liskov] ?"});
+        QVERIFY(!window.Book().HasUnsavedChanges());
+    }
+
+    void failingSavesAsYouGoSaySoOnce() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        QSignalSpy saved(&window.Book().Saver(), &CBackgroundSaver::Saved);
+        orvtest::MakeReadOnly(session.Path());
+        for (const char* name : {"Barbara", "Edsger"}) {
+            AnswerDialog("Edit Dialog", {{"1002", name}}, "1");
+            window.OnCommand(cmd::ButtonAdd);
+            const int before = int(saved.count());
+            QTRY_COMPARE(saved.count(), before + 1);
+        }
+        const QStringList told{"File is set to Read-only, can't write the file.\nSave Failed."};
+        QCOMPARE(session.prompter.Texts(), told);
+        QVERIFY(window.Book().HasUnsavedChanges());
+
+        // Once the file can be written again, the next change saves everything.
+        orvtest::MakeWritable(session.Path());
+        AnswerDialog("Edit Dialog", {{"1002", "Niklaus"}}, "1");
+        window.OnCommand(cmd::ButtonAdd);
+        QTRY_VERIFY(!window.Book().HasUnsavedChanges());
+        const std::string saved2 = ReadBytes(session.Path());
+        for (const char* name : {"Barbara", "Edsger", "Niklaus"})
+            QVERIFY2(saved2.find(name) != std::string::npos, name);
+        QCOMPARE(session.prompter.Texts(), told);
+    }
+
+    // The card shows the selected entry of the current group, or nothing.
+    void cardFollowsTheSelection() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        QWidget* card = window.Control(cmd::DisplayPane);
+        auto* box = static_cast<QLineEdit*>(window.Control(cmd::QuickSearch));
+        QTest::keyClicks(box, "gr");
+        QVERIFY(card->isVisible());
+        QCOMPARE(window.Display().ShownEntry().GetFirstName(), std::string("Grace"));
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(session.List().CurrentRow(), -1);
+        QVERIFY(!card->isVisible());
+
+        // A new order keeps the shown entry chosen, in its new place.
+        QTest::keyClicks(box, "gr");
+        window.OnCommand(cmd::SortByLastName);
+        QCOMPARE(session.List().Model().Text(session.List().CurrentRow()),
+                 QString("Hopper, Grace"));
+        QVERIFY(card->isVisible());
+        QCOMPARE(window.Display().ShownEntry().GetFirstName(), std::string("Grace"));
+
+        // A right click hands the shown entry to the window before its menu opens.
+        window.Book().Store().WorkingEntry().Clear();
+        QTimer::singleShot(0, [&window] { window.Display().ContextMenu()->close(); });
+        window.Display().OpenContextMenu(QPoint(5, 5));
+        QCOMPARE(window.Book().Store().WorkingEntry().GetLastName(), std::string("Hopper"));
+
+        // The group editor may move the shown entry away: nothing stays chosen.
+        AnswerDialog("216", {}, "1");
+        window.OnCommand(cmd::GroupSwap);
+        QCOMPARE(session.List().CurrentRow(), -1);
+        QVERIFY(!card->isVisible());
     }
 
     void fieldLabelsReachTheCardAndTheFile() {

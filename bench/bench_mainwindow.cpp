@@ -176,7 +176,7 @@ BENCHMARK(SortChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(QuickSearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(QuickSearchKeystrokeWhileSaving)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveSnapshot)->Unit(benchmark::kMillisecond);
-BENCHMARK(FullSave)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FullSave)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

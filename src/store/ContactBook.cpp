@@ -31,14 +31,18 @@ void CContactBook::LoadGroups() {
     file_.LoadGroups(store_);
 }
 
-bool CContactBook::Save() {
+datafile::CFileTrailer CContactBook::TrailerToSave() const {
     datafile::CFileTrailer trailer;
     trailer.password = password;
     Scramble(trailer.password, kPasswordShift);
     trailer.labels = labels_;
     trailer.groupName0 = store_.GroupName(0);
     trailer.groupName1 = store_.GroupName(1);
-    return file_.SaveDataFile(store_, trailer);
+    return trailer;
+}
+
+bool CContactBook::Save() {
+    return file_.SaveDataFile(store_, TrailerToSave());
 }
 
 std::string CountText(const CGroupList& list) {

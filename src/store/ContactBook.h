@@ -39,6 +39,9 @@ public:
     void LoadGroups();
     // A full save: groups and trailer in one atomic replacement. Failures are told.
     bool Save();
+    // The trailer a save writes: the password scrambled, the labels, the fixed
+    // groups' names. With a copy of the store, what a save on another thread needs.
+    datafile::CFileTrailer TrailerToSave() const;
 
 private:
     platform::Prompter& prompter_;

@@ -39,7 +39,7 @@ void CContactBook::LoadGroups() {
     file_.LoadGroups(store_);
 }
 
-datafile::CFileTrailer CContactBook::Trailer() const {
+datafile::CFileTrailer CContactBook::TrailerToSave() const {
     datafile::CFileTrailer trailer;
     trailer.password = password;
     Scramble(trailer.password, kPasswordShift);
@@ -51,7 +51,7 @@ datafile::CFileTrailer CContactBook::Trailer() const {
 
 bool CContactBook::Save() {
     saver_->Wait();
-    const CSaveReport report = file_.Write(store_, Trailer());
+    const CSaveReport report = file_.Write(store_, TrailerToSave());
     if (!report.ok) {
         platform::Tell(prompter_, report.text, report.caption, platform::Icon::Stop);
         failureTold_ = true;
@@ -70,7 +70,7 @@ CBackgroundSaver::Job CContactBook::Snapshot() {
     // Entries share their texts, so the copy costs little; the saving thread then
     // owns it alone.
     auto store = std::make_shared<const CGroupStore>(store_);
-    auto trailer = std::make_shared<const datafile::CFileTrailer>(Trailer());
+    auto trailer = std::make_shared<const datafile::CFileTrailer>(TrailerToSave());
     CDataFile* file = &file_;
     return [file, store, trailer] { return file->Write(*store, *trailer); };
 }

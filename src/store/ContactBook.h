@@ -48,9 +48,11 @@ public:
     // A full save now: groups and trailer in one atomic replacement, after any save in
     // the background has ended. Failures are told.
     bool Save();
+    // The trailer a save writes: the password scrambled, the labels, the fixed
+    // groups' names. With a copy of the store, what a save on another thread needs.
+    datafile::CFileTrailer TrailerToSave() const;
 
 private:
-    datafile::CFileTrailer Trailer() const;
     CBackgroundSaver::Job Snapshot();
     void BackgroundSaveFinished(const CSaveReport& report);
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +18,29 @@
 namespace {
 
 const QString kError = QStringLiteral("Error");
+
+QString SystemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+CSaveReport WriteFailed(const QString& reason) {
+    return CSaveReport::Failed(
+        QStringLiteral("Writing the file failed: %1\nSave Failed.").arg(reason), kError);
+}
+
+// A file-size limit must fail the write rather than end the program with every
+// edit lost. Looked at before every save, as anything may set the default back;
+// a handler of the program's own is left alone.
+void IgnoreFileSizeSignal() {
+    struct sigaction now {};
+    if (::sigaction(SIGXFSZ, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) != 0 ||
+        now.sa_handler != SIG_DFL)
+        return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
 
 // Makes a rename in dir survive a power cut.
 void SyncFolder(const QString& dir) {
@@ -27,8 +51,61 @@ void SyncFolder(const QString& dir) {
     }
 }
 
+// A write cut short (a full disk, a size limit) returns what it wrote without an
+// error: writing the rest again is what makes the system tell why, and the file
+// keep the reason.
 bool WriteAll(QSaveFile& file, std::string_view bytes) {
-    return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    while (!bytes.empty()) {
+        const qint64 put = file.write(bytes.data(), qint64(bytes.size()));
+        if (put <= 0)
+            return false;
+        bytes.remove_prefix(std::size_t(put));
+    }
+    return true;
+}
+
+// Copies source to a new file target, which must not exist yet; the errno of the
+// first failure, 0 on success.
+int CopyNew(const QByteArray& source, const QByteArray& target) {
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    struct stat info {};
+    ::fstat(in, &info);
+    const int out =
+        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error = got < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; done < got && error == 0;) {
+            const ssize_t put = ::write(out, buffer + done, std::size_t(got - done));
+            if (put < 0 && errno != EINTR)
+                error = errno;
+            else if (put > 0)
+                done += put;
+        }
+        if (error != 0)
+            break;
+    }
+    if (error == 0 && ::fsync(out) != 0)
+        error = errno;
+    ::close(out);
+    ::close(in);
+    if (error != 0)
+        ::unlink(target.constData());
+    return error;
 }
 
 } // namespace
@@ -52,16 +129,28 @@ bool CDataFile::Same(const Identity& a, const Identity& b) {
            a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
-std::optional<CRawFile> CDataFile::ReadRaw() const {
-    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+std::optional<CRawFile> CDataFile::ReadRaw(ReadFailure* failure) const {
+    const auto fail = [failure](ReadFailure why) {
+        if (failure != nullptr)
+            *failure = why;
         return std::nullopt;
+    };
+    // Not blocking: opening a FIFO would wait for a writer that never comes.
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(ReadFailure::CannotOpen);
     struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return fail(ReadFailure::CannotOpen);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(ReadFailure::NotRegular);
+    }
     // One byte more than the size, so that the end shows without growing the buffer;
     // left uninitialised, as the read fills it.
-    std::size_t capacity = ::fstat(fd, &info) == 0 && info.st_size > 0
-                               ? std::size_t(info.st_size) + 1
-                               : std::size_t(1) << 16;
+    std::size_t capacity = info.st_size > 0 ? std::size_t(info.st_size) + 1 : std::size_t(1) << 16;
     CRawFile raw{pagememory::Buffer(capacity), 0};
     const auto grow = [&raw, &capacity](std::size_t bigger) {
         std::shared_ptr<char[]> bytes = pagememory::Buffer(bigger);
@@ -77,7 +166,7 @@ std::optional<CRawFile> CDataFile::ReadRaw() const {
             continue;
         if (got < 0) {
             ::close(fd);
-            return std::nullopt;
+            return fail(ReadFailure::CannotOpen);
         }
         if (got == 0)
             break;
@@ -96,33 +185,86 @@ CSaveReport CDataFile::CheckWritable() const {
     if (::stat(name.constData(), &info) != 0) {
         if (errno == ENOENT)
             return {}; // the save creates it
-        return {false, QStringLiteral("Reading file failed."), kError};
+        return CSaveReport::Failed(QStringLiteral("Reading file failed."), kError);
     }
     // Read-only means no write permission bits at all; root would otherwise be let
     // through by access().
     const bool readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
                           (::access(name.constData(), W_OK) != 0 && errno != ENOENT);
     if (readOnly) {
-        return {false,
-                QStringLiteral("File is set to Read-only, can't write the file.\nSave Failed."),
-                kError};
+        return CSaveReport::Failed(
+            QStringLiteral("File is set to Read-only, can't write the file.\nSave Failed."),
+            kError);
     }
     return {};
 }
 
-CSaveReport CDataFile::WriteAtomically(const std::function<bool(QSaveFile& file)>& write) const {
+QString CDataFile::FreeKeepName() const {
+    const QFileInfo file(path_);
+    const QString real = file.exists() ? file.canonicalFilePath() : file.absoluteFilePath();
+    for (int n = 1;; ++n) {
+        const QString name =
+            real + (n == 1 ? QStringLiteral(".damaged") : QStringLiteral(".damaged-%1").arg(n));
+        // A name that cannot even be looked at is given too: keeping under it says why.
+        struct stat info {};
+        if (::lstat(QFile::encodeName(name).constData(), &info) != 0)
+            return name;
+    }
+}
+
+std::optional<QString> CDataFile::KeepOriginal() const {
+    const QString real = QFileInfo(path_).canonicalFilePath();
+    if (real.isEmpty())
+        return std::nullopt; // gone: nothing left to keep
+    const QByteArray source = QFile::encodeName(real);
+    for (;;) {
+        const QString name = FreeKeepName();
+        const QByteArray target = QFile::encodeName(name);
+        // A second name for the same bytes: the replacing save gives the file new
+        // ones and leaves these to the kept name. Neither call overwrites a name
+        // that appeared meanwhile.
+        int error = ::link(source.constData(), target.constData()) == 0 ? 0 : errno;
+        if (error == EPERM || error == EMLINK || error == EXDEV || error == EOPNOTSUPP ||
+            error == ENOSYS)
+            error = CopyNew(source, target); // a file system without links
+        if (error == EEXIST)
+            continue;
+        if (error != 0) {
+            return QStringLiteral("Keeping the damaged original as %1 failed: %2\nSave Failed.")
+                .arg(name, SystemReason(error));
+        }
+        SyncFolder(QFileInfo(real).absolutePath());
+        return std::nullopt;
+    }
+}
+
+CSaveReport CDataFile::WriteAtomically(const std::function<bool(QSaveFile& file)>& write) {
+    IgnoreFileSizeSignal();
+    if (keepOriginal_) {
+        // Before anything is written: written in place, the original is gone at open.
+        if (const std::optional<QString> failed = KeepOriginal())
+            return CSaveReport::Failed(*failed, kError);
+        keepOriginal_ = false;
+    }
     QSaveFile file(path_);
-    file.setDirectWriteFallback(false);
+    file.setDirectWriteFallback(true);
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (ok)
         ok = write(file);
+    QString reason;
+    // Synced here and not only in commit(), which does not look at the outcome: a
+    // disk that fills up late says so only now.
+    if (ok && ::fsync(file.handle()) != 0) {
+        reason = SystemReason(errno);
+        ok = false;
+    }
     if (ok)
         ok = file.commit();
     if (!ok) {
-        const QString reason = file.errorString();
+        if (reason.isEmpty())
+            reason = file.errorString();
         file.cancelWriting();
-        return {false, QStringLiteral("Writing the file failed: %1\nSave Failed.").arg(reason),
-                kError};
+        return WriteFailed(reason);
     }
     const QFileInfo target(path_);
     SyncFolder(target.exists() ? QFileInfo(target.canonicalFilePath()).absolutePath()
@@ -177,15 +319,30 @@ void CDataFile::LoadGroups(CGroupStore& store) {
         }
         kept_.reset();
     }
+    ReadFailure failure = ReadFailure::CannotOpen;
     if (!raw) {
-        raw = ReadRaw();
+        raw = ReadRaw(&failure);
         if (raw)
             shape = datafile::MeasureData(raw->View());
     }
     if (!raw) {
-        platform::FailFatal(prompter_,
-                            QStringLiteral("Fatal error executing the program : can't open file"),
-                            QStringLiteral("Fatal Error"));
+        platform::FailFatal(
+            prompter_,
+            failure == ReadFailure::NotRegular
+                ? QStringLiteral("The data file %1 is not a regular file and cannot be read.")
+                      .arg(path_)
+                : QStringLiteral("Fatal error executing the program : can't open file"),
+            QStringLiteral("Fatal Error"));
+    }
+    // Looked at before loading, which rewrites the bytes.
+    keepOriginal_ = datafile::LooksDamaged(raw->View(), shape);
+    if (keepOriginal_) {
+        platform::Tell(prompter_,
+                       QStringLiteral("The data file %1 is damaged: not all of it could be "
+                                      "read.\nWhat could be read is shown. Before the book is "
+                                      "saved, the original file is kept as %2.")
+                           .arg(path_, FreeKeepName()),
+                       QStringLiteral("Orvanta"), platform::Icon::Warning);
     }
     store.SetCodePage(shape.utf8 ? CodePage::Utf8 : CodePage::Windows1252);
     store.Reset(shape.groupCount);

@@ -34,6 +34,7 @@ public:
     void SetPath(QString path) {
         path_ = std::move(path);
         kept_.reset();
+        keepOriginal_ = false;
     }
     bool Exists() const;
 
@@ -41,14 +42,17 @@ public:
     bool CreateStarterFile();
 
     // Replaces the file with the store's groups and the trailer, both in one atomic
-    // step: a failed save says so and leaves the old file as it was.
+    // step: a failed save says so and leaves the old file as it was. Only where the
+    // folder refuses a new file is a writable file written in place, without that.
     bool SaveDataFile(const CGroupStore& store, const datafile::CFileTrailer& trailer);
-    // The same save, reporting instead of telling. May run on another thread while
-    // this thread calls no other member of this object.
+    // The same save, giving its outcome back instead of telling the user.
+    // Any thread, while no other member of this object runs; no prompter, no GUI.
     CSaveReport Write(const CGroupStore& store, const datafile::CFileTrailer& trailer);
 
-    // Counts and loads the groups. A file that cannot be read ends the program.
-    // Reuses the bytes LoadFileTrailer read when the file has not changed since.
+    // Counts and loads the groups. A file that cannot be read, or is no regular file,
+    // ends the program. Reuses the bytes LoadFileTrailer read when the file has not
+    // changed since. A damaged file is loaded as far as it can be, with a warning,
+    // and the next save keeps its original beside it.
     void LoadGroups(CGroupStore& store);
 
     // Reads the trailer over the values given and gives every empty label and fixed
@@ -56,8 +60,14 @@ public:
     // sets passwordRequired. False when the file has no trailer (or cannot be read).
     bool LoadFileTrailer(datafile::CFileTrailer& trailer, bool& passwordRequired);
 
-    // The raw bytes, or nothing when the file cannot be read.
-    std::optional<CRawFile> ReadRaw() const;
+    enum class ReadFailure { CannotOpen, NotRegular };
+    // The raw bytes, or nothing when the file cannot be read. Only a regular file
+    // is read (a symlink to one is): a FIFO would block and a device never end.
+    std::optional<CRawFile> ReadRaw(ReadFailure* failure = nullptr) const;
+
+    // The name the original of this file is kept under when it is damaged: the
+    // first of "<file>.damaged", "<file>.damaged-2", ... not taken yet.
+    QString FreeKeepName() const;
 
 private:
     // What tells one version of the file from another.
@@ -71,8 +81,11 @@ private:
     static bool Same(const Identity& a, const Identity& b);
 
     CSaveReport CheckWritable() const;
-    // Replaces the file with what write puts into it, or leaves it as it was.
-    CSaveReport WriteAtomically(const std::function<bool(QSaveFile& file)>& write) const;
+    // Replaces the file with what write puts into it, or leaves it as it was. Where
+    // the folder refuses the temporary file, a writable file is written in place.
+    CSaveReport WriteAtomically(const std::function<bool(QSaveFile& file)>& write);
+    // Keeps the file as it is now under FreeKeepName(); the reason when it cannot.
+    std::optional<QString> KeepOriginal() const;
     bool Told(const CSaveReport& report);
 
     QString path_;
@@ -84,4 +97,6 @@ private:
         Identity identity;
     };
     std::optional<Kept> kept_;
+    // Set by a load that found the file damaged, until a save has kept it.
+    bool keepOriginal_ = false;
 };

@@ -284,6 +284,7 @@ CDataShape MeasureData(std::string_view raw) {
     std::size_t marks = 0;
     std::size_t dataSize = raw.size();
     std::size_t trailerMark = std::string_view::npos;
+    std::size_t firstMark = std::string_view::npos;
     bool inData = true;
     CUtf8Check utf8(raw);
     for (std::size_t block = 0; block < raw.size() && (inData || utf8.Valid());
@@ -302,16 +303,57 @@ CDataShape MeasureData(std::string_view raw) {
                 inData = false;
                 break;
             }
-            if (raw[at] == kGroupMark)
+            if (raw[at] == kGroupMark) {
                 ++marks;
-            else if (trailerMark == std::string_view::npos && StartsTrailer(raw, at))
-                trailerMark = at;
+            } else if (trailerMark == std::string_view::npos) {
+                if (firstMark == std::string_view::npos)
+                    firstMark = at;
+                if (StartsTrailer(raw, at))
+                    trailerMark = at;
+            }
         }
         if (high != 0 && utf8.Valid())
             utf8.Feed(block, high);
     }
     return {dataSize, int(std::max<std::size_t>(marks + 1, CGroupStore::kMinGroups)), trailerMark,
-            utf8.Valid()};
+            firstMark, utf8.Valid()};
+}
+
+// A file is whole when it has the shape the writer gives it, or the shape of a file
+// the writer was stopped in after a finished record:
+// - the group section is empty only in an empty file, and otherwise ends with a
+//   record's last delimiter (0x13): the writer writes whole records only, and a
+//   file cut inside one has lost the rest of its book, trailer and all;
+// - a trailer is what follows the first 0x0E, which must be able to start one (no
+//   text the writer writes holds a reserved byte), and holds exactly its eighteen
+//   0x0E and no other reserved byte: more are bytes after the trailer, fewer a
+//   trailer cut short, any other one a byte the loader reads as something else;
+// - nothing but 0x1A follows the first 0x1A (an old editor's end-of-file padding):
+//   anything else is data the loader never reaches.
+// So the starter file, a file saved without its trailer and every full save are
+// whole, and an empty file has nothing to lose.
+bool LooksDamaged(std::string_view raw, const CDataShape& shape) {
+    constexpr std::size_t npos = std::string_view::npos;
+    if (shape.dataSize < raw.size() && raw.find_first_not_of(kEndOfData, shape.dataSize) != npos)
+        return true;
+    if (shape.firstMark != shape.trailerMark)
+        return true;
+    const std::size_t groupsEnd = shape.trailerMark == npos ? shape.dataSize : shape.trailerMark;
+    if (groupsEnd == 0)
+        return shape.dataSize != 0;
+    if (raw[groupsEnd - 1] != kAfterNote)
+        return true;
+    if (shape.trailerMark == npos)
+        return false;
+    constexpr int kTrailerMarks = CFieldLabels::kCount + 3; // password, labels, two names
+    int marks = 0;
+    for (std::size_t at = shape.trailerMark; at < shape.dataSize; ++at) {
+        if (raw[at] == kTrailerMark)
+            ++marks;
+        else if (IsReservedByte(raw[at]))
+            return true;
+    }
+    return marks != kTrailerMarks;
 }
 
 int CountGroups(std::string_view raw) {

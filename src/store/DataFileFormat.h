@@ -89,9 +89,14 @@ struct CDataShape {
     // The first mark in the data part that can start a trailer (not one a damaged
     // byte put inside an entry).
     std::size_t trailerMark = std::string_view::npos;
+    // The first 0x0E in the data part, whether or not it can start a trailer.
+    std::size_t firstMark = std::string_view::npos;
     bool utf8 = true;
 };
 CDataShape MeasureData(std::string_view raw);
+// True when the file holds bytes the loader passes over or cannot place, so that a
+// save of what was loaded would lose them; the rules are at its definition.
+bool LooksDamaged(std::string_view raw, const CDataShape& shape);
 // The number of groups the file holds: one more than its 0x07 bytes, at least 2.
 int CountGroups(std::string_view raw);
 

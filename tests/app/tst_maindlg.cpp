@@ -374,7 +374,7 @@ private slots:
         QTRY_VERIFY(onDisk("Chess Club"));
         QCOMPARE(session.prompter.Texts(),
                  QStringList{"Do you really want to delete [Barbara Liskov] ?"});
-        QVERIFY(!window.Book().HasUnsavedChanges());
+        QTRY_VERIFY(!window.Book().HasUnsavedChanges()); // once the save's end is taken in
     }
 
     void failingSavesAsYouGoSaySoOnce() {
@@ -555,8 +555,10 @@ private slots:
         QDir(session.folder.path()).mkdir("data.dat"); // a folder where the file should be
         QVERIFY_THROWS_EXCEPTION(orvtest::FatalExit, session.Start());
         QCOMPARE(session.prompter.exitCode, std::optional<int>(-1));
+        // Not a file at all: said plainly rather than as a failed open.
         QCOMPARE(session.prompter.messages.back().text,
-                 QString("Fatal error executing the program : can't open file"));
+                 QString("The data file %1 is not a regular file and cannot be read.")
+                     .arg(session.Path()));
         QCOMPARE(session.prompter.messages.back().caption, QString("Fatal Error"));
     }
 

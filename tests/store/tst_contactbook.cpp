@@ -2,8 +2,10 @@
 #include "TestFiles.h"
 #include "store/ContactBook.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 
 using orvtest::FakePrompter;
 
@@ -39,6 +41,59 @@ private slots:
         QCOMPARE(again.Store().GroupName(1), std::string("Work"));
         QVERIFY(orvtest::ReadBytes(path).find("Secret 1") == std::string::npos);
         QVERIFY(prompter.messages.empty());
+    }
+
+    // What a save on another thread writes from a copy of the book is what the
+    // book's own save writes.
+    void saveOnAnotherThreadWritesTheSameFile() {
+        QTemporaryDir dir;
+        FakePrompter prompter;
+        CContactBook book(prompter);
+        QVERIFY(book.UseFile(dir.filePath("data.dat")));
+        book.LoadFileTrailer();
+        book.LoadGroups();
+        CEntry entry;
+        entry.SetFirstName("Ada");
+        QVERIFY(book.Store().AddEntry(entry));
+        book.password = "pw";
+        book.Labels().Set(CFieldLabels::City, "Town:");
+
+        const CGroupStore snapshot = book.Store();
+        const datafile::CFileTrailer trailer = book.TrailerToSave();
+        CDataFile other(dir.filePath("other.dat"), prompter);
+        CSaveReport report;
+        std::thread saver([&] { report = other.Write(snapshot, trailer); });
+        saver.join();
+        QVERIFY(report.ok);
+        QVERIFY(book.Save());
+        QCOMPARE(orvtest::ReadBytes(dir.filePath("other.dat")), orvtest::ReadBytes(book.Path()));
+        QVERIFY(prompter.messages.empty());
+    }
+
+    // One flipped byte ends the data early and hides the trailer: the book opens
+    // with what could be read, says so once, and its first save keeps the original
+    // with the password and labels the new file lacks.
+    void damagedBookAtStartKeepsItsOriginal() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("data.dat");
+        std::string original = orvtest::ReadBytes(orvtest::DataPath("usergroups.dat"));
+        original.insert(original.size() / 2, "\x1a");
+        original += orvtest::ReadBytes(orvtest::DataPath("trailer.dat"));
+        orvtest::WriteBytes(path, original);
+
+        FakePrompter prompter;
+        CContactBook book(prompter);
+        QVERIFY(book.UseFile(path));
+        QVERIFY(!book.LoadFileTrailer());
+        book.LoadGroups();
+        QCOMPARE(prompter.messages.size(), std::size_t(1));
+        QCOMPARE(prompter.messages[0].icon, platform::Icon::Warning);
+        QVERIFY(book.Save());
+        QVERIFY(book.Save());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"data.dat", "data.dat.damaged"}));
+        QCOMPARE(orvtest::ReadBytes(path + ".damaged"), original);
+        QCOMPARE(prompter.messages.size(), std::size_t(1));
     }
 
     void countText_data() {

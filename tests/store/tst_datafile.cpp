@@ -9,9 +9,16 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using orvtest::DataPath;
@@ -63,6 +70,64 @@ std::string Image(const CGroupStore& store, const datafile::CFileTrailer& traile
 std::string ImageAfterLoad(const std::string& bytes) {
     const CGroupStore store = orvtest::LoadedStore(bytes);
     return Image(store, Trailer(store));
+}
+
+// The uid and gid of a user who owns nothing here.
+constexpr uid_t kNobody = 65534;
+
+// How a save run in a child process ended.
+struct ChildSave {
+    bool exited = false; // false: killed by a signal
+    int exitCode = -1;
+    QString text; // the report's text, or what went wrong before the save
+};
+
+// Runs save in a child process and brings back its outcome. With dropPrivileges,
+// a child of root runs as kNobody (root ignores permission bits); a child of any
+// other user is refused them already. The exit code is 0 for a save that went
+// through, 1 for one that failed, 2 for a child that could not be set up.
+ChildSave SaveInChild(bool dropPrivileges, const std::function<CSaveReport()>& save) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        const auto finish = [&pipeFds](int code, const QString& text) {
+            const QByteArray bytes = text.toUtf8();
+            const ssize_t written =
+                ::write(pipeFds[1], bytes.constData(), std::size_t(bytes.size()));
+            ::_exit(written == bytes.size() ? code : 2);
+        };
+        if (dropPrivileges && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            finish(2, "could not drop privileges");
+        const CSaveReport report = save();
+        finish(report.ok ? 0 : 1, report.text);
+    }
+    ::close(pipeFds[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        text.append(buffer, got);
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ChildSave result;
+    result.exited = WIFEXITED(status);
+    result.exitCode = result.exited ? WEXITSTATUS(status) : -1;
+    result.text = QString::fromUtf8(text);
+    return result;
+}
+
+// The files of a folder, hidden ones too.
+QStringList FilesIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 } // namespace
@@ -299,6 +364,283 @@ private slots:
             (now == imageA ? sawA : sawB)++;
         }
         qInfo("old/new seen: %d/%d", sawA, sawB);
+    }
+
+    // The save that reports: the same checks and texts as the save that tells, and
+    // never a word to the user itself.
+    void writeReportsWithoutTelling_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("writable") << "report.dat" << false << true << QString();
+        QTest::newRow("read-only") << "report-ro.dat" << true << false
+                                   << "File is set to Read-only, can't write the file.\nSave "
+                                      "Failed.";
+        QTest::newRow("attributes unreadable")
+            << "report-plain/data.dat" << false << false << "Reading file failed.";
+    }
+    void writeReportsWithoutTelling() {
+        QFETCH(QString, name);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, ok);
+        QFETCH(QString, text);
+        WriteBytes(Path("report-plain"), "x"); // a file where a folder should be
+        if (!name.contains('/'))
+            WriteBytes(Path(name), datafile::StarterFile());
+        if (readOnly)
+            orvtest::MakeReadOnly(Path(name));
+        const std::string before = ReadBytes(Path(name));
+
+        FakePrompter prompter;
+        const CGroupStore store = BigStore("w", 12);
+        const CSaveReport report = CDataFile(Path(name), prompter).Write(store, Trailer(store));
+        QCOMPARE(report.ok, ok);
+        QCOMPARE(report.text, text);
+        QCOMPARE(report.caption, ok ? QString() : QStringLiteral("Error"));
+        QVERIFY(prompter.messages.empty());
+        COMPARE_BYTES(ReadBytes(Path(name)), ok ? Image(store, Trailer(store)) : before);
+    }
+
+    // A copy of the book saved on a thread of its own while the original changes.
+    void writeRunsOnAnotherThread() {
+        FakePrompter prompter;
+        CGroupStore store = BigStore("t", 4000);
+        const CGroupStore snapshot = store;
+        const datafile::CFileTrailer trailer = Trailer(snapshot, "pw");
+        CDataFile file(Path("thread.dat"), prompter);
+        CSaveReport report;
+        std::thread saver([&] { report = file.Write(snapshot, trailer); });
+        for (int i = 0; i < 200; ++i)
+            store.Group(1).RemoveAll();
+        saver.join();
+        QVERIFY(report.ok);
+        COMPARE_BYTES(ReadBytes(file.Path()), Image(snapshot, trailer));
+        QVERIFY(prompter.messages.empty());
+    }
+
+    // A writable file in a folder the user may not write to (a shared folder, one an
+    // administrator made) is saved in place; a folder that allows it keeps the
+    // atomic replacement (the tests above).
+    void lockedFolderSavesInPlace() {
+        const QString folder = Path("locked");
+        QVERIFY(QDir(dir_.path()).mkpath("locked"));
+        const QString path = folder + "/data.dat";
+        WriteBytes(path, datafile::StarterFile());
+        const bool root = ::geteuid() == 0;
+        QCOMPARE(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        if (root)
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+
+        const CGroupStore store = BigStore("l", 300);
+        const ChildSave result = SaveInChild(true, [&] {
+            // Only a folder that really refuses new files tests anything.
+            const QByteArray probe = QFile::encodeName(folder + "/probe");
+            const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (fd >= 0 || errno != EACCES)
+                return CSaveReport::Failed("the folder takes new files", {});
+            FakePrompter prompter;
+            return CDataFile(path, prompter).Write(store, Trailer(store));
+        });
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        QVERIFY2(result.exited && result.exitCode == 0, qPrintable(result.text));
+        COMPARE_BYTES(ReadBytes(path), Image(store, Trailer(store)));
+        QCOMPARE(FilesIn(folder), QStringList{"data.dat"});
+    }
+
+    // A file-size limit: the program lives on, the save says why it failed, and the
+    // old file stays. The child leaves the signal as it finds it: the store must
+    // keep it from ending the program by itself.
+    void sizeLimitFailsTheSaveAndSaysWhy() {
+        const QString path = Path("limited.dat");
+        WriteBytes(path, datafile::StarterFile());
+        const CGroupStore store = BigStore("z", 3000);
+        const ChildSave result = SaveInChild(false, [&] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            struct rlimit small {};
+            getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 64 * 1024;
+            if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+                return CSaveReport{true, "no size limit could be set", {}};
+            FakePrompter prompter;
+            return CDataFile(path, prompter).Write(store, Trailer(store));
+        });
+        QVERIFY2(result.exited, "the save ended the program");
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.text, QStringLiteral("Writing the file failed: %1\nSave Failed.")
+                                  .arg(QString::fromLocal8Bit(std::strerror(EFBIG))));
+        COMPARE_BYTES(ReadBytes(path), datafile::StarterFile());
+        QVERIFY(!FilesIn(dir_.path()).join(' ').contains("limited.dat."));
+    }
+
+    // A file the loader cannot read to its end is kept, byte for byte, before the
+    // first save replaces it, and the user hears of it once, when it is loaded.
+    void damagedFileKeepsItsOriginal_data() {
+        QTest::addColumn<QByteArray>("original");
+        QTest::addColumn<int>("keptBefore"); // kept copies of an earlier damage
+        const CGroupStore big = BigStore("d", 3000);
+        const std::string whole = Image(big, Trailer(big, "pw"));
+        std::string stray = whole;
+        stray[stray.size() / 2] = '\x1a';
+        QTest::newRow("stray end-of-data byte") << QByteArray::fromStdString(stray) << 0;
+        QTest::newRow("bytes after the trailer")
+            << QByteArray::fromStdString(whole + "\x0eextra\x07more") << 0;
+        QTest::newRow("cut inside a record")
+            << QByteArray::fromStdString(whole.substr(0, whole.size() / 3)) << 0;
+        QRandomGenerator random(7);
+        QByteArray noise(64 * 1024, '\0');
+        for (char& byte : noise)
+            byte = char(random.bounded(256));
+        QTest::newRow("random bytes") << noise << 0;
+        QTest::newRow("earlier copies kept") << QByteArray::fromStdString(stray) << 2;
+    }
+    void damagedFileKeepsItsOriginal() {
+        QFETCH(QByteArray, original);
+        QFETCH(int, keptBefore);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("data.dat");
+        WriteBytes(path, original.toStdString());
+        QStringList kept{"data.dat.damaged"};
+        for (int n = 2; n <= keptBefore + 1; ++n)
+            kept << QString("data.dat.damaged-%1").arg(n);
+        for (int n = 0; n < keptBefore; ++n)
+            WriteBytes(dir.filePath(kept[n]), "earlier " + std::to_string(n));
+
+        FakePrompter prompter;
+        CDataFile file(path, prompter);
+        datafile::CFileTrailer trailer;
+        bool required = false;
+        file.LoadFileTrailer(trailer, required);
+        CGroupStore store;
+        file.LoadGroups(store);
+        QCOMPARE(prompter.messages.size(), std::size_t(1));
+        const platform::MessageBox& warning = prompter.messages[0];
+        QCOMPARE(warning.icon, platform::Icon::Warning);
+        QCOMPARE(warning.caption, QStringLiteral("Orvanta"));
+        QVERIFY2(warning.text.contains(path) && warning.text.contains(dir.filePath(kept.last())),
+                 qPrintable(warning.text));
+
+        const std::string saved = Image(store, trailer);
+        QVERIFY(file.SaveDataFile(store, trailer));
+        COMPARE_BYTES(ReadBytes(path), saved);
+        COMPARE_BYTES(ReadBytes(dir.filePath(kept.last())), original.toStdString());
+        for (int n = 0; n < keptBefore; ++n)
+            COMPARE_BYTES(ReadBytes(dir.filePath(kept[n])), "earlier " + std::to_string(n));
+
+        // The book now on disk is whole: saving it again keeps nothing more.
+        store.Group(1).RemoveAll();
+        QVERIFY(file.SaveDataFile(store, trailer));
+        QCOMPARE(FilesIn(dir.path()), QStringList{"data.dat"} + kept);
+        QCOMPARE(prompter.messages.size(), std::size_t(1));
+    }
+
+    // Files the program writes, and files cut where the writer may stop, are never
+    // taken for damaged ones.
+    void wholeFileIsNeverKept_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const CGroupStore big = BigStore("c", 500);
+        std::string groupsOnly;
+        datafile::SaveDataFile(big, groupsOnly);
+        QTest::newRow("starter file") << QByteArray::fromStdString(datafile::StarterFile());
+        QTest::newRow("full save") << QByteArray::fromStdString(Image(big, Trailer(big, "pw")));
+        QTest::newRow("groups without trailer") << QByteArray::fromStdString(groupsOnly);
+        QTest::newRow("end-of-file padding")
+            << QByteArray::fromStdString(Image(big, Trailer(big)) + "\x1a\x1a");
+        QTest::newRow("empty file") << QByteArray();
+    }
+    void wholeFileIsNeverKept() {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("data.dat");
+        WriteBytes(path, bytes.toStdString());
+        FakePrompter prompter;
+        CDataFile file(path, prompter);
+        datafile::CFileTrailer trailer;
+        bool required = false;
+        file.LoadFileTrailer(trailer, required);
+        CGroupStore store;
+        file.LoadGroups(store);
+        QVERIFY(file.SaveDataFile(store, trailer));
+        QCOMPARE(FilesIn(dir.path()), QStringList{"data.dat"});
+        QVERIFY(prompter.messages.empty());
+    }
+
+    // Where a damaged original cannot be kept, the save does not replace it.
+    void damagedFileInLockedFolderIsNotReplaced() {
+        const QString folder = Path("locked-damaged");
+        QVERIFY(QDir(dir_.path()).mkpath("locked-damaged"));
+        const QString path = folder + "/data.dat";
+        const std::string damaged = datafile::StarterFile() + "\x1a" + "rest of the book";
+        WriteBytes(path, damaged);
+        QCOMPARE(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        if (::geteuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+
+        const ChildSave result = SaveInChild(true, [&] {
+            FakePrompter prompter;
+            CDataFile file(path, prompter);
+            CGroupStore store;
+            file.LoadGroups(store);
+            if (prompter.messages.size() != 1)
+                return CSaveReport::Failed("no warning at load", {});
+            return file.Write(store, Trailer(store));
+        });
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.text,
+                 QStringLiteral("Keeping the damaged original as %1 failed: %2\nSave Failed.")
+                     .arg(path + ".damaged", QString::fromLocal8Bit(std::strerror(EACCES))));
+        COMPARE_BYTES(ReadBytes(path), damaged);
+    }
+
+    // What is not a regular file is refused at once: a FIFO would block the start for
+    // ever, a device fill memory until the program dies.
+    void notRegularFileIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("folder") << "folder";
+    }
+    void notRegularFileIsRefused() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("data.dat");
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        else if (kind == "zero")
+            QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+        else
+            QVERIFY(QDir(dir.path()).mkdir("data.dat"));
+
+        ::alarm(15); // a hang ends the test instead of stalling it
+        FakePrompter prompter;
+        CDataFile file(path, prompter);
+        datafile::CFileTrailer trailer;
+        bool required = false;
+        QVERIFY(!file.LoadFileTrailer(trailer, required));
+        CGroupStore store;
+        QVERIFY_THROWS_EXCEPTION(FatalExit, file.LoadGroups(store));
+        ::alarm(0);
+        QCOMPARE(prompter.exitCode, std::optional<int>(-1));
+        QCOMPARE(
+            prompter.Texts(),
+            QStringList{QStringLiteral("The data file %1 is not a regular file and cannot be read.")
+                            .arg(path)});
+        QCOMPARE(prompter.messages[0].caption, QStringLiteral("Fatal Error"));
+        QCOMPARE(prompter.messages[0].icon, platform::Icon::Stop);
+    }
+
+    // A link to a regular file is read as that file.
+    void linkToRegularFileIsRead() {
+        FakePrompter prompter;
+        QVERIFY(QFile::link(DataPath("usergroups.dat"), Path("usergroups-link.dat")));
+        CGroupStore store;
+        CDataFile(Path("usergroups-link.dat"), prompter).LoadGroups(store);
+        QVERIFY(store.GetGroupCount() > 2);
+        QVERIFY(prompter.messages.empty());
     }
 };
 

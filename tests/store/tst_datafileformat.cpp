@@ -484,6 +484,61 @@ private slots:
         }
     }
 
+    // Damaged means the loader passes over bytes or places them where they were never
+    // written, so that saving what it loaded loses them. Whatever the writer writes,
+    // and a file cut right after a record, is whole.
+    void damageIsTold_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("damaged");
+        const auto row = [](const char* name, const std::string& bytes, bool damaged) {
+            QTest::newRow(name) << QByteArray::fromStdString(bytes) << damaged;
+        };
+        for (const char* name :
+             {"starter.dat", "trailer.dat", "usergroups.dat", "usergroups-saved.dat", "note.dat"})
+            row(name, ReadBytes(DataPath(name)), false);
+        const std::string full = ReadBytes(DataPath("trailer.dat"));
+        const std::string starter = StarterFile();
+        const std::size_t trailer = full.find('\x0e');
+        const std::string groups = full.substr(0, trailer);
+        row("empty", "", false);
+        row("groups without trailer", groups, false);
+        row("end-of-file padding", full + "\x1a\x1a\x1a", false);
+        row("empty trailer texts", groups + std::string(18, '\x0e'), false);
+
+        row("stray end-of-data byte", starter.substr(0, 5) + "\x1a" + starter.substr(5), true);
+        row("anything after end-of-file padding", full + "\x1a\x1a" + "x", true);
+        row("cut inside a record", starter.substr(0, starter.size() - 1), true);
+        row("cut inside the trailer", full.substr(0, full.rfind('\x0e')), true);
+        row("bytes after the trailer", full + "\x0e" + "more", true);
+        row("record after the trailer", full + starter, true);
+        row("group mark in the trailer", full + "\x07", true);
+        row("trailer mark inside a record", "A\x0e" + starter.substr(1) + full.substr(trailer),
+            true);
+        row("trailer alone", full.substr(trailer), true);
+        row("text alone", "just some text", true);
+    }
+    void damageIsTold() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, damaged);
+        const std::string_view raw(bytes.constData(), std::size_t(bytes.size()));
+        QCOMPARE(LooksDamaged(raw, MeasureData(raw)), damaged);
+    }
+
+    // Whatever book the writer is given, what it writes is whole, with its trailer
+    // or without: books loaded from damaged files included.
+    void writtenFilesAreNeverDamaged() {
+        for (const std::string& bytes : MutatedFiles(2000)) {
+            const Loaded loaded = Load(bytes);
+            std::string groups;
+            SaveDataFile(loaded.store, groups);
+            const std::string full = Save(loaded.store, loaded.trailer);
+            QVERIFY2(!LooksDamaged(groups, MeasureData(groups)),
+                     qPrintable(DescribeDifference(groups, {})));
+            QVERIFY2(!LooksDamaged(full, MeasureData(full)),
+                     qPrintable(DescribeDifference(full, {})));
+        }
+    }
+
     // The fast reading (in place, one walk over the control bytes) gives what the
     // plain reading gives, for good files, cut ones and damaged ones alike.
     void loaderAgreesWithPlainReading() {

@@ -385,23 +385,48 @@ void CMainDlg::RefreshGroupSelector() {
 
 int CMainDlg::SelectedPosition() const {
     const int row = nameList_->CurrentRow();
-    return row < 0 ? 0 : nameList_->Model().Data(row) + 1;
+    return row < 0 ? 0 : nameList_->Model().Position(row);
 }
 
-void CMainDlg::BookChanged() {
-    book_.Changed();
+void CMainDlg::SyncSelection() {
+    commands_.SetSelected(SelectedPosition());
+}
+
+bool CMainDlg::Apply(const CCommandOutcome& outcome) {
+    if (outcome.message)
+        prompter_.Message(*outcome.message);
+    if (outcome.changed)
+        book_.Changed();
+    const CGroupStore& store = book_.Store();
+    if (outcome.refresh & CCommandOutcome::GroupSelector)
+        RefreshGroupSelector();
+    if (outcome.refresh & CCommandOutcome::NameList) {
+        FillNameList(store.CurrentGroup());
+        UpdateCounts();
+    }
+    if (outcome.refresh & CCommandOutcome::GroupCommands)
+        UpdateGroupCommands();
+    if (outcome.refresh & CCommandOutcome::Card) {
+        display_->SetLabels(book_.Labels());
+        display_->SetGroupName(store.GroupName(store.CurrentGroup()));
+        display_->update();
+    }
+    if (outcome.select > 0) {
+        ShowEntryAt(outcome.select);
+    } else if (outcome.select == 0) {
+        nameList_->SelectRow(-1);
+        display_->hide();
+    }
+    return outcome.done;
 }
 
 void CMainDlg::ShowEntryAt(int pos) {
-    for (int row = 0; row < nameList_->Model().Count(); ++row) {
-        if (nameList_->Model().Data(row) == pos - 1) {
-            nameList_->SelectRow(row);
-            OnSelectionChanged();
-            return;
-        }
-    }
-    nameList_->SelectRow(-1);
-    display_->hide();
+    const int row = nameList_->Model().RowOf(pos);
+    nameList_->SelectRow(row);
+    if (row >= 0)
+        OnSelectionChanged();
+    else
+        display_->hide();
 }
 
 void CMainDlg::PlayAnimation() {
@@ -426,7 +451,7 @@ void CMainDlg::OnSelectionChanged() {
         remove->setEnabled(true);
     bool ok = false;
     store.Group(store.CurrentGroup())
-        .GetEntry(nameList_->Model().Data(row) + 1, store.WorkingEntry(), ok);
+        .GetEntry(nameList_->Model().Position(row), store.WorkingEntry(), ok);
     display_->SetEntry(store.WorkingEntry());
     display_->Place(CProfile());
     PlayAnimation();
@@ -434,15 +459,7 @@ void CMainDlg::OnSelectionChanged() {
 
 void CMainDlg::OnGroupChanged(int index) {
     PlayAnimation();
-    CGroupStore& store = book_.Store();
-    store.SetCurrentGroup(index);
-    FillNameList(store.CurrentGroup());
-    UpdateCounts();
-    UpdateGroupCommands();
-    display_->SetGroupName(store.GroupName(store.CurrentGroup()));
-    display_->update();
-    display_->hide();
-    nameList_->SelectRow(-1);
+    Apply(commands_.ChangeGroup(index));
 }
 
 void CMainDlg::OnQuickSearchChanged(const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BookCommands.h"
 #include "app/MainMenu.h"
 #include "groups/SearchHost.h"
 #include "mail/ComposeHost.h"
@@ -150,12 +151,16 @@ private:
     void ShowEntryAt(int pos);
     // The position of the selected entry in the current group, 0 when none is.
     int SelectedPosition() const;
-    // A change the user completed: the book is saved soon.
-    void BookChanged();
+    // Hands the list's selection to the commands before one runs.
+    void SyncSelection();
+    // Shows what a command did: its message, then what it changed, then the entry it
+    // selected. Returns whether the command was carried out.
+    bool Apply(const CCommandOutcome& outcome);
 
     platform::Prompter& prompter_;
     platform::Desktop& desktop_;
     CContactBook book_;
+    CBookCommands commands_{book_};
     CPreferences preferences_;
     QString quickSearchText_;
     bool finished_ = false;

@@ -25,39 +25,23 @@
 
 void CMainDlg::OnAddEntry() {
     PlayAnimation();
-    CGroupStore& store = book_.Store();
-    CEntry& entry = store.WorkingEntry();
-    entry.Clear();
-    CAddPS sheet(entry, book_.Labels(), TextCodec(store.GetCodePage()), prompter_, this);
+    CAddPS sheet(commands_.BeginAdd(), book_.Labels(), TextCodec(book_.Store().GetCodePage()),
+                 prompter_, this);
     if (sheet.exec() != QDialog::Accepted)
         return;
-    store.AddEntry(entry);
-    BookChanged();
-    FillNameList(store.CurrentGroup());
-    UpdateCounts();
-    ShowEntryAt(1); // new entries go in front
+    Apply(commands_.Added());
 }
 
 void CMainDlg::OnEditEntry() {
-    CGroupStore& store = book_.Store();
-    const int pos = SelectedPosition();
-    const CEntry* stored = store.Group(store.CurrentGroup()).EntryAt(pos);
-    if (stored == nullptr) {
-        // Nothing selected: there is no entry to edit.
-        prompter_.Message({QStringLiteral("You must select a name"), QStringLiteral("Opps..."),
-                           platform::Icon::None, platform::Buttons::Ok});
+    SyncSelection();
+    if (!Apply(commands_.BeginEdit()))
         return;
-    }
-    CEntry& entry = store.WorkingEntry();
-    entry = *stored;
-    CAddPS sheet(entry, book_.Labels(), TextCodec(store.GetCodePage()), prompter_, this);
+    CGroupStore& store = book_.Store();
+    CAddPS sheet(store.WorkingEntry(), book_.Labels(), TextCodec(store.GetCodePage()), prompter_,
+                 this);
     if (sheet.exec() != QDialog::Accepted)
         return;
-    store.ReplaceEntry(pos, entry);
-    BookChanged();
-    FillNameList(store.CurrentGroup());
-    UpdateCounts();
-    ShowEntryAt(pos);
+    Apply(commands_.Edited());
 }
 
 void CMainDlg::OnAddGroup() {
@@ -80,12 +64,7 @@ void CMainDlg::OnDeleteGroup() {
 void CMainDlg::OnRenameGroup() {
     if (!groups::RunRenameGroup(book_, prompter_, this))
         return;
-    BookChanged();
-    const CGroupStore& store = book_.Store();
-    const int group = store.CurrentGroup();
-    groups_->setItemText(group, TextCodec(store.GetCodePage()).ToUi(store.GroupName(group)));
-    display_->SetGroupName(store.GroupName(group));
-    display_->update();
+    Apply(commands_.GroupRenamed());
 }
 
 void CMainDlg::OnEmail() {
@@ -115,10 +94,7 @@ void CMainDlg::OnFieldLabels() {
     CFieldLabelDlg editor(book_.Labels(), TextCodec(book_.Store().GetCodePage()), prompter_, this);
     if (editor.exec() != QDialog::Accepted)
         return;
-    book_.Labels() = editor.Labels();
-    BookChanged();
-    display_->SetLabels(book_.Labels());
-    display_->update();
+    Apply(commands_.LabelsChanged(editor.Labels()));
 }
 
 void CMainDlg::OnFind() {
@@ -135,44 +111,29 @@ void CMainDlg::OnSwapEntries() {
         editor.exec();
     }
     // However the editor closed, the lists may have changed.
-    BookChanged();
-    FillNameList(book_.Store().CurrentGroup());
-    UpdateCounts();
+    Apply(commands_.GroupsEdited());
 }
 
 void CMainDlg::OnDeleteEntry() {
     PlayAnimation();
-    const int row = nameList_->CurrentRow();
-    if (row < 0) {
-        prompter_.Message({QStringLiteral("You must select a name"), QStringLiteral("Opps..."),
-                           platform::Icon::None, platform::Buttons::Ok});
+    SyncSelection();
+    CCommandOutcome question = commands_.BeginDelete();
+    if (!question.done) {
+        Apply(question);
         return;
     }
-    const QString text = nameList_->Model().Text(row);
-    const platform::Answer answer = prompter_.Message(
-        {QStringLiteral("Do you really want to delete [") + text + QStringLiteral("] ?"),
-         QStringLiteral("Confirmation"), platform::Icon::Question, platform::Buttons::YesNo});
-    CGroupStore& store = book_.Store();
-    const int pos = SelectedPosition();
-    const CEntry* entry = store.Group(store.CurrentGroup()).EntryAt(pos);
-    // The "{ EMPTY }" item of an empty group stands for no entry: nothing to remove.
-    if (answer == platform::Answer::Yes && entry != nullptr && !entry->IsPlaceholder()) {
-        store.DeleteEntry(pos);
-        BookChanged();
-        FillNameList(store.CurrentGroup());
-    }
+    const platform::Answer answer = prompter_.Message(*question.message);
+    Apply(commands_.Delete(answer));
     UpdateCounts();
 }
 
 void CMainDlg::ChangeSortMode(int mode) {
-    const int shown = display_->isHidden() ? 0 : SelectedPosition();
+    // The shown entry stays chosen in its new place, when the new order lists it.
+    commands_.SetSelected(display_->isHidden() ? 0 : SelectedPosition());
+    const CCommandOutcome outcome = commands_.ChangeSortMode(mode);
     SetSortMode(mode);
-    FillNameList(book_.Store().CurrentGroup());
-    UpdateCounts();
     StoreSortMode(mode);
-    // The same entry stays chosen in its new place, when the new order lists it.
-    if (shown > 0)
-        ShowEntryAt(shown);
+    Apply(outcome);
 }
 
 void CMainDlg::OnSortByFirstName() {

@@ -17,14 +17,7 @@ void CMainDlg::SelectGroup(int group) {
 
 void CMainDlg::SelectFoundEntry(int group, int position) {
     FillNameList(group);
-    int row = -1;
-    for (int r = 0; r < nameList_->Model().Count(); ++r) {
-        if (nameList_->Model().Data(r) == position - 1) {
-            row = r;
-            break;
-        }
-    }
-    nameList_->SelectRow(row);
+    nameList_->SelectRow(nameList_->Model().RowOf(position));
     OnSelectionChanged();
 }
 
@@ -46,7 +39,7 @@ std::optional<CEntry> CMainDlg::SelectedEntry() const {
         return std::nullopt;
     const CGroupStore& store = book_.Store();
     const CEntry* entry =
-        store.Group(store.CurrentGroup()).EntryAt(nameList_->Model().Data(row) + 1);
+        store.Group(store.CurrentGroup()).EntryAt(nameList_->Model().Position(row));
     if (entry == nullptr)
         return std::nullopt;
     return *entry;

@@ -23,6 +23,10 @@ public:
     QString Text(int row) const { return codec_.ToUi(items_[std::size_t(row)].text); }
     const std::string& Bytes(int row) const { return items_[std::size_t(row)].text; }
     int Data(int row) const { return items_[std::size_t(row)].data; }
+    // The position in the group of the entry a row stands for, and the way back (-1
+    // when no row stands for it).
+    int Position(int row) const { return items_[std::size_t(row)].Position(); }
+    int RowOf(int position) const { return RowOfPosition(items_, position); }
     int Count() const { return int(items_.size()); }
 
     // The first row whose text begins with prefix without regard to case; -1 for none.

@@ -77,8 +77,27 @@ bool SortsBefore(const SortRef& a, const SortRef& b) {
 
 } // namespace
 
-std::vector<CNameItem> CGroupStore::NameListContents(int group) const {
+int RowOfPosition(const std::vector<CNameItem>& items, int position) {
+    for (std::size_t row = 0; row < items.size(); ++row) {
+        if (items[row].Position() == position)
+            return int(row);
+    }
+    return -1;
+}
+
+std::optional<std::string> NameListText(const CEntry& entry, int sortMode) {
     using F = CEntry::Field;
+    if (sortMode == SortByCompany) {
+        if (entry.Get(F::CompanyName).empty())
+            return std::nullopt;
+        return std::string(entry.Get(F::CompanyName));
+    }
+    if (entry.Get(F::FirstName).empty() && entry.Get(F::LastName).empty())
+        return std::nullopt;
+    return sortMode == SortByLastName ? entry.GetListName() : entry.GetFullName();
+}
+
+std::vector<CNameItem> CGroupStore::NameListContents(int group) const {
     std::vector<CNameItem> items;
     const CGroupList& list = Group(group);
     if (list.IsEmpty()) {
@@ -88,21 +107,8 @@ std::vector<CNameItem> CGroupStore::NameListContents(int group) const {
     items.reserve(std::size_t(list.GetCount()));
     int data = 0;
     for (const CEntry& entry : list) {
-        const bool named = !entry.Get(F::FirstName).empty() || !entry.Get(F::LastName).empty();
-        switch (sortMode_) {
-        case SortByLastName:
-            if (named)
-                items.push_back({entry.GetListName(), data});
-            break;
-        case SortByFirstName:
-            if (named)
-                items.push_back({entry.GetFullName(), data});
-            break;
-        default:
-            if (!entry.Get(F::CompanyName).empty())
-                items.push_back({std::string(entry.Get(F::CompanyName)), data});
-            break;
-        }
+        if (std::optional<std::string> text = NameListText(entry, sortMode_))
+            items.push_back({std::move(*text), data});
         ++data;
     }
 

@@ -4,6 +4,7 @@
 #include "store/GroupList.h"
 #include "store/TextCodec.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,19 @@ struct CNameItem {
     std::string text;
     int data = 0;
     bool operator==(const CNameItem&) const = default;
+    // The position in its group of the entry the item stands for.
+    int Position() const { return data + 1; }
 };
 
+// The row of items that stands for the entry at position; -1 when none does.
+int RowOfPosition(const std::vector<CNameItem>& items, int position);
+
 enum SortMode { SortByLastName = 0, SortByFirstName = 1, SortByCompany = 2 };
+
+// What the name list shows for an entry in a sort mode, or nothing when that order
+// leaves it out: first-name and last-name order list only entries with a name,
+// company order only those with a company.
+std::optional<std::string> NameListText(const CEntry& entry, int sortMode);
 
 // All groups of the open data file and the state that goes with them. No widgets:
 // the main window owns one and shows what it holds.

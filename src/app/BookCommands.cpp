@@ -1,0 +1,114 @@
+#include "app/BookCommands.h"
+
+#include "store/TextCodec.h"
+
+namespace {
+
+CCommandOutcome Done(bool changed, unsigned refresh, int select) {
+    CCommandOutcome outcome;
+    outcome.done = true;
+    outcome.changed = changed;
+    outcome.refresh = refresh;
+    outcome.select = select;
+    return outcome;
+}
+
+} // namespace
+
+const CEntry* CBookCommands::SelectedEntry() const {
+    const CGroupStore& store = book_.Store();
+    return selected_ > 0 ? store.Group(store.CurrentGroup()).EntryAt(selected_) : nullptr;
+}
+
+CCommandOutcome CBookCommands::NothingSelected() const {
+    CCommandOutcome outcome;
+    outcome.message =
+        platform::MessageBox{QStringLiteral("You must select a name"), QStringLiteral("Opps..."),
+                             platform::Icon::None, platform::Buttons::Ok};
+    return outcome;
+}
+
+CEntry& CBookCommands::BeginAdd() {
+    CEntry& entry = Store().WorkingEntry();
+    entry.Clear();
+    return entry;
+}
+
+CCommandOutcome CBookCommands::Added() {
+    if (!Store().AddEntry(Store().WorkingEntry()))
+        return {};
+    // New entries go in front.
+    selected_ = 1;
+    return Done(true, CCommandOutcome::NameList, 1);
+}
+
+CCommandOutcome CBookCommands::BeginEdit() {
+    const CEntry* stored = SelectedEntry();
+    if (stored == nullptr)
+        return NothingSelected();
+    Store().WorkingEntry() = *stored;
+    return Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
+}
+
+CCommandOutcome CBookCommands::Edited() {
+    if (SelectedEntry() == nullptr || !Store().ReplaceEntry(selected_, Store().WorkingEntry()))
+        return {};
+    return Done(true, CCommandOutcome::NameList, selected_);
+}
+
+CCommandOutcome CBookCommands::BeginDelete() {
+    if (selected_ == 0)
+        return NothingSelected();
+    // The text the user sees in the list; an empty group's item stands for no entry.
+    const CEntry* entry = SelectedEntry();
+    std::optional<std::string> listed;
+    if (entry != nullptr)
+        listed = NameListText(*entry, Store().GetSortMode());
+    const std::string shown = listed.value_or(std::string(CEntry::kPlaceholderName));
+    CCommandOutcome outcome;
+    outcome.done = true;
+    outcome.message = platform::MessageBox{
+        QStringLiteral("Do you really want to delete [") +
+            TextCodec(Store().GetCodePage()).ToUi(shown) + QStringLiteral("] ?"),
+        QStringLiteral("Confirmation"), platform::Icon::Question, platform::Buttons::YesNo};
+    return outcome;
+}
+
+CCommandOutcome CBookCommands::Delete(platform::Answer answer) {
+    const CEntry* entry = SelectedEntry();
+    // The "{ EMPTY }" item of an empty group stands for no entry: nothing to remove.
+    if (answer != platform::Answer::Yes || entry == nullptr || entry->IsPlaceholder() ||
+        !Store().DeleteEntry(selected_))
+        return {};
+    selected_ = 0;
+    return Done(true, CCommandOutcome::NameList, 0);
+}
+
+CCommandOutcome CBookCommands::ChangeSortMode(int mode) {
+    Store().SetSortMode(mode);
+    return Done(false, CCommandOutcome::NameList, selected_);
+}
+
+CCommandOutcome CBookCommands::ChangeGroup(int group) {
+    Store().SetCurrentGroup(group);
+    selected_ = 0;
+    return Done(false,
+                CCommandOutcome::NameList | CCommandOutcome::GroupCommands | CCommandOutcome::Card,
+                0);
+}
+
+CCommandOutcome CBookCommands::LabelsChanged(const CFieldLabels& labels) {
+    book_.Labels() = labels;
+    return Done(true, CCommandOutcome::Card, CCommandOutcome::kKeepSelection);
+}
+
+CCommandOutcome CBookCommands::GroupRenamed() {
+    return Done(true, CCommandOutcome::GroupSelector | CCommandOutcome::Card,
+                CCommandOutcome::kKeepSelection);
+}
+
+CCommandOutcome CBookCommands::GroupsEdited() {
+    // Positions in the current group may have shifted: nothing stays selected.
+    selected_ = 0;
+    return Done(true, CCommandOutcome::NameList, 0);
+}

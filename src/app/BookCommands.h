@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/Prompter.h"
+#include "store/ContactBook.h"
+
+#include <optional>
+#include <string>
+
+// What a command did, for the window to show: a message, what to show anew and which
+// entry to select afterwards.
+struct CCommandOutcome {
+    // What the window must show anew.
+    enum Refresh : unsigned {
+        None = 0,
+        NameList = 1u << 0,      // the current group's list and its count
+        GroupSelector = 1u << 1, // the group selector's names and choice
+        GroupCommands = 1u << 2, // which group commands the current group allows
+        Card = 1u << 3,          // the card's labels and group name
+    };
+    static constexpr int kKeepSelection = -1;
+
+    // Carried out, or ready for its next step; false when refused or cancelled.
+    bool done = false;
+    // The book changed: it is to be saved.
+    bool changed = false;
+    unsigned refresh = None;
+    // Shown to the user first, when set.
+    std::optional<platform::MessageBox> message;
+    // After the refresh: the position of the entry to select and show in the current
+    // group, 0 for no selection, or kKeepSelection.
+    int select = kKeepSelection;
+};
+
+// The main window's commands on the open book, without the window. It keeps the
+// selected entry's position in the current group (the store keeps the current group,
+// the sort mode and the working entry) and tells what each command did. Commands that
+// ask the user through a dialog come in two steps: Begin... fills the working entry or
+// says why not; the second step takes the dialog's answer.
+class CBookCommands {
+public:
+    explicit CBookCommands(CContactBook& book) : book_(book) {}
+
+    CContactBook& Book() { return book_; }
+    CGroupStore& Store() { return book_.Store(); }
+
+    // The position of the name list's selected item in the current group; 0 when
+    // nothing is selected. An empty group's "{ EMPTY }" item is position 1 of no entry.
+    int Selected() const { return selected_; }
+    void SetSelected(int position) { selected_ = position; }
+    // The selected entry; nullptr when there is none.
+    const CEntry* SelectedEntry() const;
+
+    // Add: the working entry, emptied for the editor; Added once the editor said OK.
+    CEntry& BeginAdd();
+    CCommandOutcome Added();
+    // Edit: the selected entry in the working entry for the editor, or why not.
+    CCommandOutcome BeginEdit();
+    CCommandOutcome Edited();
+    // Delete: the question to ask about the selected entry, or why not; Delete with the
+    // answer.
+    CCommandOutcome BeginDelete();
+    CCommandOutcome Delete(platform::Answer answer);
+
+    // A new sort order; the selected entry stays selected where the order lists it.
+    CCommandOutcome ChangeSortMode(int mode);
+    // Another group chosen: nothing is selected in it.
+    CCommandOutcome ChangeGroup(int group);
+
+    // The field labels' editor said OK.
+    CCommandOutcome LabelsChanged(const CFieldLabels& labels);
+    // The current group was renamed.
+    CCommandOutcome GroupRenamed();
+    // The group editor closed: entries may have moved between any two groups.
+    CCommandOutcome GroupsEdited();
+
+private:
+    CCommandOutcome NothingSelected() const;
+
+    CContactBook& book_;
+    int selected_ = 0;
+};

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 data="${ORVANTA_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/Orvanta}"
 mkdir -p "$data"
 if [ ! -x "$root/build/bin/Orvanta" ]; then
-    echo "Orvanta: the main window is not built yet; ./scripts/test.sh runs what there is."
+    echo "Orvanta: the build did not produce build/bin/Orvanta; see the messages above." >&2
     exit 1
 fi
 cd "$data"

@@ -1,13 +1,5 @@
 #include "app/NameListModel.h"
 
-namespace {
-
-char UpperAscii(char ch) {
-    return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch;
-}
-
-} // namespace
-
 void CNameListModel::SetItems(std::vector<CNameItem> items, const TextCodec& codec) {
     beginResetModel();
     items_ = std::move(items);
@@ -50,7 +42,7 @@ int CNameListModel::FindPrefix(const QString& prefix) const {
                     plain = false;
                     break;
                 }
-                if (UpperAscii(text[i]) != wantedBytes[i]) {
+                if (AsciiUpper(text[i]) != wantedBytes[i]) {
                     same = false;
                     break;
                 }

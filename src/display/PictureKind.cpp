@@ -1,13 +1,14 @@
 #include "display/PictureKind.h"
 
+#include "store/TextCodec.h"
+
 namespace {
 
 bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size())
         return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] - 'A' + 'a') : text[i];
-        if (c != lower[i])
+        if (AsciiLower(text[i]) != lower[i])
             return false;
     }
     return true;

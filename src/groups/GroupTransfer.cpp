@@ -20,13 +20,9 @@ TransferResult Transfer(CGroupStore& store, int from, int to, int position, bool
 
     CEntry entry = *found;
     entry.SetGroupName(store.GroupName(to));
-    const bool replacePlaceholder = IsShownEmpty(target) && target.GetCount() == 1;
-    bool ok = false;
-    target.InsertEntry(1, std::move(entry), ok);
-    if (!ok)
+    if (!target.PutInFront(std::move(entry)))
         return TransferResult::NotInserted;
-    if (replacePlaceholder)
-        target.RemoveEntry(2, ok);
+    bool ok = false;
     if (move)
         source.RemoveEntry(position, ok);
     return TransferResult::Done;

@@ -1,5 +1,7 @@
 #include "groups/Search.h"
 
+#include "store/TextCodec.h"
+
 #include <QChar>
 #include <array>
 #include <cstring>
@@ -11,7 +13,7 @@ using ByteTable = std::array<char, 256>;
 ByteTable AsciiTable() {
     ByteTable table{};
     for (int b = 0; b < 256; ++b)
-        table[std::size_t(b)] = char(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+        table[std::size_t(b)] = AsciiUpper(char(b));
     return table;
 }
 

@@ -235,3 +235,14 @@ void CGroupList::RemoveAll() {
     cacheNode_ = nullptr;
     cachePos_ = 0;
 }
+
+bool CGroupList::PutInFront(CEntry entry) {
+    const bool replacePlaceholder = count_ == 1 && EntryAt(1)->IsPlaceholder();
+    bool ok = false;
+    InsertEntry(1, std::move(entry), ok);
+    if (ok && replacePlaceholder) {
+        bool removed = false;
+        RemoveEntry(2, removed);
+    }
+    return ok;
+}

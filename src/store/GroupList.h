@@ -46,6 +46,8 @@ public:
     // memory is left. Spares the loader two moves of every entry it reads.
     CEntry* InsertEmptyHead();
     void RemoveEntry(int pos, bool& ok);
+    // Puts the entry at position 1; the placeholder of an empty group gives way to it.
+    bool PutInFront(CEntry entry);
     void RemoveAll();
 
     class const_iterator {

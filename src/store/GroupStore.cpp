@@ -45,7 +45,7 @@ struct SortRef {
 };
 
 inline unsigned char FoldAscii(unsigned char ch) {
-    return ch >= 'A' && ch <= 'Z' ? static_cast<unsigned char>(ch - 'A' + 'a') : ch;
+    return static_cast<unsigned char>(AsciiLower(char(ch)));
 }
 
 inline unsigned char ByteAt(const SortRef& ref, std::uint32_t i) {
@@ -138,15 +138,7 @@ std::vector<CNameItem> CGroupStore::NameListContents(int group) const {
 
 bool CGroupStore::AddEntry(CEntry entry) {
     entry.SetGroupName(GroupName(current_));
-    CGroupList& list = Group(current_);
-    bool ok = false;
-    const bool replacePlaceholder = list.GetCount() == 1 && list.EntryAt(1)->IsPlaceholder();
-    list.InsertEntry(1, std::move(entry), ok);
-    if (ok && replacePlaceholder) {
-        bool removed = false;
-        list.RemoveEntry(2, removed);
-    }
-    return ok;
+    return Group(current_).PutInFront(std::move(entry));
 }
 
 bool CGroupStore::ReplaceEntry(int pos, CEntry entry) {

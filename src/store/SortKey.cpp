@@ -1,5 +1,7 @@
 #include "store/SortKey.h"
 
+#include "store/TextCodec.h"
+
 #include <QList>
 #include <QString>
 #include <array>
@@ -84,7 +86,7 @@ std::string NameSortKey(std::string_view text, CodePage page) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto ch = static_cast<unsigned char>(text[i]);
         if (ch < 0x80) {
-            const char lower = ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : char(ch);
+            const char lower = AsciiLower(char(ch));
             primary += lower;
             secondary += lower;
             continue;

@@ -18,6 +18,14 @@ bool IsValidUtf8(std::string_view bytes);
 // True when no byte is beyond ASCII.
 bool IsAscii(std::string_view bytes);
 
+// Case of the ASCII letters only; every other byte stays as it is.
+constexpr char AsciiUpper(char ch) {
+    return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch;
+}
+constexpr char AsciiLower(char ch) {
+    return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch;
+}
+
 // IsValidUtf8 fed 64 bytes at a time, for a pass over a file that looks at every
 // block anyway: only the bytes with the high bit set need looking at.
 class CUtf8Check {

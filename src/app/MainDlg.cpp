@@ -12,6 +12,7 @@
 #include "controls/ColorLabel.h"
 #include "controls/ColorRef.h"
 #include "controls/RepeatIconButton.h"
+#include "controls/TextBox.h"
 #include "display/ButtonDialog.h"
 #include "groups/GroupCommands.h"
 #include "mail/ComposeDlg.h"
@@ -169,7 +170,7 @@ void CMainDlg::CreateControls() {
     connect(groups_, &QComboBox::activated, this, &CMainDlg::OnGroupChanged);
     controls_[cmd::GroupSelector] = groups_;
 
-    quickSearch_ = new QLineEdit(surface_);
+    quickSearch_ = controls::NewTextBox(surface_);
     quickSearch_->setObjectName(QString::number(cmd::QuickSearch));
     quickSearch_->setGeometry(DialogRect(1, 59, 90, 12));
     quickSearch_->installEventFilter(this);

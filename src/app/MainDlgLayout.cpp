@@ -6,6 +6,7 @@
 #include "controls/AnimateCtrl.h"
 #include "controls/ColorRef.h"
 #include "settings/Profile.h"
+#include "settings/WindowGeometry.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -17,6 +18,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <climits>
 
 // Where the main window and its controls go, how it paints, and what it remembers
@@ -35,23 +37,32 @@ void CMainDlg::PlaceWindow() {
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
-    const int x = profile.ReadInt(QStringLiteral("x"), INT_MIN);
-    const int y = profile.ReadInt(QStringLiteral("y"), INT_MIN);
-    const int width = profile.ReadInt(QStringLiteral("width"), 460);
-    const int height = profile.ReadInt(QStringLiteral("height"), 420);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect desk = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
-    const QRect stored(x, y, width, height);
-    const bool coversScreen = x <= desk.left() && y <= desk.top() &&
-                              stored.right() + 1 >= desk.right() + 1 &&
-                              stored.bottom() + 1 >= desk.bottom() + 1;
-    if (x == INT_MIN || y == INT_MIN || coversScreen || width <= 0 || height <= 0) {
-        const QRect available = screen != nullptr ? screen->availableGeometry() : desk;
-        resize(kDefaultWidth, kDefaultHeight);
-        move(available.center() - QPoint(kDefaultWidth / 2, kDefaultHeight / 2));
+    StoredWindowRect stored;
+    stored.x = profile.ReadInt(QStringLiteral("x"), INT_MIN);
+    stored.y = profile.ReadInt(QStringLiteral("y"), INT_MIN);
+    stored.width = profile.ReadInt(QStringLiteral("width"), 460);
+    stored.height = profile.ReadInt(QStringLiteral("height"), 420);
+    stored.hasPosition = stored.x != INT_MIN && stored.y != INT_MIN;
+
+    QList<ScreenArea> screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary != nullptr)
+        screens.append({primary->geometry(), primary->availableGeometry()});
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            screens.append({screen->geometry(), screen->availableGeometry()});
+    }
+    // The frame is not known before the window is shown; the style's title bar is the
+    // nearest guess of the room it takes above the window.
+    const int titleRoom = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    if (const auto rect = UsableWindowRect(stored, screens, titleRoom)) {
+        setGeometry(*rect);
         return;
     }
-    setGeometry(stored);
+    const QRect available =
+        primary != nullptr ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
+    resize(kDefaultWidth, kDefaultHeight);
+    move(available.center() - QPoint(kDefaultWidth / 2, kDefaultHeight / 2));
 }
 
 void CMainDlg::WriteWindowState() {

@@ -1,5 +1,6 @@
 #include "app/PasswordDlg.h"
 
+#include "controls/TextBox.h"
 #include "platform/Prompter.h"
 
 #include <QDialogButtonBox>
@@ -16,7 +17,7 @@ CPasswordDlg::CPasswordDlg(std::string expected, std::function<std::string(const
     setWindowTitle(QStringLiteral("Orvanta"));
     label_ = new QLabel(QStringLiteral("Please enter your password"), this);
     label_->setObjectName(QStringLiteral("1089"));
-    edit_ = new QLineEdit(this);
+    edit_ = controls::NewTextBox(this);
     edit_->setObjectName(QStringLiteral("1070"));
     edit_->setEchoMode(QLineEdit::Password);
     auto* buttons = new QDialogButtonBox(this);

@@ -37,6 +37,16 @@ QString ResultText(const char (&text)[kDisplayResultTextSize]) {
     return QString::fromUtf8(text, qsizetype(strnlen(text, kDisplayResultTextSize)));
 }
 
+// A stored corner is taken only where the card could have been left: right of the
+// name list, below the group selector and inside the main window. Anything else (a
+// corner written before the card had a place, or by hand, or a window now smaller)
+// would cover the main window's controls or hide the card; the default place serves.
+QPoint UsableCorner(QPoint stored, QPoint limit, const QWidget* parent) {
+    const bool clear = stored.x() >= limit.x() && stored.y() >= limit.y();
+    const bool inside = parent == nullptr || parent->rect().contains(stored);
+    return clear && inside ? stored : limit;
+}
+
 } // namespace
 
 // The plug-in's handle on this window, alive for one paint.
@@ -177,21 +187,29 @@ QPoint CButtonDialog::DefaultCorner() const {
 
 void CButtonDialog::Place(const CProfile& profile) {
     const QPoint fallback = DefaultCorner();
-    const QPoint stored(profile.ReadInt(kKeyX, fallback.x()), profile.ReadInt(kKeyY, fallback.y()));
+    const QPoint stored =
+        UsableCorner({profile.ReadInt(kKeyX, fallback.x()), profile.ReadInt(kKeyY, fallback.y())},
+                     fallback, parentWidget());
     if (profile.ReadInt(kKeyMaximized, 0) == 1) {
         // Coming from the normal state, a later restore goes back to the stored place.
         if (!maximized_)
             corner_ = stored;
+        if (!placed_)
+            move(stored); // until the paint maximizes it
+        placed_ = true;
         SetMaximized(true);
         return;
     }
     move(stored);
+    placed_ = true;
     windowRect_ = geometry();
     update();
 }
 
 bool CButtonDialog::SavePlacement(CProfile& profile) const {
-    const QPoint corner = pos();
+    // Never placed, the card still has its creation rectangle at the origin; its place
+    // is the default one beside the name list.
+    const QPoint corner = placed_ ? pos() : DefaultCorner();
     bool written = profile.WriteInt(kKeyX.toLower(), corner.x());
     written = profile.WriteInt(kKeyY.toLower(), corner.y()) && written;
     return profile.WriteInt(kKeyMaximized, maximized_ ? 1 : 0) && written;

@@ -86,9 +86,12 @@ public:
 
     // At each selection: maximized when "DisplayMaximized" is 1, otherwise the corner
     // goes back to "Displayx", "Displayy" (beside the name list, below the group
-    // selector, when they are not stored). The next paint sizes the card.
+    // selector, when they are not stored). A stored corner over the name list, above
+    // that default place or outside the main window gives the default place. The next
+    // paint sizes the card.
     void Place(const CProfile& profile);
-    // At program end: the corner and the maximized state for the next run.
+    // At program end: the corner (the default place when the card was never placed)
+    // and the maximized state for the next run.
     bool SavePlacement(CProfile& profile) const;
 
     // What the last paint reported: areas in this window's coordinates, picture place,
@@ -145,6 +148,8 @@ private:
     // The window's rectangle in the parent, as the paint and the drag last saw it.
     QRect windowRect_;
     bool maximized_ = false;
+    // Whether the card was ever given its place; before that it sits at the origin.
+    bool placed_ = false;
 
     bool dragging_ = false;
     QPoint grab_;

@@ -1,5 +1,6 @@
 #include "editor/AddPP1.h"
 
+#include "controls/TextBox.h"
 #include "editor/TypedTextGuard.h"
 #include "platform/Prompter.h"
 
@@ -25,7 +26,7 @@ CAddPP1::CAddPP1(const CFieldLabels& labels, const TextCodec& codec, platform::P
         const EditorRow& info = kEditorRows[std::size_t(row)];
         auto* label = new QLabel(RowLabel(labels, row, codec), this);
         label->setObjectName(QString::number(info.labelId));
-        auto* edit = new QLineEdit(this);
+        auto* edit = controls::NewTextBox(this);
         edit->setObjectName(QString::number(info.editId));
         GuardTypedText(edit);
         label->setBuddy(edit);

@@ -1,5 +1,6 @@
 #include "groups/GroupNameDlg.h"
 
+#include "controls/TextBox.h"
 #include "editor/TypedTextGuard.h"
 #include "store/UnstorableQuestion.h"
 
@@ -17,7 +18,7 @@ CGroupNameDlg::CGroupNameDlg(std::string& text, const TextCodec& codec,
     setModal(true);
 
     auto* label = new QLabel(QStringLiteral("Group name :"), this);
-    edit_ = new QLineEdit(this);
+    edit_ = controls::NewTextBox(this);
     edit_->setObjectName(QStringLiteral("1070"));
     edit_->setMinimumWidth(220);
     GuardTypedText(edit_);

@@ -1,5 +1,6 @@
 #include "groups/SearchDlg.h"
 
+#include "controls/TextBox.h"
 #include "groups/SearchHost.h"
 
 #include <QButtonGroup>
@@ -18,7 +19,7 @@ CSearchDlg::CSearchDlg(CSearchHost& host, QWidget* parent) : QDialog(parent), ho
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* caption = new QLabel(QStringLiteral("Find what :"), this);
-    text_ = new QLineEdit(this);
+    text_ = controls::NewTextBox(this);
     text_->setObjectName(QStringLiteral("1043"));
     caption->setBuddy(text_);
 

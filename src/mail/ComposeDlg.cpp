@@ -1,5 +1,6 @@
 #include "mail/ComposeDlg.h"
 
+#include "controls/TextBox.h"
 #include "mail/AttachFilesDlg.h"
 #include "mail/ComposeHost.h"
 #include "mail/ComposeTexts.h"
@@ -109,11 +110,11 @@ void CComposeDlg::CreateControls() {
         return box;
     };
 
-    from_ = new QLineEdit(this);
+    from_ = controls::NewTextBox(this);
     remember(from_, 1023);
-    to_ = new QLineEdit(this);
+    to_ = controls::NewTextBox(this);
     remember(to_, 1024);
-    subject_ = new QLineEdit(this);
+    subject_ = controls::NewTextBox(this);
     remember(subject_, 1025);
     body_ = new QPlainTextEdit(this);
     remember(body_, 1026);

@@ -1,5 +1,6 @@
 #include "settings/FieldLabelDlg.h"
 
+#include "controls/TextBox.h"
 #include "store/UnstorableQuestion.h"
 
 #include <QFrame>
@@ -21,7 +22,7 @@ CFieldLabelDlg::CFieldLabelDlg(const CFieldLabels& labels, const TextCodec& code
     frame->setFrameShape(QFrame::StyledPanel);
     auto* rows = new QGridLayout(frame);
     for (int row = 1; row <= kRows; ++row) {
-        auto* box = new QLineEdit(frame);
+        auto* box = controls::NewTextBox(frame);
         box->setObjectName(QString::number(BoxId(row)));
         box->setMinimumWidth(300);
         rows->addWidget(new QLabel(tr("Field %1").arg(row), frame), row - 1, 0);

@@ -1,6 +1,7 @@
 #include "settings/SettingsDlg.h"
 
 #include "controls/ColorPickerButton.h"
+#include "controls/TextBox.h"
 #include "platform/Prompter.h"
 #include "settings/Preferences.h"
 #include "settings/SettingsKey.h"
@@ -85,9 +86,9 @@ void CSettingsDlg::CreateControls() {
     auto* mail = new QGroupBox(tr("Email Configuration"), this);
     auto* mailForm = new QFormLayout(mail);
     mailForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    userName_ = Named(new QLineEdit(mail), kUserName);
-    email_ = Named(new QLineEdit(mail), kEmail);
-    smtp_ = Named(new QLineEdit(mail), kSmtp);
+    userName_ = Named(controls::NewTextBox(mail), kUserName);
+    email_ = Named(controls::NewTextBox(mail), kEmail);
+    smtp_ = Named(controls::NewTextBox(mail), kSmtp);
     signature_ = Named(new QPlainTextEdit(mail), kSignature);
     for (QLineEdit* box : {userName_, email_, smtp_})
         box->setMinimumWidth(190);

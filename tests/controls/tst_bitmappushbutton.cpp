@@ -1,3 +1,4 @@
+#include "InkPixels.h"
 #include "PointerEvents.h"
 #include "controls/BitmapPushButton.h"
 
@@ -22,6 +23,7 @@ QPixmap Solid(const QColor& colour, int edge = 16) {
 }
 
 // The smallest rectangle holding every pixel of `colour`; null when there is none.
+// For the flat bitmaps; the caption's glyphs are anti-aliased.
 QRect Where(const QImage& image, const QColor& colour) {
     QRect found;
     for (int y = 0; y < image.height(); ++y)
@@ -29,6 +31,11 @@ QRect Where(const QImage& image, const QColor& colour) {
             if (image.pixelColor(x, y).rgb() == colour.rgb())
                 found |= QRect(x, y, 1, 1);
     return found;
+}
+
+// Where the caption shows `colour` over the button's face, whatever the font.
+QRect Caption(const QImage& image, const QColor& colour) {
+    return orvtest::InkArea(image, kFace, colour);
 }
 
 // A shown window with one tool button of 52 × 52 pixels, bitmaps in flat colours, and
@@ -79,8 +86,8 @@ private slots:
         QCOMPARE(shot.pixelColor(51, 51), kFace);
         QCOMPARE(w.BitmapColour(), kNormal);
         QCOMPARE(w.button->CurrentLook(), CBitmapPushButton::Look::Normal);
-        QVERIFY(!Where(shot, kWhite).isNull());
-        QVERIFY(Where(shot, kGreen).isNull());
+        QVERIFY(!Caption(shot, kWhite).isNull());
+        QVERIFY(Caption(shot, kGreen).isNull());
     }
 
     void hoverShowsHighlightAndGreenCaption() {
@@ -90,14 +97,14 @@ private slots:
         QVERIFY(w.button->IsHovered());
         QCOMPARE(w.button->CurrentLook(), CBitmapPushButton::Look::Highlight);
         QCOMPARE(w.BitmapColour(), kHighlight);
-        const QRect caption = Where(w.Shot(), kGreen);
+        const QRect caption = Caption(w.Shot(), kGreen);
         QVERIFY(!caption.isNull());
         QVERIFY2(caption.top() > 2 + 16, "the caption sits below the bitmap");
 
         w.MoveAway();
         QVERIFY(!w.button->IsHovered());
         QCOMPARE(w.BitmapColour(), kNormal);
-        QVERIFY(Where(w.Shot(), kGreen).isNull());
+        QVERIFY(Caption(w.Shot(), kGreen).isNull());
     }
 
     void focusUsesTheHighlightBitmapOnly() {
@@ -128,8 +135,8 @@ private slots:
         QSignalSpy clicks(w.button, &QAbstractButton::clicked);
         w.button->setEnabled(false);
         QCOMPARE(w.BitmapColour(), kDisabled);
-        QVERIFY(!Where(w.Shot(), kGrey).isNull());
-        QVERIFY(Where(w.Shot(), kWhite).isNull());
+        QVERIFY(!Caption(w.Shot(), kGrey).isNull());
+        QVERIFY(Caption(w.Shot(), kWhite).isNull());
         w.MoveOver();
         QTest::mouseClick(w.button, Qt::LeftButton);
         QTest::keyClick(&w.window, Qt::Key_A, Qt::AltModifier);
@@ -147,7 +154,7 @@ private slots:
         QTest::mousePress(w.button, Qt::LeftButton);
         const QImage pressed = w.Shot();
         QCOMPARE(Where(pressed, kNormal), resting.translated(1, 1));
-        QVERIFY2(Where(pressed, kGreen).isNull(), "no hover look while held");
+        QVERIFY2(Caption(pressed, kGreen).isNull(), "no hover look while held");
         QTest::mouseRelease(w.button, Qt::LeftButton);
         QCOMPARE(Where(w.Shot(), kHighlight), resting);
     }
@@ -242,7 +249,7 @@ private slots:
         PointerLeaves(button);
         const QImage shot = button->grab().toImage();
         const QRect bitmap = Where(shot, kNormal);
-        const QRect caption = Where(shot, kWhite);
+        const QRect caption = Caption(shot, kWhite);
         QCOMPARE(bitmap.size(), QSize(12, 12));
         QVERIFY(!caption.isNull());
         switch (mode) {

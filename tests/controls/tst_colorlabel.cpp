@@ -1,3 +1,4 @@
+#include "InkPixels.h"
 #include "controls/ColorLabel.h"
 
 #include <QFontDatabase>
@@ -15,14 +16,6 @@ public:
         return false;
     }
 };
-
-bool HasPixel(const QImage& image, const QColor& colour) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).rgb() == colour.rgb())
-                return true;
-    return false;
-}
 
 } // namespace
 
@@ -64,7 +57,7 @@ private slots:
 
         const QImage shot = label.grab().toImage();
         QCOMPARE(shot.pixelColor(shot.width() - 2, shot.height() - 2).rgb(), backColour.rgb());
-        QVERIFY2(HasPixel(shot, textColour), "no pixel of the text colour");
+        QVERIFY2(orvtest::HasInk(shot, backColour, textColour), "no pixel of the text colour");
     }
 
     void newTextColourIsPaintedAtOnce() {

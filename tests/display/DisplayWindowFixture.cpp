@@ -7,7 +7,7 @@ namespace orvtest {
 
 DisplayWindowFixture::DisplayWindowFixture(const QString& library) {
     profile = std::make_unique<CProfile>(folder.filePath(QStringLiteral("Orvanta.ini")));
-    main.resize(800, 600);
+    main.resize(kClientSize);
     nameList = new QWidget(&main);
     nameList->setGeometry(kNameList);
     groupSelector = new QWidget(&main);

@@ -18,6 +18,7 @@ namespace orvtest {
 struct DisplayWindowFixture {
     static constexpr QRect kNameList{4, 100, 150, 400};
     static constexpr QRect kGroupSelector{40, 60, 700, 24};
+    static constexpr QSize kClientSize{800, 600};
 
     explicit DisplayWindowFixture(const QString& library = QStringLiteral(ORV_DISPLAYER_PATH));
 

@@ -86,6 +86,7 @@ private slots:
     void placementFromTheProfile_data();
     void placementFromTheProfile();
     void storedMaximizedWinsOverARestore();
+    void placementBeforeAnySelectionIsTheDefault();
     void placementIsSavedForTheNextRun();
 };
 
@@ -481,6 +482,27 @@ void TestDisplayWindow::placementFromTheProfile_data() {
                                  << QList<int>{0, 500}
                                  << QPoint(500, 0) - QPoint(DisplayWindowFixture::Limit().x(), 0)
                                  << false;
+    // Corners the card could not have been left at give the default place.
+    const QPoint limit = DisplayWindowFixture::Limit();
+    const QSize client = DisplayWindowFixture::kClientSize;
+    const QStringList corner{"Displayx", "Displayy"};
+    QTest::newRow("origin, over the tool buttons")
+        << corner << QList<int>{0, 0} << QPoint(0, 0) << false;
+    QTest::newRow("negative") << corner << QList<int>{-40, -7} << QPoint(0, 0) << false;
+    QTest::newRow("over the name list")
+        << corner << QList<int>{limit.x() - 1, 300} << QPoint(0, 0) << false;
+    QTest::newRow("above the card's band")
+        << corner << QList<int>{400, limit.y() - 1} << QPoint(0, 0) << false;
+    QTest::newRow("far outside") << corner << QList<int>{100000, 100000} << QPoint(0, 0) << false;
+    QTest::newRow("right of the window")
+        << corner << QList<int>{client.width(), 300} << QPoint(0, 0) << false;
+    QTest::newRow("below the window")
+        << corner << QList<int>{400, client.height()} << QPoint(0, 0) << false;
+    QTest::newRow("exactly the default place")
+        << corner << QList<int>{limit.x(), limit.y()} << QPoint(0, 0) << false;
+    QTest::newRow("last pixel of the window")
+        << corner << QList<int>{client.width() - 1, client.height() - 1}
+        << QPoint(client.width() - 1, client.height() - 1) - limit << false;
 }
 
 void TestDisplayWindow::placementFromTheProfile() {
@@ -512,6 +534,28 @@ void TestDisplayWindow::storedMaximizedWinsOverARestore() {
 
     f.Select(FullEntry());
     QVERIFY(f.display->IsMaximized());
+}
+
+void TestDisplayWindow::placementBeforeAnySelectionIsTheDefault() {
+    DisplayWindowFixture f;
+    // Created at the origin and never shown: its place is still the one beside the list.
+    QVERIFY(f.display->SavePlacement(*f.profile));
+    CProfile reread(f.folder.filePath(QStringLiteral("Orvanta.ini")));
+    QCOMPARE(reread.ReadInt(QStringLiteral("displayx"), -1), DisplayWindowFixture::Limit().x());
+    QCOMPARE(reread.ReadInt(QStringLiteral("displayy"), -1), DisplayWindowFixture::Limit().y());
+    QCOMPARE(reread.ReadInt(QStringLiteral("DisplayMaximized"), -1), 0);
+    f.Select(FullEntry());
+    QCOMPARE(f.display->pos(), DisplayWindowFixture::Limit());
+
+    // Stored maximized and never painted: the restore place is saved, not the origin.
+    DisplayWindowFixture maximized;
+    maximized.profile->WriteInt(QStringLiteral("DisplayMaximized"), 1);
+    maximized.display->Place(*maximized.profile);
+    QVERIFY(maximized.display->SavePlacement(*maximized.profile));
+    QCOMPARE(maximized.profile->ReadInt(QStringLiteral("displayx"), -1),
+             DisplayWindowFixture::Limit().x());
+    QCOMPARE(maximized.profile->ReadInt(QStringLiteral("displayy"), -1),
+             DisplayWindowFixture::Limit().y());
 }
 
 void TestDisplayWindow::placementIsSavedForTheNextRun() {

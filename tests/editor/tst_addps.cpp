@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <string>
 
 using orvtest::FakePrompter;
 
@@ -319,6 +320,40 @@ private slots:
         QCOMPARE(editor.sheet->result(), int(QDialog::Rejected));
         QVERIFY(!editor.sheet->isVisible());
         QCOMPARE(editor.entry, editor.original);
+    }
+
+    // Qt's boxes cut at 32,767 characters unless told otherwise; opening and confirming
+    // an entry must not shorten a longer field, and typing goes on past that length.
+    void longFieldsKeepEveryCharacter_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("box");
+        QTest::newRow("street") << int(CEntry::Field::StreetAddress) << 1005;
+        QTest::newRow("homepage") << int(CEntry::Field::Homepage) << 1058;
+        QTest::newRow("picture path") << int(CEntry::Field::Picture) << 1074;
+        QTest::newRow("company, which OK watches") << int(CEntry::Field::CompanyName) << 1070;
+    }
+    void longFieldsKeepEveryCharacter() {
+        QFETCH(int, field);
+        QFETCH(int, box);
+        // Counting numbers rather than one letter: a cut anywhere changes the text.
+        std::string text = "/pictures/";
+        for (int i = 0; text.size() < 40000; ++i)
+            text += std::to_string(i) + ' ';
+        text.resize(40000);
+        CEntry handedIn = FullEntry();
+        handedIn.Set(CEntry::Field(field), text);
+
+        Editor unchanged(handedIn);
+        QCOMPARE(unchanged.Box(box)->text().size(), qsizetype(40000));
+        unchanged.ClickOk();
+        QCOMPARE(unchanged.sheet->result(), int(QDialog::Accepted));
+        QCOMPARE(unchanged.entry, handedIn);
+
+        Editor typed(handedIn);
+        typed.Type(box, "!");
+        typed.ClickOk();
+        QCOMPARE(typed.sheet->result(), int(QDialog::Accepted));
+        QCOMPARE(std::string(typed.entry.Get(CEntry::Field(field))), text + "!");
     }
 
     void browseFillsThePicture_data() {

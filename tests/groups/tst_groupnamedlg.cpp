@@ -73,6 +73,12 @@ private slots:
                                                                            "B\x18"
                                                                            "C")
                                                     << true << QByteArray("ABC");
+        // Longer than the 32,767 characters Qt's boxes keep by default.
+        const QByteArray longName = QByteArray("Club ").repeated(8000);
+        QTest::newRow("a long name, shown and taken whole")
+            << longName << int(CodePage::Utf8) << QString::fromLatin1(longName)
+            << QString::fromLatin1(QByteArray("Pals ").repeated(8000) + "!") << true
+            << QByteArray("Pals ").repeated(8000) + "!";
     }
     void dialogTakesAndGivesTheName() {
         QFETCH(QByteArray, initial);

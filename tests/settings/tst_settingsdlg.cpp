@@ -1,5 +1,6 @@
 #include "DesktopEntryReader.h"
 #include "FakePrompter.h"
+#include "InkPixels.h"
 #include "TestFiles.h"
 #include "controls/ColorPickerButton.h"
 #include "controls/ColorPopupDlg.h"
@@ -105,30 +106,27 @@ QString ExpectedDefaultFace() {
     return QFontInfo(QFont("Arial")).family().section(" [", 0, 0);
 }
 
-bool HasColour(const QImage& image, const QColor& colour) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).rgb() == colour.rgb())
-                return true;
-    return false;
-}
-
 QColor Qt(std::uint32_t ref) {
     return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
 }
 
 // The preview shows the background below its frame line, the name in the text
-// colour and the link in the link colour.
+// colour and the link in the link colour. Text in the background's own colour cannot
+// be seen at all.
 void CheckPreview(CSettingsPreview& preview, Stored colours) {
     const QImage image = preview.grab().toImage();
-    QCOMPARE(image.pixelColor(2, image.height() - 2).rgb(), Qt(colours.background).rgb());
-    QCOMPARE(image.pixelColor(2, 8).rgb(), Qt(colours.background).rgb());
+    const QColor background = Qt(colours.background);
+    QCOMPARE(image.pixelColor(2, image.height() - 2).rgb(), background.rgb());
+    QCOMPARE(image.pixelColor(2, 8).rgb(), background.rgb());
     const int lineHeight = preview.LinkPosition().y() - preview.NamePosition().y();
     const QImage name = image.copy(0, preview.NamePosition().y(), image.width(), lineHeight);
     const QImage link = image.copy(0, preview.LinkPosition().y(), image.width(), lineHeight);
-    QVERIFY(HasColour(name, Qt(colours.text)));
-    QVERIFY(!HasColour(name, Qt(colours.link)) || colours.link == colours.text);
-    QVERIFY(HasColour(link, Qt(colours.link)));
+    if (colours.text == colours.background)
+        QVERIFY(orvtest::OnlyBackground(name, background));
+    else
+        QVERIFY(orvtest::HasInk(name, background, Qt(colours.text)));
+    QVERIFY(!orvtest::HasInk(name, background, Qt(colours.link)) || colours.link == colours.text);
+    QVERIFY(orvtest::HasInk(link, background, Qt(colours.link)));
 }
 
 } // namespace

@@ -145,8 +145,9 @@ std::optional<CRawFile> CDataFile::ReadRaw(ReadFailure* failure) const {
         return fail(ReadFailure::CannotOpen);
     }
     if (!S_ISREG(info.st_mode)) {
+        // A folder keeps the message it has always had.
         ::close(fd);
-        return fail(ReadFailure::NotRegular);
+        return fail(S_ISDIR(info.st_mode) ? ReadFailure::CannotOpen : ReadFailure::NotRegular);
     }
     // One byte more than the size, so that the end shows without growing the buffer;
     // left uninitialised, as the read fills it.

@@ -62,7 +62,8 @@ public:
 
     enum class ReadFailure { CannotOpen, NotRegular };
     // The raw bytes, or nothing when the file cannot be read. Only a regular file
-    // is read (a symlink to one is): a FIFO would block and a device never end.
+    // is read (a symlink to one is): a FIFO would block and a device never end. A
+    // folder cannot be opened, anything else is not regular.
     std::optional<CRawFile> ReadRaw(ReadFailure* failure = nullptr) const;
 
     // The name the original of this file is kept under when it is damaged: the

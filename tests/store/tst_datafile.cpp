@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,6 +77,9 @@ std::string ImageAfterLoad(const std::string& bytes) {
 // The uid and gid of a user who owns nothing here.
 constexpr uid_t kNobody = 65534;
 
+// The caption of a report from a child that found the facility it needs missing.
+const QString kSkipped = QStringLiteral("skipped");
+
 // How a save run in a child process ended.
 struct ChildSave {
     bool exited = false; // false: killed by a signal
@@ -85,7 +90,8 @@ struct ChildSave {
 // Runs save in a child process and brings back its outcome. With dropPrivileges,
 // a child of root runs as kNobody (root ignores permission bits); a child of any
 // other user is refused them already. The exit code is 0 for a save that went
-// through, 1 for one that failed, 2 for a child that could not be set up.
+// through, 1 for one that failed, 2 for a child that could not be set up, 3 for
+// one whose report has the caption kSkipped.
 ChildSave SaveInChild(bool dropPrivileges, const std::function<CSaveReport()>& save) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
@@ -103,7 +109,7 @@ ChildSave SaveInChild(bool dropPrivileges, const std::function<CSaveReport()>& s
             (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             finish(2, "could not drop privileges");
         const CSaveReport report = save();
-        finish(report.ok ? 0 : 1, report.text);
+        finish(report.caption == kSkipped ? 3 : report.ok ? 0 : 1, report.text);
     }
     ::close(pipeFds[1]);
     QByteArray text;
@@ -123,6 +129,36 @@ ChildSave SaveInChild(bool dropPrivileges, const std::function<CSaveReport()>& s
     result.exitCode = result.exited ? WEXITSTATUS(status) : -1;
     result.text = QString::fromUtf8(text);
     return result;
+}
+
+// Mounts a file system of a few kilobytes on folder, seen by this process alone
+// (a mount namespace of its own, in a user namespace where not root). Empty on
+// success, else why not.
+QString MountSmallDisk(const QString& folder) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (uid != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return QString("no user namespace: %1").arg(std::strerror(errno));
+        const auto put = [](const char* file, const QByteArray& text) {
+            QFile map(file);
+            return map.open(QIODevice::WriteOnly) && map.write(text) == text.size();
+        };
+        if (!put("/proc/self/setgroups", "deny") ||
+            !put("/proc/self/uid_map",
+                 QByteArray::number(uid) + " " + QByteArray::number(uid) + " 1") ||
+            !put("/proc/self/gid_map",
+                 QByteArray::number(gid) + " " + QByteArray::number(gid) + " 1"))
+            return "no user mapping";
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+        return QString("no mount namespace: %1").arg(std::strerror(errno));
+    }
+    // Nothing mounted here may reach the rest of the system.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return QString("mounts stay shared: %1").arg(std::strerror(errno));
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
+        return QString("no tmpfs: %1").arg(std::strerror(errno));
+    return {};
 }
 
 // The files of a folder, hidden ones too.
@@ -474,6 +510,33 @@ private slots:
         QVERIFY(!FilesIn(dir_.path()).join(' ').contains("limited.dat."));
     }
 
+    // A disk that fills up: the save tells the system's reason, and the old file and
+    // nothing else stays on it.
+    void fullDiskFailsTheSaveAndSaysWhy() {
+        QVERIFY(QDir(dir_.path()).mkpath("small"));
+        const QString folder = Path("small");
+        const QString path = folder + "/data.dat";
+        const CGroupStore store = BigStore("n", 3000);
+        const ChildSave result = SaveInChild(false, [&] {
+            if (const QString missing = MountSmallDisk(folder); !missing.isEmpty())
+                return CSaveReport::Failed(missing, kSkipped);
+            WriteBytes(path, datafile::StarterFile());
+            FakePrompter prompter;
+            CSaveReport report = CDataFile(path, prompter).Write(store, Trailer(store));
+            if (ReadBytes(path) != datafile::StarterFile())
+                report.text += " (the old file changed)";
+            if (FilesIn(folder) != QStringList{"data.dat"})
+                report.text += " (left: " + FilesIn(folder).join(' ') + ")";
+            return report;
+        });
+        if (result.exitCode == 3)
+            QSKIP(qPrintable("no small disk can be had here: " + result.text));
+        QVERIFY(result.exited);
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.text, QStringLiteral("Writing the file failed: %1\nSave Failed.")
+                                  .arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    }
+
     // A file the loader cannot read to its end is kept, byte for byte, before the
     // first save replaces it, and the user hears of it once, when it is loaded.
     void damagedFileKeepsItsOriginal_data() {
@@ -599,12 +662,16 @@ private slots:
     // ever, a device fill memory until the program dies.
     void notRegularFileIsRefused_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("FIFO") << "fifo";
-        QTest::newRow("link to /dev/zero") << "zero";
-        QTest::newRow("folder") << "folder";
+        QTest::addColumn<QString>("text"); // %1 the path
+        const QString notRegular = "The data file %1 is not a regular file and cannot be read.";
+        QTest::newRow("FIFO") << "fifo" << notRegular;
+        QTest::newRow("link to /dev/zero") << "zero" << notRegular;
+        QTest::newRow("folder") << "folder"
+                                << "Fatal error executing the program : can't open file";
     }
     void notRegularFileIsRefused() {
         QFETCH(QString, kind);
+        QFETCH(QString, text);
         QTemporaryDir dir;
         const QString path = dir.filePath("data.dat");
         const QByteArray name = QFile::encodeName(path);
@@ -625,10 +692,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(FatalExit, file.LoadGroups(store));
         ::alarm(0);
         QCOMPARE(prompter.exitCode, std::optional<int>(-1));
-        QCOMPARE(
-            prompter.Texts(),
-            QStringList{QStringLiteral("The data file %1 is not a regular file and cannot be read.")
-                            .arg(path)});
+        QCOMPARE(prompter.Texts(), QStringList{text.contains("%1") ? text.arg(path) : text});
         QCOMPARE(prompter.messages[0].caption, QStringLiteral("Fatal Error"));
         QCOMPARE(prompter.messages[0].icon, platform::Icon::Stop);
     }

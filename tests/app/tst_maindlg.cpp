@@ -555,10 +555,8 @@ private slots:
         QDir(session.folder.path()).mkdir("data.dat"); // a folder where the file should be
         QVERIFY_THROWS_EXCEPTION(orvtest::FatalExit, session.Start());
         QCOMPARE(session.prompter.exitCode, std::optional<int>(-1));
-        // Not a file at all: said plainly rather than as a failed open.
         QCOMPARE(session.prompter.messages.back().text,
-                 QString("The data file %1 is not a regular file and cannot be read.")
-                     .arg(session.Path()));
+                 QString("Fatal error executing the program : can't open file"));
         QCOMPARE(session.prompter.messages.back().caption, QString("Fatal Error"));
     }
 

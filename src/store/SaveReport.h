@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <utility>
 
 // How a save went. On failure, the text and caption the user must see; the box
 // always carries the stop icon.

@@ -34,6 +34,8 @@ inline constexpr std::string_view kNoSubject = "No Subject";
 
 inline constexpr std::string_view kFileCannotBeOpened =
     "File cannot be opened.\nMake sure this file is not being accessed by other applications.";
+// After kFileCannotBeOpened: the file's quoted path follows.
+inline constexpr std::string_view kTheFile = "\n\nFile: ";
 inline constexpr std::string_view kCannotConnect =
     "Cannt connect to SMTP server.\nPossible reasons:\n\n1. You are not connected to "
     "Internet.\n2. SMTP address is incorrect.\n3. Timeout when connecting to SMTP.\n\nPlease "

@@ -2,6 +2,7 @@
 
 #include "mail/ComposePlan.h"
 #include "mail/ComposeTexts.h"
+#include "mail/Mailbox.h"
 #include "mail/OutgoingMail.h"
 #include "mail/SendProgress.h"
 
@@ -38,7 +39,8 @@ bool RunSendJob(const CSendRequest& request, CSendProgress& progress, const CTel
     for (const QString& path : request.attachments) {
         auto attachment = std::make_unique<CEncodedAttachment>();
         if (!attachment->LoadFromFile(path)) {
-            tell(Text(composetext::kFileCannotBeOpened));
+            tell(Text(composetext::kFileCannotBeOpened) + Text(composetext::kTheFile) + "\"" +
+                 VisibleText(attachment->Path()) + "\"");
             return false;
         }
         mail.AddAttachment(std::move(attachment));

@@ -348,10 +348,19 @@ bool CSmtpLink::Deliver(COutgoingMail& mail, CSendProgress& progress) {
     }
     if (!SendRaw("DATA\r\n") || !AwaitReply(354))
         return false;
-
     // From here on the server takes every line as message text: after a failure a
     // QUIT would only become part of it, so the connection is dropped instead and
-    // the server throws the unfinished message away.
+    // the server throws the unfinished message away. That holds for an exception
+    // (memory running out) too, or the link's destructor would say QUIT.
+    try {
+        return WriteMessageText(mail, progress);
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+}
+
+bool CSmtpLink::WriteMessageText(COutgoingMail& mail, CSendProgress& progress) {
     const auto failInData = [this](std::string_view message) {
         if (!message.empty())
             Tell(message);

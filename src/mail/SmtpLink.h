@@ -81,6 +81,8 @@ public:
 private:
     enum class IoResult { Done, TimedOut, Failed };
 
+    // Everything after DATA: the header block, the text part and the attachments.
+    bool WriteMessageText(COutgoingMail& mail, CSendProgress& progress);
     // One chunk written whole; a failure is told.
     bool WriteChunk(std::string_view chunk);
     // The bar and status for written of total bytes; false once the user cancelled.

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <chrono>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -77,6 +79,12 @@ QString Unreadable(const QString& path) {
            QStringLiteral("\" could not be read to its end, so the mail was not sent.\n\nMake "
                           "sure the file is still there and is not being changed while it is "
                           "sent, and try again.");
+}
+
+QString Unexpected(const QString& what) {
+    return QStringLiteral("Sending the message failed on an unexpected error, so it was not "
+                          "sent.") +
+           what + QStringLiteral("\n\nPlease try again.");
 }
 
 bool SawStatus(const RecordingProgress& progress, std::string_view prefix) {
@@ -246,6 +254,65 @@ private slots:
                           sent);
         QVERIFY(received.substr(data + partStart.size()) == sent);
         QVERIFY(server.ScriptCompleted());
+    }
+
+    // Anything thrown on the sending thread ends the send, not the program: the user
+    // is told, the job reports failure, and a connection in the middle of the data
+    // is dropped, not left to say QUIT into the message text.
+    void exceptionFailsTheSend_data() {
+        QTest::addColumn<QString>("where"); // the status the exception comes at
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("expected");
+        const QString connecting = Q(composetext::kStatusConnecting);
+        const QString data = QStringLiteral("Sending Attachments: ");
+        QTest::newRow("memory runs out before connecting")
+            << connecting << 0 << Q(composetext::kOutOfMemory);
+        QTest::newRow("memory runs out in the data") << data << 0 << Q(composetext::kOutOfMemory);
+        QTest::newRow("a library error in the data")
+            << data << 1 << Unexpected(QStringLiteral("\n\n(disk on fire)"));
+        QTest::newRow("something that is no exception class") << data << 2 << Unexpected(QString());
+    }
+    void exceptionFailsTheSend() {
+        QFETCH(QString, where);
+        QFETCH(int, kind);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        orvtest::WriteBytes(dir.filePath(QStringLiteral("a.bin")), std::string(100000, 'a'));
+        ScriptedServer server;
+        server.GreetUpToData(1).ReadToClose().Start();
+        CSendRequest request = Request(server.Port());
+        request.attachments = {dir.filePath(QStringLiteral("a.bin"))};
+        HookedProgress progress(where.toStdString(), [kind] {
+            if (kind == 0)
+                throw std::bad_alloc();
+            if (kind == 1)
+                throw std::runtime_error("disk on fire");
+            throw 42;
+        });
+        Told told;
+        QVERIFY(!RunSendJob(request, progress, told.Sink(), 0ms));
+        QCOMPARE(told.texts, QStringList{expected});
+        if (where == QStringLiteral("Sending Attachments: ")) {
+            const std::string received = server.Received();
+            QVERIFY(received.find("filename=a.bin\r\n\r\n") != std::string::npos);
+            QVERIFY(received.find("\r\n.\r\n") == std::string::npos);
+            QVERIFY(received.find("QUIT") == std::string::npos);
+        }
+    }
+
+    // Memory so short that even telling the user fails: the send still just fails.
+    void exceptionWhileTellingStillFails() {
+        QuietListener listener;
+        HookedProgress progress({}, [] { throw std::bad_alloc(); });
+        int asked = 0;
+        const CTellUser tell = [&asked](const std::string&) {
+            ++asked;
+            throw std::bad_alloc();
+        };
+        QVERIFY(!RunSendJob(Request(listener.Port()), progress, tell, 0ms));
+        QCOMPARE(asked, 1);
+        QVERIFY(!listener.WasContacted());
     }
 
     // No server: only the advice, no empty box for a reply that never came. A

@@ -162,7 +162,7 @@ bool ScriptedServer::Skim(int fd, std::size_t kept) {
     std::string tail;
     std::uint64_t length = 0;
     std::vector<char> buffer(1 << 20);
-    while (!(tail.size() >= kEnd.size() && std::string_view(tail).ends_with(kEnd))) {
+    while (!tail.ends_with(kEnd)) {
         if (!WaitFor(fd, POLLIN, stop_))
             return false;
         const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);

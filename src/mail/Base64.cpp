@@ -3,7 +3,7 @@
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr std::size_t kGroupsPerLine = 19; // 76 characters
+constexpr std::size_t kGroupsPerLine = kBase64LineBytes / 3; // 76 characters
 
 } // namespace
 
@@ -12,10 +12,10 @@ std::size_t EncodedBase64Size(std::size_t inputSize) {
     return chars + 2 * (chars / 76) + 2;
 }
 
-std::string EncodeBase64Lines(std::string_view bytes) {
-    std::string out;
-    out.resize(EncodedBase64Size(bytes.size()));
-    char* put = out.data();
+void AppendBase64Lines(std::string_view bytes, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + EncodedBase64Size(bytes.size()) - 2);
+    char* put = out.data() + start;
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t left = bytes.size();
     std::size_t groupsOnLine = 0;
@@ -45,8 +45,13 @@ std::string EncodeBase64Lines(std::string_view bytes) {
             *put++ = '\n';
         }
     }
-    *put++ = '\r';
-    *put++ = '\n';
     out.resize(std::size_t(put - out.data()));
+}
+
+std::string EncodeBase64Lines(std::string_view bytes) {
+    std::string out;
+    out.reserve(EncodedBase64Size(bytes.size()));
+    AppendBase64Lines(bytes, out);
+    out += "\r\n";
     return out;
 }

@@ -10,5 +10,11 @@
 // CR LF).
 std::string EncodeBase64Lines(std::string_view bytes);
 
+// EncodeBase64Lines without its final CR LF, appended to out. Bytes cut into pieces
+// of whole lines (multiples of kBase64LineBytes, the last piece any length) encode
+// piece by piece: the pieces' texts joined, plus CR LF, are the whole text's.
+void AppendBase64Lines(std::string_view bytes, std::string& out);
+inline constexpr std::size_t kBase64LineBytes = 57;
+
 // The exact length of EncodeBase64Lines for that many input bytes.
 std::size_t EncodedBase64Size(std::size_t inputSize);

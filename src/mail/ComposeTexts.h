@@ -34,6 +34,8 @@ inline constexpr std::string_view kNoSubject = "No Subject";
 
 inline constexpr std::string_view kFileCannotBeOpened =
     "File cannot be opened.\nMake sure this file is not being accessed by other applications.";
+// After kFileCannotBeOpened: the file's quoted path follows.
+inline constexpr std::string_view kTheFile = "\n\nFile: ";
 inline constexpr std::string_view kCannotConnect =
     "Cannt connect to SMTP server.\nPossible reasons:\n\n1. You are not connected to "
     "Internet.\n2. SMTP address is incorrect.\n3. Timeout when connecting to SMTP.\n\nPlease "
@@ -42,6 +44,13 @@ inline constexpr std::string_view kSendFailed = "Failed to send the message.\n\n
 inline constexpr std::string_view kDisconnectFailed =
     "Failed to disconnect from the server.\n\nPlease try again.";
 inline constexpr std::string_view kCanceled = "The process is canceled by user.";
+inline constexpr std::string_view kOutOfMemory =
+    "There is not enough memory to send the message, so it was not sent.\n\nClose other "
+    "programs or send fewer attachments, and try again.";
+// Followed by what went wrong, when it is known, and kUnexpectedEnd.
+inline constexpr std::string_view kUnexpectedError =
+    "Sending the message failed on an unexpected error, so it was not sent.";
+inline constexpr std::string_view kUnexpectedEnd = "\n\nPlease try again.";
 
 inline constexpr std::string_view kStatusConnecting = "Status: Connecting to ";
 inline constexpr std::string_view kStatusSending = "Status: Sending message to server...";

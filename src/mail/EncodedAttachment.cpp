@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -50,27 +51,74 @@ std::string ShortName(std::string_view fileName) {
            std::string(trimmed.substr(tailStart));
 }
 
+CEncodedAttachment::CEncodedAttachment() = default;
+CEncodedAttachment::~CEncodedAttachment() = default;
+
 bool CEncodedAttachment::LoadFromFile(const QString& path) {
     Release();
+    path_ = QFile::encodeName(path).toStdString();
     const QFileInfo info(path);
+    fileName_ = QFile::encodeName(info.fileName()).toStdString();
     if (!info.isFile())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Unbuffered: the blocks are big enough, and a second copy would only cost.
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    SetEncoded(QFile::encodeName(info.fileName()).toStdString(),
-               std::string_view(content.constData(), std::size_t(content.size())));
+    unread_ = std::size_t(file->size());
+    length_ = EncodedBase64Size(unread_);
+    file_ = std::move(file);
+    return true;
+}
+
+bool CEncodedAttachment::NextEncoded(std::size_t max, std::string_view& piece) {
+    piece = {};
+    if (file_ && encoded_.size() - taken_ < max) {
+        encoded_.erase(0, taken_);
+        taken_ = 0;
+        while (file_ && encoded_.size() < max)
+            if (!ReadBlock())
+                return false;
+    }
+    piece = std::string_view(encoded_).substr(taken_, max);
+    taken_ += piece.size();
+    return true;
+}
+
+bool CEncodedAttachment::ReadBlock() {
+    const std::size_t want = std::min(kReadBlock, unread_);
+    block_.resize(want);
+    for (std::size_t got = 0; got < want;) {
+        const qint64 read = file_->read(block_.data() + got, qint64(want - got));
+        if (read <= 0) {
+            // A read error, or the file got shorter since it was loaded.
+            Release();
+            return false;
+        }
+        got += std::size_t(read);
+    }
+    AppendBase64Lines(block_, encoded_);
+    unread_ -= want;
+    if (unread_ == 0) {
+        encoded_ += "\r\n";
+        file_.reset();
+    }
     return true;
 }
 
 void CEncodedAttachment::SetEncoded(std::string fileName, std::string_view content) {
+    Release();
+    path_ = fileName;
     fileName_ = std::move(fileName);
     encoded_ = EncodeBase64Lines(content);
+    length_ = encoded_.size();
 }
 
 void CEncodedAttachment::Release() {
+    file_.reset();
+    unread_ = 0;
+    length_ = 0;
     std::string().swap(encoded_);
+    taken_ = 0;
+    std::string().swap(block_);
 }

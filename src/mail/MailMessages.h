@@ -20,5 +20,10 @@ inline constexpr std::string_view kPeerClosed =
 inline constexpr std::string_view kReplyTooLong =
     "The server's reply is too long to be an SMTP reply.\n\nPlease try again";
 inline constexpr std::string_view kNotConnected = "Not connected to the SMTP server.";
+// Around the file's quoted path.
+inline constexpr std::string_view kAttachmentUnreadable = "The attached file ";
+inline constexpr std::string_view kAttachmentUnreadableEnd =
+    " could not be read to its end, so the mail was not sent.\n\nMake sure the file is "
+    "still there and is not being changed while it is sent, and try again.";
 
 } // namespace mailtext

@@ -2,10 +2,13 @@
 
 #include "mail/ComposePlan.h"
 #include "mail/ComposeTexts.h"
+#include "mail/Mailbox.h"
 #include "mail/OutgoingMail.h"
 #include "mail/SendProgress.h"
 
+#include <exception>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -13,12 +16,10 @@ std::string Text(std::string_view text) {
     return std::string(text);
 }
 
-} // namespace
-
 // The link is a local: it is gone (having said QUIT, if it still could) when this
 // returns, so nothing is told after the caller reports the end.
-bool RunSendJob(const CSendRequest& request, CSendProgress& progress, const CTellUser& tell,
-                std::chrono::milliseconds greetingDelay) {
+bool SendOnce(const CSendRequest& request, CSendProgress& progress, const CTellUser& tell,
+              std::chrono::milliseconds greetingDelay) {
     progress.SetPosition(0);
     progress.SetStatus({});
 
@@ -38,7 +39,8 @@ bool RunSendJob(const CSendRequest& request, CSendProgress& progress, const CTel
     for (const QString& path : request.attachments) {
         auto attachment = std::make_unique<CEncodedAttachment>();
         if (!attachment->LoadFromFile(path)) {
-            tell(Text(composetext::kFileCannotBeOpened));
+            tell(Text(composetext::kFileCannotBeOpened) + Text(composetext::kTheFile) + "\"" +
+                 VisibleText(attachment->Path()) + "\"");
             return false;
         }
         mail.AddAttachment(std::move(attachment));
@@ -94,4 +96,27 @@ bool RunSendJob(const CSendRequest& request, CSendProgress& progress, const CTel
     if (!progress.KeepGoing())
         tell(Text(composetext::kCanceled));
     return true;
+}
+
+} // namespace
+
+bool RunSendJob(const CSendRequest& request, CSendProgress& progress, const CTellUser& tell,
+                std::chrono::milliseconds greetingDelay) noexcept {
+    // Whatever escapes the send ends it; the program, with the user's unsaved
+    // changes, goes on.
+    try {
+        try {
+            return SendOnce(request, progress, tell, greetingDelay);
+        } catch (const std::bad_alloc&) {
+            tell(Text(composetext::kOutOfMemory));
+        } catch (const std::exception& error) {
+            tell(Text(composetext::kUnexpectedError) + "\n\n(" + error.what() + ")" +
+                 Text(composetext::kUnexpectedEnd));
+        } catch (...) {
+            tell(Text(composetext::kUnexpectedError) + Text(composetext::kUnexpectedEnd));
+        }
+    } catch (...) {
+        // Telling needs memory too; without it the failed send is all there is to report.
+    }
+    return false;
 }

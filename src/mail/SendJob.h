@@ -30,5 +30,8 @@ using CTellUser = std::function<void(const std::string&)>;
 // the attachments, refuses what must not reach the wire before connecting, then
 // connects, delivers and says goodbye, reporting progress and telling the user of
 // every failure. True when the message went out, or when the user cancelled.
-bool RunSendJob(const CSendRequest& request, CSendProgress& progress, const CTellUser& tell,
-                std::chrono::milliseconds greetingDelay = CSmtpLink::kDefaultGreetingDelay);
+// Never throws, so it can be the top of the sending thread: an exception (memory
+// running out, above all) fails the send with a message to the user.
+bool RunSendJob(
+    const CSendRequest& request, CSendProgress& progress, const CTellUser& tell,
+    std::chrono::milliseconds greetingDelay = CSmtpLink::kDefaultGreetingDelay) noexcept;

@@ -92,6 +92,8 @@ void CSendingDlg::showEvent(QShowEvent* event) {
 
 void CSendingDlg::SendingThread() {
     Progress progress(*this);
+    // Throws nothing: whatever goes wrong inside, memory running out included, comes
+    // back as a message and a failed send, not as the end of the program.
     const bool sent =
         RunSendJob(request_, progress, [this](const std::string& text) { TellFromThread(text); });
     // Success before Finished: the timer reads them the other way round.

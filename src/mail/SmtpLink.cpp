@@ -185,6 +185,29 @@ CSmtpLink::IoResult CSmtpLink::WriteAll(std::string_view data) {
     return IoResult::Done;
 }
 
+bool CSmtpLink::WriteChunk(std::string_view chunk) {
+    switch (WriteAll(chunk)) {
+    case IoResult::Done:
+        return true;
+    case IoResult::TimedOut:
+        Tell(mailtext::kTimedOut);
+        return false;
+    case IoResult::Failed:
+        break;
+    }
+    Tell(mailtext::kSocketError);
+    return false;
+}
+
+bool CSmtpLink::ReportProgress(std::size_t written, std::size_t total, CSendProgress& progress) {
+    const double percent = double(written) / double(total) * 100.0;
+    progress.SetPosition(int(percent));
+    char status[64];
+    std::snprintf(status, sizeof status, "Sending Attachments: %.0f%%", percent);
+    progress.SetStatus(status);
+    return progress.KeepGoing();
+}
+
 bool CSmtpLink::SendRaw(std::string_view data, CSendProgress* progress) {
     if (fd_ < 0) {
         Tell(mailtext::kSocketError);
@@ -194,26 +217,33 @@ bool CSmtpLink::SendRaw(std::string_view data, CSendProgress* progress) {
     std::size_t written = 0;
     while (written < total) {
         const std::size_t chunk = std::min(kChunkSize, total - written);
-        switch (WriteAll(data.substr(written, chunk))) {
-        case IoResult::Done:
-            break;
-        case IoResult::TimedOut:
-            Tell(mailtext::kTimedOut);
+        if (!WriteChunk(data.substr(written, chunk)))
             return false;
-        case IoResult::Failed:
-            Tell(mailtext::kSocketError);
-            return false;
-        }
         written += chunk;
-        if (progress) {
-            const double percent = double(written) / double(total) * 100.0;
-            progress->SetPosition(int(percent));
-            char status[64];
-            std::snprintf(status, sizeof status, "Sending Attachments: %.0f%%", percent);
-            progress->SetStatus(status);
-            if (!progress->KeepGoing())
-                return true;
+        if (progress && !ReportProgress(written, total, *progress))
+            return true;
+    }
+    return true;
+}
+
+// The same chunks and reports as SendRaw gives the whole text, but the text is
+// read from the attachment only as it is written.
+bool CSmtpLink::SendAttachment(CEncodedAttachment& attachment, CSendProgress& progress) {
+    const std::size_t total = attachment.EncodedLength();
+    std::size_t written = 0;
+    while (written < total) {
+        std::string_view chunk;
+        if (!attachment.NextEncoded(kChunkSize, chunk) || chunk.empty()) {
+            Tell(std::string(mailtext::kAttachmentUnreadable) + "\"" +
+                 VisibleText(attachment.Path()) + "\"" +
+                 std::string(mailtext::kAttachmentUnreadableEnd));
+            return false;
         }
+        if (!WriteChunk(chunk))
+            return false;
+        written += chunk.size();
+        if (!ReportProgress(written, total, progress))
+            return true;
     }
     return true;
 }
@@ -318,10 +348,19 @@ bool CSmtpLink::Deliver(COutgoingMail& mail, CSendProgress& progress) {
     }
     if (!SendRaw("DATA\r\n") || !AwaitReply(354))
         return false;
-
     // From here on the server takes every line as message text: after a failure a
     // QUIT would only become part of it, so the connection is dropped instead and
-    // the server throws the unfinished message away.
+    // the server throws the unfinished message away. That holds for an exception
+    // (memory running out) too, or the link's destructor would say QUIT.
+    try {
+        return WriteMessageText(mail, progress);
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+}
+
+bool CSmtpLink::WriteMessageText(COutgoingMail& mail, CSendProgress& progress) {
     const auto failInData = [this](std::string_view message) {
         if (!message.empty())
             Tell(message);
@@ -354,7 +393,7 @@ bool CSmtpLink::Deliver(COutgoingMail& mail, CSendProgress& progress) {
                                        "Content-Transfer-Encoding: base64\r\n"
                                        "Content-Disposition: attachment; filename=" +
                                        name + "\r\n\r\n";
-        if (!SendRaw(partHeader) || !SendRaw(attachment.EncodedText(), &progress))
+        if (!SendRaw(partHeader) || !SendAttachment(attachment, progress))
             return failInData({});
         attachment.Release();
         if (!progress.KeepGoing())

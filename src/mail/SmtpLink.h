@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+class CEncodedAttachment;
 class COutgoingMail;
 class CSendProgress;
 
@@ -79,6 +80,16 @@ public:
 
 private:
     enum class IoResult { Done, TimedOut, Failed };
+
+    // Everything after DATA: the header block, the text part and the attachments.
+    bool WriteMessageText(COutgoingMail& mail, CSendProgress& progress);
+    // One chunk written whole; a failure is told.
+    bool WriteChunk(std::string_view chunk);
+    // The bar and status for written of total bytes; false once the user cancelled.
+    bool ReportProgress(std::size_t written, std::size_t total, CSendProgress& progress);
+    // The attachment's encoded text, read as it is written, in chunks as SendRaw
+    // writes them; a file that fails to be read is told.
+    bool SendAttachment(CEncodedAttachment& attachment, CSendProgress& progress);
 
     bool Connect(const std::string& server, std::uint16_t port);
     // poll() for events on fd until the idle limit, counted from since, has passed,

@@ -1,5 +1,6 @@
 #include "ScriptedServer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
@@ -73,6 +74,11 @@ ScriptedServer& ScriptedServer::ReadData() {
     return *this;
 }
 
+ScriptedServer& ScriptedServer::SkimData(std::size_t kept) {
+    steps_.push_back({Step::SkimData, {}, 0, kept});
+    return *this;
+}
+
 ScriptedServer& ScriptedServer::ReadToClose() {
     steps_.push_back({Step::ReadToClose, {}});
     return *this;
@@ -129,6 +135,56 @@ bool ScriptedServer::ScriptCompleted() {
     return completed_;
 }
 
+std::string ScriptedServer::SkimmedHead() {
+    Finish();
+    std::lock_guard lock(mutex_);
+    return skimmedHead_;
+}
+
+std::string ScriptedServer::SkimmedTail() {
+    Finish();
+    std::lock_guard lock(mutex_);
+    return skimmedTail_;
+}
+
+std::uint64_t ScriptedServer::SkimmedLength() {
+    Finish();
+    std::lock_guard lock(mutex_);
+    return skimmedLength_;
+}
+
+bool ScriptedServer::Skim(int fd, std::size_t kept) {
+    // The client writes nothing after the end-of-data line until it has our reply,
+    // so reading in bulk takes nothing meant for a later step.
+    static constexpr std::string_view kEnd = "\r\n.\r\n";
+    kept = std::max(kept, kEnd.size());
+    std::string head;
+    std::string tail;
+    std::uint64_t length = 0;
+    std::vector<char> buffer(1 << 20);
+    while (!tail.ends_with(kEnd)) {
+        if (!WaitFor(fd, POLLIN, stop_))
+            return false;
+        const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        const std::string_view bytes(buffer.data(), std::size_t(got));
+        length += bytes.size();
+        if (head.size() < kept)
+            head += bytes.substr(0, kept - head.size());
+        tail += bytes.substr(bytes.size() - std::min(bytes.size(), kept));
+        if (tail.size() > kept)
+            tail.erase(0, tail.size() - kept);
+    }
+    std::lock_guard lock(mutex_);
+    skimmedHead_ = std::move(head);
+    skimmedTail_ = std::move(tail);
+    skimmedLength_ = length;
+    return true;
+}
+
 bool ScriptedServer::ReadUntil(int fd, const std::string& end) {
     std::string mine;
     while (true) {
@@ -172,6 +228,9 @@ void ScriptedServer::Run() {
             break;
         case Step::ReadData:
             ok = ReadUntil(fd, "\r\n.\r\n");
+            break;
+        case Step::SkimData:
+            ok = Skim(fd, step.kept);
             break;
         case Step::ReadToClose:
             ok = ReadUntil(fd, {});

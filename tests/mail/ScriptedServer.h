@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -27,6 +28,11 @@ public:
     ScriptedServer& ReadLine();
     // Reads message text up to and including the end-of-data line.
     ScriptedServer& ReadData();
+    // Reads message text up to and including the end-of-data line in big reads, as
+    // ReadData does, for a message too big to hold: only its first and last kept
+    // bytes are kept (SkimmedHead(), SkimmedTail(), not in Received()), and its
+    // length (SkimmedLength()).
+    ScriptedServer& SkimData(std::size_t kept);
     // Reads until the client closes the connection.
     ScriptedServer& ReadToClose();
     // Waits, so that what comes next arrives in a read of its own.
@@ -48,16 +54,22 @@ public:
     std::string Received();
     // False when a step ran out of time or the peer vanished before a read finished.
     bool ScriptCompleted();
+    // What SkimData kept, once the script has ended.
+    std::string SkimmedHead();
+    std::string SkimmedTail();
+    std::uint64_t SkimmedLength();
 
 private:
     struct Step {
-        enum Kind { Say, ReadLine, ReadData, ReadToClose, Pause, Hangup, Stall } kind;
+        enum Kind { Say, ReadLine, ReadData, SkimData, ReadToClose, Pause, Hangup, Stall } kind;
         std::string bytes;
         int millis = 0;
+        std::size_t kept = 0;
     };
 
     void Run();
     bool ReadUntil(int fd, const std::string& end);
+    bool Skim(int fd, std::size_t kept);
     void Finish();
 
     int listener_ = -1;
@@ -69,4 +81,7 @@ private:
     std::mutex mutex_;
     std::string received_;
     bool completed_ = false;
+    std::string skimmedHead_;
+    std::string skimmedTail_;
+    std::uint64_t skimmedLength_ = 0;
 };

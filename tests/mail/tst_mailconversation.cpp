@@ -386,7 +386,7 @@ private slots:
         server.ReadLine().Say("250 ok\r\n").ReadLine().Say("354 go\r\n").ReadToClose().Start();
         const std::string first(10000, 'f');
         auto mail = MakeMail("ann@x.org", {first, std::string(10000, 's')});
-        const std::string encoded = mail->Attachment(0).EncodedText();
+        const std::string encoded = EncodeBase64Lines(first);
         auto link = MakeLink();
         RecordingProgress progress(1); // the user cancels at the first report
         QVERIFY(link->OpenSession("127.0.0.1", server.Port()));

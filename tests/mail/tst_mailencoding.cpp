@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using orvtest::DescribeDifference;
 
@@ -38,6 +39,29 @@ std::string ReferenceBase64(const std::string& bytes) {
     if (plain.size() % 76 == 0)
         out += "\r\n";
     return out;
+}
+
+std::string Random(std::size_t size, quint32 seed) {
+    QRandomGenerator random(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
+
+// Everything the attachment gives, in pieces of at most max bytes; nothing when a
+// piece fails or comes short before the end.
+std::optional<std::string> AllEncoded(CEncodedAttachment& attachment, std::size_t max) {
+    std::string all;
+    std::string_view piece;
+    do {
+        if (!attachment.NextEncoded(max, piece) || piece.size() > max)
+            return std::nullopt;
+        if (piece.size() < max && all.size() + piece.size() != attachment.EncodedLength())
+            return std::nullopt;
+        all += piece;
+    } while (!piece.empty());
+    return all;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -249,11 +273,91 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(attachment.FileName()),
                  QByteArray("quarterly report.bin"));
         QCOMPARE(QByteArray::fromStdString(attachment.ShortName()), QByteArray("quarter.bin"));
-        COMPARE_BYTES(attachment.EncodedText(), ReferenceBase64(content));
         QCOMPARE(attachment.EncodedLength(), EncodedBase64Size(content.size()));
+        COMPARE_BYTES(AllEncoded(attachment, 2048).value_or("failed"), ReferenceBase64(content));
 
         attachment.Release();
         QCOMPARE(attachment.EncodedLength(), std::size_t(0));
+    }
+
+    // The file is read a block at a time as pieces are taken: at the block edges,
+    // and with pieces smaller and bigger than a block, the pieces joined are the
+    // whole file's text, every one full but the last.
+    void attachmentEncodesInPieces_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("piece");
+        const int block = int(CEncodedAttachment::kReadBlock);
+        QTest::newRow("empty file") << 0 << 2048;
+        QTest::newRow("one byte") << 1 << 2048;
+        QTest::newRow("one full line") << 57 << 2048;
+        QTest::newRow("a block less one byte") << block - 1 << 2048;
+        QTest::newRow("one block") << block << 2048;
+        QTest::newRow("a block and one byte") << block + 1 << 2048;
+        QTest::newRow("blocks and a short line, byte by byte") << 2 * block + 56 << 1;
+        QTest::newRow("pieces of several blocks") << 5 * block + 2 << 3 * block;
+        QTest::newRow("pieces across block edges") << 3 * block + 5 << 1000;
+    }
+
+    void attachmentEncodesInPieces() {
+        QFETCH(int, size);
+        QFETCH(int, piece);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // Random, so that a block given twice or out of order shows.
+        const std::string content = Random(std::size_t(size), quint32(size));
+        const QString path = dir.filePath(QStringLiteral("data.bin"));
+        orvtest::WriteBytes(path, content);
+
+        CEncodedAttachment attachment;
+        QVERIFY(attachment.LoadFromFile(path));
+        QCOMPARE(attachment.EncodedLength(), EncodedBase64Size(content.size()));
+        const std::optional<std::string> encoded = AllEncoded(attachment, std::size_t(piece));
+        QVERIFY(encoded);
+        COMPARE_BYTES(*encoded, ReferenceBase64(content));
+        std::string_view after;
+        QVERIFY(attachment.NextEncoded(2048, after));
+        QVERIFY(after.empty());
+    }
+
+    // The file is held open from loading on: removed, it is still sent whole; grown,
+    // it is sent as big as it was; cut shorter, what was loaded cannot be sent, and
+    // the failure says so instead of giving a short text.
+    void attachmentFileChangedAfterLoading_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("removed") << QStringLiteral("remove") << true;
+        QTest::newRow("grown") << QStringLiteral("grow") << true;
+        QTest::newRow("emptied") << QStringLiteral("empty") << false;
+        QTest::newRow("cut in its second block") << QStringLiteral("cut") << false;
+    }
+
+    void attachmentFileChangedAfterLoading() {
+        QFETCH(QString, change);
+        QFETCH(bool, readable);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::size_t block = CEncodedAttachment::kReadBlock;
+        const std::string content = Random(3 * block + 7, 5);
+        const QString path = dir.filePath(QStringLiteral("data.bin"));
+        orvtest::WriteBytes(path, content);
+        CEncodedAttachment attachment;
+        QVERIFY(attachment.LoadFromFile(path));
+
+        if (change == QStringLiteral("remove")) {
+            QVERIFY(QFile::remove(path));
+        } else if (change == QStringLiteral("grow")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.write("more") == 4);
+        } else {
+            QVERIFY(QFile::resize(path, change == QStringLiteral("empty") ? 0 : qint64(block + 9)));
+        }
+        const std::optional<std::string> encoded = AllEncoded(attachment, 2048);
+        QCOMPARE(bool(encoded), readable);
+        if (readable)
+            COMPARE_BYTES(*encoded, ReferenceBase64(content));
+        else
+            QCOMPARE(attachment.EncodedLength(), std::size_t(0));
     }
 
     void attachmentThatCannotBeReadIsRefused_data() {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -74,6 +75,24 @@ private slots:
         }
         QVERIFY(prompter.AllOn(thread()));
         QVERIFY(!prompter.threads.empty());
+    }
+
+    // An attachment gone by the time the mail is sent: the window shows which, on
+    // its own thread, and ends with Cancel, nothing having been sent.
+    void missingAttachmentToldByTheWindow() {
+        ThreadPrompter prompter;
+        QuietListener listener;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        CSendRequest request = Request(listener.Port());
+        const QString path = dir.filePath(QStringLiteral("gone.pdf"));
+        request.attachments = {path};
+        CSendingDlg window(request, prompter, CodePage::Utf8);
+        QCOMPARE(window.exec(), int(QDialog::Rejected));
+        QCOMPARE(prompter.fake.Texts(), QStringList{Q(composetext::kFileCannotBeOpened) +
+                                                    QStringLiteral("\n\nFile: \"") + path + '"'});
+        QVERIFY(prompter.AllOn(thread()));
+        QVERIFY(!listener.WasContacted());
     }
 
     // Cancel, Escape and the close box only ask the thread to stop; once it has

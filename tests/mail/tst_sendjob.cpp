@@ -1,16 +1,24 @@
+#include "ForkedChild.h"
 #include "QuietListener.h"
 #include "RecordingProgress.h"
 #include "ScriptedServer.h"
 #include "SmtpSink.h"
 #include "TestFiles.h"
+#include "mail/Base64.h"
 #include "mail/ComposeTexts.h"
+#include "mail/EncodedAttachment.h"
 #include "mail/MailMessages.h"
 #include "mail/SendJob.h"
 #include "mail/SmtpLink.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -38,6 +46,45 @@ CSendRequest Request(std::uint16_t port, std::string to = "Ann Smith <ann@exampl
     request.subject = "Hello";
     request.body = "Body\r\n";
     return request;
+}
+
+// Steps into the job once, at the first status that begins with prefix: the status
+// line is where a test can reach the sending thread at a known point.
+class HookedProgress final : public CSendProgress {
+public:
+    HookedProgress(std::string prefix, std::function<void()> hook)
+        : prefix_(std::move(prefix)), hook_(std::move(hook)) {}
+
+    void SetStatus(const std::string& text) override {
+        if (!fired_ && text.starts_with(prefix_)) {
+            fired_ = true;
+            hook_();
+        }
+    }
+    void SetPosition(int) override {}
+    bool KeepGoing() const override { return true; }
+
+private:
+    std::string prefix_;
+    std::function<void()> hook_;
+    bool fired_ = false;
+};
+
+QString CannotBeOpened(const QString& path) {
+    return Q(composetext::kFileCannotBeOpened) + QStringLiteral("\n\nFile: \"") + path + '"';
+}
+
+QString Unreadable(const QString& path) {
+    return QStringLiteral("The attached file \"") + path +
+           QStringLiteral("\" could not be read to its end, so the mail was not sent.\n\nMake "
+                          "sure the file is still there and is not being changed while it is "
+                          "sent, and try again.");
+}
+
+QString Unexpected(const QString& what) {
+    return QStringLiteral("Sending the message failed on an unexpected error, so it was not "
+                          "sent.") +
+           what + QStringLiteral("\n\nPlease try again.");
 }
 
 bool SawStatus(const RecordingProgress& progress, std::string_view prefix) {
@@ -120,6 +167,151 @@ private slots:
         QCOMPARE(told.texts.size(), 1);
         QVERIFY2(told.texts[0].startsWith(expected), qPrintable(told.texts[0]));
         QVERIFY(!SawStatus(progress, "Status: Connecting"));
+        QVERIFY(!listener.WasContacted());
+    }
+
+    // An attachment that cannot be opened when the mail is sent: the message names
+    // it, and no connection is made. Root may read anything, so the unreadable file
+    // is tried by a child that has become nobody.
+    void attachmentCannotBeOpened_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("asNobody");
+        QTest::newRow("removed since it was chosen") << QStringLiteral("gone.txt") << false;
+        QTest::newRow("a folder") << QStringLiteral("folder") << false;
+        QTest::newRow("unreadable") << QStringLiteral("secret.txt") << true;
+    }
+    void attachmentCannotBeOpened() {
+        QFETCH(QString, name);
+        QFETCH(bool, asNobody);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::setPermissions(
+            dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                            QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        orvtest::WriteBytes(dir.filePath(QStringLiteral("secret.txt")), "hidden");
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("secret.txt")),
+                                      QFileDevice::Permissions()));
+        orvtest::WriteBytes(dir.filePath(QStringLiteral("fine.txt")), "fine");
+
+        QuietListener listener;
+        CSendRequest request = Request(listener.Port());
+        const QString path = dir.filePath(name);
+        request.attachments = {dir.filePath(QStringLiteral("fine.txt")), path};
+        const auto send = [&request, &path] {
+            RecordingProgress progress;
+            Told told;
+            const bool sent = RunSendJob(request, progress, told.Sink(), 0ms);
+            return !sent && told.texts == QStringList{CannotBeOpened(path)};
+        };
+        if (asNobody)
+            QCOMPARE(ExitCodeInChild([&send] { return BecomeNobody() && send() ? 0 : 1; }), 0);
+        else
+            QVERIFY(send());
+        QVERIFY(!listener.WasContacted());
+    }
+
+    // A file that fails while its data is being sent: the message names it and the
+    // send fails, the connection dropped without the end of the data or a goodbye,
+    // so the server throws the partial message away.
+    void attachmentFailsWhileSent_data() {
+        QTest::addColumn<qint64>("cutTo");
+        QTest::addColumn<int>("blocksSent");
+        const auto block = qint64(CEncodedAttachment::kReadBlock);
+        QTest::newRow("emptied") << qint64(0) << 0;
+        QTest::newRow("cut in its second block") << block + 10 << 1;
+    }
+    void attachmentFailsWhileSent() {
+        QFETCH(qint64, cutTo);
+        QFETCH(int, blocksSent);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("big.bin"));
+        std::string content(3 * CEncodedAttachment::kReadBlock, '\0');
+        for (std::size_t i = 0; i < content.size(); ++i)
+            content[i] = char(i * 7 / 3);
+        orvtest::WriteBytes(path, content);
+        ScriptedServer server;
+        server.GreetUpToData(1).ReadToClose().Start();
+        CSendRequest request = Request(server.Port());
+        request.attachments = {path};
+        // Once the file has been opened and the server reached.
+        bool cut = false;
+        HookedProgress progress(std::string(composetext::kStatusSending),
+                                [&path, cutTo, &cut] { cut = QFile::resize(path, cutTo); });
+        Told told;
+        QVERIFY(!RunSendJob(request, progress, told.Sink(), 0ms));
+        QVERIFY(cut);
+        QCOMPARE(told.texts, (QStringList{Unreadable(path), Q(composetext::kSendFailed)}));
+
+        const std::string received = server.Received();
+        const std::string partStart = "filename=big.bin\r\n\r\n";
+        const std::size_t data = received.find(partStart);
+        QVERIFY(data != std::string::npos);
+        std::string sent;
+        AppendBase64Lines(std::string_view(content).substr(0, std::size_t(blocksSent) *
+                                                                  CEncodedAttachment::kReadBlock),
+                          sent);
+        QVERIFY(received.substr(data + partStart.size()) == sent);
+        QVERIFY(server.ScriptCompleted());
+    }
+
+    // Anything thrown on the sending thread ends the send, not the program: the user
+    // is told, the job reports failure, and a connection in the middle of the data
+    // is dropped, not left to say QUIT into the message text.
+    void exceptionFailsTheSend_data() {
+        QTest::addColumn<QString>("where"); // the status the exception comes at
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("expected");
+        const QString connecting = Q(composetext::kStatusConnecting);
+        const QString data = QStringLiteral("Sending Attachments: ");
+        QTest::newRow("memory runs out before connecting")
+            << connecting << 0 << Q(composetext::kOutOfMemory);
+        QTest::newRow("memory runs out in the data") << data << 0 << Q(composetext::kOutOfMemory);
+        QTest::newRow("a library error in the data")
+            << data << 1 << Unexpected(QStringLiteral("\n\n(disk on fire)"));
+        QTest::newRow("something that is no exception class") << data << 2 << Unexpected(QString());
+    }
+    void exceptionFailsTheSend() {
+        QFETCH(QString, where);
+        QFETCH(int, kind);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        orvtest::WriteBytes(dir.filePath(QStringLiteral("a.bin")), std::string(100000, 'a'));
+        ScriptedServer server;
+        server.GreetUpToData(1).ReadToClose().Start();
+        CSendRequest request = Request(server.Port());
+        request.attachments = {dir.filePath(QStringLiteral("a.bin"))};
+        HookedProgress progress(where.toStdString(), [kind] {
+            if (kind == 0)
+                throw std::bad_alloc();
+            if (kind == 1)
+                throw std::runtime_error("disk on fire");
+            throw 42;
+        });
+        Told told;
+        QVERIFY(!RunSendJob(request, progress, told.Sink(), 0ms));
+        QCOMPARE(told.texts, QStringList{expected});
+        if (where == QStringLiteral("Sending Attachments: ")) {
+            const std::string received = server.Received();
+            QVERIFY(received.find("filename=a.bin\r\n\r\n") != std::string::npos);
+            QVERIFY(received.find("\r\n.\r\n") == std::string::npos);
+            QVERIFY(received.find("QUIT") == std::string::npos);
+        }
+    }
+
+    // Memory so short that even telling the user fails: the send still just fails.
+    void exceptionWhileTellingStillFails() {
+        QuietListener listener;
+        HookedProgress progress({}, [] { throw std::bad_alloc(); });
+        int asked = 0;
+        const CTellUser tell = [&asked](const std::string&) {
+            ++asked;
+            throw std::bad_alloc();
+        };
+        QVERIFY(!RunSendJob(Request(listener.Port()), progress, tell, 0ms));
+        QCOMPARE(asked, 1);
         QVERIFY(!listener.WasContacted());
     }
 

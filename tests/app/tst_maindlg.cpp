@@ -1,5 +1,6 @@
 #include "FakeDesktop.h"
 #include "FakePrompter.h"
+#include "MainWindowSession.h"
 #include "TestFiles.h"
 #include "app/CommandIds.h"
 #include "app/MainDlg.h"
@@ -28,53 +29,7 @@ using orvtest::DataPath;
 using orvtest::FakeDesktop;
 using orvtest::FakePrompter;
 using orvtest::ReadBytes;
-
-namespace {
-
-// A main window started in a folder of its own, with its own settings folder.
-struct Session {
-    QTemporaryDir folder;
-    QTemporaryDir config;
-    FakePrompter prompter;
-    FakeDesktop desktop;
-    std::unique_ptr<CMainDlg> window;
-
-    explicit Session(const QString& dataFile = {}) {
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        if (!dataFile.isEmpty())
-            QFile::copy(DataPath(dataFile), Path());
-        QFile::setPermissions(Path(), QFile::ReadOwner | QFile::WriteOwner);
-    }
-    QString Path() const { return folder.filePath("data.dat"); }
-
-    CMainDlg& Start() {
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        window = std::make_unique<CMainDlg>(prompter, desktop);
-        window->OnInitDialog(folder.path());
-        window->show();
-        return *window;
-    }
-    // Ends the window the way the program does, keeping the settings folder.
-    void Close() { window.reset(); }
-
-    CNameListBox& List() const {
-        return *static_cast<CNameListBox*>(window->Control(cmd::NameList));
-    }
-    QStringList Names() const {
-        QStringList names;
-        for (int row = 0; row < List().Model().Count(); ++row)
-            names << List().Model().Text(row);
-        return names;
-    }
-    QString Label() const {
-        return static_cast<QLabel*>(window->Control(cmd::LabelNameList))->text();
-    }
-    QComboBox& Groups() const {
-        return *static_cast<QComboBox*>(window->Control(cmd::GroupSelector));
-    }
-};
-
-} // namespace
+using orvtest::Session;
 
 class TestMainDlg : public QObject {
     Q_OBJECT

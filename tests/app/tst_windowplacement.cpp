@@ -1,5 +1,6 @@
 #include "FakeDesktop.h"
 #include "FakePrompter.h"
+#include "MainWindowSession.h"
 #include "TestFiles.h"
 #include "app/CommandIds.h"
 #include "app/MainDlg.h"
@@ -22,25 +23,8 @@ namespace {
 
 // A main window started in a folder of its own, with its own settings folder, and
 // started again after it ended, as the next run of the program.
-struct Runs {
-    QTemporaryDir folder;
-    QTemporaryDir config;
-    FakePrompter prompter;
-    FakeDesktop desktop;
-    std::unique_ptr<CMainDlg> window;
-
-    Runs() {
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        QFile::copy(DataPath("usergroups.dat"), folder.filePath("data.dat"));
-        QFile::setPermissions(folder.filePath("data.dat"), QFile::ReadOwner | QFile::WriteOwner);
-    }
-    CMainDlg& Start() {
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        window = std::make_unique<CMainDlg>(prompter, desktop);
-        window->OnInitDialog(folder.path());
-        window->show();
-        return *window;
-    }
+struct Runs : orvtest::Session {
+    Runs() : Session("usergroups.dat") {}
     // The user's Exit, then the window goes as it does when the program ends.
     void Exit() {
         window->OnCommand(cmd::ButtonExit);

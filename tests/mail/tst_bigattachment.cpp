@@ -1,10 +1,10 @@
 #include "ForkedChild.h"
 #include "ScriptedServer.h"
+#include "TestFiles.h"
 #include "mail/Base64.h"
 #include "mail/SendJob.h"
 #include "mail/SendProgress.h"
 
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -46,14 +46,6 @@ std::uint64_t AddressSpaceInUse() {
         std::fclose(statm);
     }
     return pages * std::uint64_t(::sysconf(_SC_PAGESIZE));
-}
-
-std::string Random(std::size_t size, quint32 seed) {
-    QRandomGenerator random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = char(random.bounded(256));
-    return bytes;
 }
 
 // How the child ends; anything else is a crash.
@@ -105,8 +97,8 @@ private slots:
         // Not a multiple of 3 or of a line, so the text ends in padding mid-line.
         const std::uint64_t size = AddressSpaceInUse() + kHeadroom + (std::uint64_t(64) << 20) + 1;
         qInfo("a file of %llu MB", static_cast<unsigned long long>(size >> 20));
-        const std::string head = Random(kMarked, 1);
-        const std::string tail = Random(kMarked, 2);
+        const std::string head = orvtest::RandomBytes(kMarked, 1);
+        const std::string tail = orvtest::RandomBytes(kMarked, 2);
         {
             const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY, 0600);
             QVERIFY(fd >= 0);

@@ -41,14 +41,6 @@ std::string ReferenceBase64(const std::string& bytes) {
     return out;
 }
 
-std::string Random(std::size_t size, quint32 seed) {
-    QRandomGenerator random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = char(random.bounded(256));
-    return bytes;
-}
-
 // Everything the attachment gives, in pieces of at most max bytes; nothing when a
 // piece fails or comes short before the end.
 std::optional<std::string> AllEncoded(CEncodedAttachment& attachment, std::size_t max) {
@@ -304,7 +296,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         // Random, so that a block given twice or out of order shows.
-        const std::string content = Random(std::size_t(size), quint32(size));
+        const std::string content = orvtest::RandomBytes(std::size_t(size), quint32(size));
         const QString path = dir.filePath(QStringLiteral("data.bin"));
         orvtest::WriteBytes(path, content);
 
@@ -337,7 +329,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const std::size_t block = CEncodedAttachment::kReadBlock;
-        const std::string content = Random(3 * block + 7, 5);
+        const std::string content = orvtest::RandomBytes(3 * block + 7, 5);
         const QString path = dir.filePath(QStringLiteral("data.bin"));
         orvtest::WriteBytes(path, content);
         CEncodedAttachment attachment;

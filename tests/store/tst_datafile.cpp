@@ -166,6 +166,13 @@ QStringList FilesIn(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+// Trailer, then groups, as a start reads a data file.
+void LoadAsAtStart(CDataFile& file, datafile::CFileTrailer& trailer, CGroupStore& store) {
+    bool required = false;
+    file.LoadFileTrailer(trailer, required);
+    file.LoadGroups(store);
+}
+
 } // namespace
 
 class TestDataFile : public QObject {
@@ -573,10 +580,8 @@ private slots:
         FakePrompter prompter;
         CDataFile file(path, prompter);
         datafile::CFileTrailer trailer;
-        bool required = false;
-        file.LoadFileTrailer(trailer, required);
         CGroupStore store;
-        file.LoadGroups(store);
+        LoadAsAtStart(file, trailer, store);
         QCOMPARE(prompter.messages.size(), std::size_t(1));
         const platform::MessageBox& warning = prompter.messages[0];
         QCOMPARE(warning.icon, platform::Icon::Warning);
@@ -620,10 +625,8 @@ private slots:
         FakePrompter prompter;
         CDataFile file(path, prompter);
         datafile::CFileTrailer trailer;
-        bool required = false;
-        file.LoadFileTrailer(trailer, required);
         CGroupStore store;
-        file.LoadGroups(store);
+        LoadAsAtStart(file, trailer, store);
         QVERIFY(file.SaveDataFile(store, trailer));
         QCOMPARE(FilesIn(dir.path()), QStringList{"data.dat"});
         QVERIFY(prompter.messages.empty());

@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -52,6 +53,14 @@ void MakeReadOnly(const QString& path) {
 
 void MakeWritable(const QString& path) {
     ::chmod(QFile::encodeName(path).constData(), 0644);
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    QRandomGenerator random(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
 }
 
 } // namespace orvtest

@@ -14,6 +14,9 @@ QString DataPath(const QString& name);
 // Where two byte strings first differ, with a few bytes of hex around it; empty when equal.
 QString DescribeDifference(const std::string& actual, const std::string& expected);
 
+// size bytes of any value, the same for the same seed.
+std::string RandomBytes(std::size_t size, unsigned seed);
+
 // The classic "read-only" file: no write permission bits at all.
 void MakeReadOnly(const QString& path);
 void MakeWritable(const QString& path);

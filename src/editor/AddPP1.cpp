@@ -1,7 +1,7 @@
 #include "editor/AddPP1.h"
 
 #include "controls/TextBox.h"
-#include "editor/TypedTextGuard.h"
+#include "controls/TypedTextGuard.h"
 #include "platform/Prompter.h"
 
 #include <QGridLayout>

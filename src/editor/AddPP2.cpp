@@ -1,6 +1,6 @@
 #include "editor/AddPP2.h"
 
-#include "editor/TypedTextGuard.h"
+#include "controls/TypedTextGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "editor/AddPS.h"
 
+#include "controls/UnstorableQuestion.h"
 #include "editor/AddPP1.h"
 #include "editor/AddPP2.h"
 #include "platform/Prompter.h"
-#include "store/UnstorableQuestion.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "groups/GroupNameDlg.h"
 
 #include "controls/TextBox.h"
-#include "editor/TypedTextGuard.h"
-#include "store/UnstorableQuestion.h"
+#include "controls/TypedTextGuard.h"
+#include "controls/UnstorableQuestion.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

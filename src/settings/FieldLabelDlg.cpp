@@ -1,7 +1,7 @@
 #include "settings/FieldLabelDlg.h"
 
 #include "controls/TextBox.h"
-#include "store/UnstorableQuestion.h"
+#include "controls/UnstorableQuestion.h"
 
 #include <QFrame>
 #include <QGridLayout>

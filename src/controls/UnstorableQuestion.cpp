@@ -1,4 +1,4 @@
-#include "store/UnstorableQuestion.h"
+#include "controls/UnstorableQuestion.h"
 
 #include "platform/Prompter.h"
 

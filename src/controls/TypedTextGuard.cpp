@@ -1,4 +1,4 @@
-#include "editor/TypedTextGuard.h"
+#include "controls/TypedTextGuard.h"
 
 #include "editor/TypedText.h"
 

@@ -4,6 +4,7 @@
 #include "app/MainMenu.h"
 #include "groups/SearchHost.h"
 #include "mail/ComposeHost.h"
+#include "platform/Clock.h"
 #include "settings/Preferences.h"
 #include "store/ContactBook.h"
 
@@ -159,6 +160,7 @@ private:
 
     platform::Prompter& prompter_;
     platform::Desktop& desktop_;
+    platform::SystemClock clock_;
     CContactBook book_;
     CBookCommands commands_{book_};
     CPreferences preferences_;

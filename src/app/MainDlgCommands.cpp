@@ -69,7 +69,8 @@ void CMainDlg::OnRenameGroup() {
 
 void CMainDlg::OnEmail() {
     PlayAnimation();
-    if (CComposeDlg* window = CComposeDlg::Open(ComposeMode::Normal, this, prompter_, this)) {
+    if (CComposeDlg* window =
+            CComposeDlg::Open(ComposeMode::Normal, this, prompter_, clock_, this)) {
         composeDlg_ = window;
         if (QWidget* email = Control(cmd::ButtonEmail))
             email->setEnabled(false);
@@ -77,7 +78,7 @@ void CMainDlg::OnEmail() {
 }
 
 void CMainDlg::OpenFeedback() {
-    CComposeDlg::Open(ComposeMode::Feedback, nullptr, prompter_, this);
+    CComposeDlg::Open(ComposeMode::Feedback, nullptr, prompter_, clock_, this);
 }
 
 void CMainDlg::OnSettings() {

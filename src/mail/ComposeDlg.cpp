@@ -6,6 +6,7 @@
 #include "mail/ComposeTexts.h"
 #include "mail/MailSettings.h"
 #include "mail/SendingDlg.h"
+#include "platform/Clock.h"
 #include "platform/Prompter.h"
 
 #include <QCheckBox>
@@ -34,7 +35,7 @@ void TellUser(platform::Prompter& prompter, std::string_view text, std::string_v
 } // namespace
 
 CComposeDlg* CComposeDlg::Open(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
-                               QWidget* owner) {
+                               const platform::Clock& clock, QWidget* owner) {
     const CMailSettings settings = CMailSettings::Load();
     if (settings.server.isEmpty()) {
         TellUser(prompter, composetext::kNoSmtp, composetext::kNoSmtpCaption);
@@ -50,14 +51,14 @@ CComposeDlg* CComposeDlg::Open(ComposeMode mode, CComposeHost* host, platform::P
     }
     if (mode == ComposeMode::Normal && !host)
         return nullptr;
-    auto* window = new CComposeDlg(mode, host, prompter, owner);
+    auto* window = new CComposeDlg(mode, host, prompter, clock, owner);
     window->show();
     return window;
 }
 
 CComposeDlg::CComposeDlg(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
-                         QWidget* owner)
-    : QDialog(owner), mode_(mode), host_(host), prompter_(prompter),
+                         const platform::Clock& clock, QWidget* owner)
+    : QDialog(owner), mode_(mode), host_(host), prompter_(prompter), clock_(clock),
       codec_(host ? host->GetCodePage() : CodePage::Utf8) {
     setObjectName(QStringLiteral("135"));
     setWindowTitle(QStringLiteral("Orvanta Email"));
@@ -291,6 +292,7 @@ bool CComposeDlg::RunSending(const std::string& to, const CSendPlan& plan,
     request.body = plan.body;
     request.attachments = attachments_;
     request.charset = codec_.Page() == CodePage::Utf8 ? "utf-8" : "windows-1252";
+    request.date = clock_.Now();
     CSendingDlg sending(std::move(request), prompter_, codec_.Page(), this);
     return sending.exec() == QDialog::Accepted;
 }

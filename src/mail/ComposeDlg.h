@@ -16,8 +16,9 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace platform {
+class Clock;
 class Prompter;
-}
+} // namespace platform
 
 enum class ComposeMode {
     Normal,   // from the main window: its selection, its groups
@@ -35,11 +36,12 @@ public:
     // Checks that mail can be sent in this mode (a server, a valid port, and in
     // feedback mode an address), telling the user when not; otherwise opens a
     // window and shows it. In normal mode host is required; in feedback mode it may
-    // be null. The window belongs to owner.
+    // be null. The window belongs to owner; its mail is dated by clock.
     static CComposeDlg* Open(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
-                             QWidget* owner);
+                             const platform::Clock& clock, QWidget* owner);
 
-    CComposeDlg(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter, QWidget* owner);
+    CComposeDlg(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
+                const platform::Clock& clock, QWidget* owner);
     ~CComposeDlg() override;
 
     // A control by its number.
@@ -69,6 +71,7 @@ private:
     const ComposeMode mode_;
     CComposeHost* const host_;
     platform::Prompter& prompter_;
+    const platform::Clock& clock_;
     const TextCodec codec_;
     int group_ = 0;
     QString server_;

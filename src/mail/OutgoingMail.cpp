@@ -121,7 +121,7 @@ std::string COutgoingMail::BuildHeaderBlock() const {
     block += "From: " + HeaderMailbox(from_, charset_) + "\r\n";
     block += "To: " + to + "\r\n";
     block += "Subject: " + EncodedWord(subject_, charset_) + "\r\n";
-    block += "Date: " + MailDateNow() + "\r\n";
+    block += "Date: " + MailDate(date_) + "\r\n";
     block += "X-Mailer: " + std::string(kMailerName) + "\r\n";
     if (!attachments_.empty()) {
         block += "MIME-Version: 1.0\r\n";
@@ -187,10 +187,9 @@ std::string FormatMailDate(const std::tm& local) {
     return std::string(text, std::size_t(length));
 }
 
-std::string MailDateNow() {
-    const std::time_t now = std::time(nullptr);
+std::string MailDate(std::time_t when) {
     std::tm local{};
-    if (!localtime_r(&now, &local))
+    if (!localtime_r(&when, &local))
         return {};
     return FormatMailDate(local);
 }

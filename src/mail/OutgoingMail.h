@@ -29,6 +29,8 @@ public:
     // headers are encoded, only when a text holds bytes beyond ASCII, so a plain
     // ASCII message keeps its classic form.
     void SetCharset(std::string charset) { charset_ = std::move(charset); }
+    // The moment the message is dated, written in local time.
+    void SetDate(std::time_t date) { date_ = date; }
     const std::string& Charset() const { return charset_; }
     // The charset the text part declares: us-ascii for an ASCII body.
     std::string BodyCharset() const;
@@ -77,6 +79,7 @@ private:
     std::string subject_;
     std::string body_;
     std::string charset_ = "utf-8";
+    std::time_t date_ = 0;
     std::vector<std::unique_ptr<CEncodedAttachment>> attachments_;
 };
 
@@ -87,5 +90,5 @@ std::string EncodedWord(std::string_view text, std::string_view charset);
 // "%a, %d %b %Y %H:%M:%S %Z" with English names whatever the locale; the zone is
 // its abbreviation as the C library gives it.
 std::string FormatMailDate(const std::tm& local);
-// The current local time in that form.
-std::string MailDateNow();
+// A moment in local time in that form.
+std::string MailDate(std::time_t when);

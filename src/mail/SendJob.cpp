@@ -34,6 +34,7 @@ bool SendOnce(const CSendRequest& request, CSendProgress& progress, const CTellU
     mail.SetSubject(request.subject);
     mail.SetBody(request.body);
     mail.SetCharset(request.charset);
+    mail.SetDate(request.date);
     progress.SetPosition(32);
 
     for (const QString& path : request.attachments) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,7 @@ struct CSendRequest {
     std::string body;
     QStringList attachments;       // full paths
     std::string charset = "utf-8"; // what the texts' bytes are, named as MIME names it
+    std::time_t date = 0;          // when the user sent it
 };
 
 // Shows the user one message and returns once it has been read.

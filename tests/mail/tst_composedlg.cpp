@@ -1,4 +1,5 @@
 #include "FakeComposeHost.h"
+#include "FixedClock.h"
 #include "QuietListener.h"
 #include "ScriptedServer.h"
 #include "SmtpSink.h"
@@ -71,13 +72,14 @@ class TestComposeDlg : public QObject {
     SmtpSink sink_;
     std::unique_ptr<QTemporaryDir> config_;
     std::unique_ptr<ThreadPrompter> prompter_;
+    orvtest::FixedClock clock_;
     std::unique_ptr<FakeComposeHost> host_;
 
     QStringList Texts() const { return prompter_->fake.Texts(); }
 
     CComposeDlg& OpenNormal() {
         CComposeDlg* window =
-            CComposeDlg::Open(ComposeMode::Normal, host_.get(), *prompter_, nullptr);
+            CComposeDlg::Open(ComposeMode::Normal, host_.get(), *prompter_, clock_, nullptr);
         if (!window)
             qFatal("the compose window did not open: %s", qPrintable(Texts().join('|')));
         return *window;
@@ -157,7 +159,7 @@ private slots:
 
     void feedbackMode() {
         QPointer<CComposeDlg> window =
-            CComposeDlg::Open(ComposeMode::Feedback, nullptr, *prompter_, nullptr);
+            CComposeDlg::Open(ComposeMode::Feedback, nullptr, *prompter_, clock_, nullptr);
         QVERIFY(window);
         QCOMPARE(Find<QLineEdit>(*window, 1024)->text(),
                  QStringLiteral("Orvanta Team <team@example.org>"));
@@ -194,7 +196,7 @@ private slots:
         QFETCH(bool, feedbackMode);
         WriteSettings(server, std::uint16_t(port), feedback);
         const ComposeMode mode = feedbackMode ? ComposeMode::Feedback : ComposeMode::Normal;
-        QVERIFY(!CComposeDlg::Open(mode, host_.get(), *prompter_, nullptr));
+        QVERIFY(!CComposeDlg::Open(mode, host_.get(), *prompter_, clock_, nullptr));
         QCOMPARE(prompter_->fake.messages.size(), std::size_t(1));
         QTEST(prompter_->fake.messages[0].text, "text");
         QTEST(prompter_->fake.messages[0].caption, "caption");
@@ -487,7 +489,7 @@ private slots:
         QFETCH(bool, feedback);
         QPointer<CComposeDlg> window =
             CComposeDlg::Open(feedback ? ComposeMode::Feedback : ComposeMode::Normal, host_.get(),
-                              *prompter_, nullptr);
+                              *prompter_, clock_, nullptr);
         QVERIFY(window);
         CComposeDlg* raw = window.data();
         if (how == 0)

@@ -1,3 +1,4 @@
+#include "FixedClock.h"
 #include "RecordingProgress.h"
 #include "ScriptedServer.h"
 #include "TestFiles.h"
@@ -42,6 +43,7 @@ std::unique_ptr<COutgoingMail> MakeMail(const std::string& recipients,
     mail->AddRecipientsFromList(recipients);
     mail->SetSubject("Hi");
     mail->SetBody(".hi\nthere");
+    mail->SetDate(orvtest::FixedClock::kMoment);
     for (std::size_t i = 0; i < attachments.size(); ++i) {
         auto attachment = std::make_unique<CEncodedAttachment>();
         attachment->SetEncoded(i == 0 ? "a.txt" : "file" + std::to_string(i) + ".bin",
@@ -51,15 +53,11 @@ std::unique_ptr<COutgoingMail> MakeMail(const std::string& recipients,
     return mail;
 }
 
-// The date and our host name differ from run to run; their form does not.
+// Our host name differs from machine to machine; its form does not.
 std::string Masked(const std::string& received) {
     QString text = QString::fromLatin1(received.data(), qsizetype(received.size()));
     text.replace(QRegularExpression(QStringLiteral("^HELO [^ \\r\\n]+\\r\\n")),
                  QStringLiteral("HELO <host>\r\n"));
-    text.replace(
-        QRegularExpression(QStringLiteral("\\r\\nDate: [A-Z][a-z]{2}, \\d\\d [A-Z][a-z]{2} "
-                                          "\\d{4} \\d\\d:\\d\\d:\\d\\d \\S*\\r\\n")),
-        QStringLiteral("\r\nDate: <date>\r\n"));
     return text.toLatin1().toStdString();
 }
 
@@ -102,7 +100,7 @@ constexpr const char* kConversationStart = "HELO <host>\r\n"
                                            "From: Me <me@x.org>\r\n"
                                            "To: Ann  <ann@x.org>,bob@x.org\r\n"
                                            "Subject: Hi\r\n"
-                                           "Date: <date>\r\n"
+                                           "Date: Wed, 16 Dec 2026 10:20:30 UTC\r\n"
                                            "X-Mailer: Orvanta Email v2.1\r\n";
 
 std::uint16_t UnusedPort() {
@@ -123,6 +121,8 @@ class TestMailConversation : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { orvtest::UseUtc(); }
+
     // The whole conversation, byte for byte, however the server's replies arrive:
     // each reply must be read whole (continuation lines included) and only then
     // compared, or the next command meets the rest of the last reply.

@@ -1,3 +1,4 @@
+#include "FixedClock.h"
 #include "RecordingProgress.h"
 #include "SmtpSink.h"
 #include "TestFiles.h"
@@ -44,15 +45,6 @@ std::string TrickyBody() {
     return body;
 }
 
-std::string MaskDate(const std::string& raw) {
-    QString text = QString::fromLatin1(raw.data(), qsizetype(raw.size()));
-    text.replace(
-        QRegularExpression(QStringLiteral("\\r\\nDate: [A-Z][a-z]{2}, \\d\\d [A-Z][a-z]{2} "
-                                          "\\d{4} \\d\\d:\\d\\d:\\d\\d \\S*\\r\\n")),
-        QStringLiteral("\r\nDate: <date>\r\n"));
-    return text.toLatin1().toStdString();
-}
-
 } // namespace
 
 class TestMailDelivery : public QObject {
@@ -83,6 +75,7 @@ class TestMailDelivery : public QObject {
 
 private slots:
     void initTestCase() {
+        orvtest::UseUtc();
         const QString error = sink_.Start();
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
@@ -97,6 +90,7 @@ private slots:
         mail.AddRecipientsFromList("Ann Smith <ann@example.org>, Bob Jones <bob@example.org>");
         mail.SetSubject("Plain \xc3\xa9t\xc3\xa9");
         mail.SetBody(TrickyBody());
+        mail.SetDate(orvtest::FixedClock::kMoment);
 
         const std::size_t before = sink_.Messages().size();
         CSmtpLink link;
@@ -120,13 +114,13 @@ private slots:
             "From: Me <me@example.org>\r\n"
             "To: Ann Smith  <ann@example.org>, Bob Jones  <bob@example.org>\r\n"
             "Subject: =?utf-8?B?UGxhaW4gw6l0w6k=?=\r\n"
-            "Date: <date>\r\n"
+            "Date: Wed, 16 Dec 2026 10:20:30 UTC\r\n"
             "X-Mailer: Orvanta Email v2.1\r\n"
             "MIME-Version: 1.0\r\n"
             "Content-Type: text/plain; charset=utf-8\r\n"
             "Content-Transfer-Encoding: quoted-printable\r\n"
             "\r\n";
-        const std::string raw = MaskDate(stored.raw);
+        const std::string& raw = stored.raw;
         COMPARE_BYTES(raw.substr(0, header.size()), header);
         QCOMPARE(stored.parts.size(), std::size_t(1));
         COMPARE_BYTES(stored.parts[0].payload, NormalizeLineEnds(TrickyBody()) + "\r\n");
@@ -139,6 +133,7 @@ private slots:
         mail.AddRecipientsFromList("Ann <ann@example.org>");
         mail.SetSubject("Plain");
         mail.SetBody(".dot\r\nline\n");
+        mail.SetDate(orvtest::FixedClock::kMoment);
         CSmtpLink link;
         RecordingProgress progress;
         const std::size_t before = sink_.Messages().size();
@@ -147,13 +142,13 @@ private slots:
         QVERIFY(link.CloseSession());
         const auto messages = sink_.Messages();
         QCOMPARE(messages.size(), before + 1);
-        COMPARE_BYTES(MaskDate(messages.back().raw), std::string("From: Me <me@example.org>\r\n"
-                                                                 "To: Ann  <ann@example.org>\r\n"
-                                                                 "Subject: Plain\r\n"
-                                                                 "Date: <date>\r\n"
-                                                                 "X-Mailer: Orvanta Email v2.1\r\n"
-                                                                 "\r\n"
-                                                                 ".dot\r\nline\r\n\r\n"));
+        COMPARE_BYTES(messages.back().raw, std::string("From: Me <me@example.org>\r\n"
+                                                       "To: Ann  <ann@example.org>\r\n"
+                                                       "Subject: Plain\r\n"
+                                                       "Date: Wed, 16 Dec 2026 10:20:30 UTC\r\n"
+                                                       "X-Mailer: Orvanta Email v2.1\r\n"
+                                                       "\r\n"
+                                                       ".dot\r\nline\r\n\r\n"));
     }
 
     // Attachments of awkward sizes and names, and the tricky body as the text part:

@@ -1,3 +1,4 @@
+#include "FixedClock.h"
 #include "TestFiles.h"
 #include "mail/OutgoingMail.h"
 
@@ -21,27 +22,14 @@ std::unique_ptr<CEncodedAttachment> Attachment(std::string name, std::string_vie
     return attachment;
 }
 
-// The header block with its Date line taken out (and checked for its form).
-std::string WithoutDate(const std::string& block) {
-    static const QRegularExpression date(
-        QStringLiteral("^Date: (Sun|Mon|Tue|Wed|Thu|Fri|Sat), \\d\\d "
-                       "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} "
-                       "\\d\\d:\\d\\d:\\d\\d \\S*\\r\\n"),
-        QRegularExpression::MultilineOption);
-    QString text = QString::fromLatin1(block.data(), qsizetype(block.size()));
-    const auto match = date.match(text);
-    if (!match.hasMatch())
-        return "(no date line) " + block;
-    text.remove(match.capturedStart(), match.capturedLength());
-    return text.toLatin1().toStdString();
-}
-
 } // namespace
 
 class TestMailMessage : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { orvtest::UseUtc(); }
+
     void render_data() {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QByteArray>("address");
@@ -130,11 +118,13 @@ private slots:
         mail.SetFrom(CMailbox("Me", "me@example.org"));
         mail.AddRecipientsFromList("Ann Smith <ann@example.org>, Bob Jones <bob@example.org>");
         mail.SetSubject("Lunch \xc3\xa0 deux"); // beyond ASCII: an encoded word
+        mail.SetDate(orvtest::FixedClock::kMoment);
         COMPARE_BYTES(
-            WithoutDate(mail.BuildHeaderBlock()),
+            mail.BuildHeaderBlock(),
             std::string("From: Me <me@example.org>\r\n"
                         "To: Ann Smith  <ann@example.org>, Bob Jones  <bob@example.org>\r\n"
                         "Subject: =?utf-8?B?THVuY2ggw6AgZGV1eA==?=\r\n"
+                        "Date: Wed, 16 Dec 2026 10:20:30 UTC\r\n"
                         "X-Mailer: Orvanta Email v2.1\r\n"
                         "\r\n"));
     }
@@ -145,10 +135,12 @@ private slots:
         mail.AddRecipientsFromList("ann@example.org,bob@example.org");
         mail.SetSubject("Files");
         mail.AddAttachment(Attachment("a.txt", "abc"));
-        COMPARE_BYTES(WithoutDate(mail.BuildHeaderBlock()),
+        mail.SetDate(orvtest::FixedClock::kMoment);
+        COMPARE_BYTES(mail.BuildHeaderBlock(),
                       std::string("From: me@example.org\r\n"
                                   "To: ann@example.org,bob@example.org\r\n"
                                   "Subject: Files\r\n"
+                                  "Date: Wed, 16 Dec 2026 10:20:30 UTC\r\n"
                                   "X-Mailer: Orvanta Email v2.1\r\n"
                                   "MIME-Version: 1.0\r\n"
                                   "Content-type: multipart/mixed; boundary=\"#BOUNDARY#\"\r\n"

@@ -1,3 +1,4 @@
+#include "FixedClock.h"
 #include "ForkedChild.h"
 #include "QuietListener.h"
 #include "RecordingProgress.h"
@@ -45,6 +46,7 @@ CSendRequest Request(std::uint16_t port, std::string to = "Ann Smith <ann@exampl
     request.to = std::move(to);
     request.subject = "Hello";
     request.body = "Body\r\n";
+    request.date = orvtest::FixedClock::kMoment;
     return request;
 }
 
@@ -103,6 +105,7 @@ class TestSendJob : public QObject {
 
 private slots:
     void initTestCase() {
+        orvtest::UseUtc();
         const QString error = sink_.Start();
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
@@ -124,6 +127,10 @@ private slots:
         QCOMPARE(messages.size(), before + 1);
         QCOMPARE(messages.back().mailFrom, QStringLiteral("me@example.org"));
         QCOMPARE(messages.back().rcptTos, QStringList{"ann@example.org"});
+        // Dated when the user sent it, not when the thread got round to it.
+        QVERIFY(messages.back().raw.find(std::string("\r\nDate: ") +
+                                         orvtest::FixedClock::kMailDate + "\r\n") !=
+                std::string::npos);
     }
 
     // Every refusal that comes before connecting: one clear message, no attempt to

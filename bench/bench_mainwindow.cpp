@@ -11,6 +11,7 @@
 #include "SilentPrompter.h"
 #include "app/CommandIds.h"
 #include "app/MainDlg.h"
+#include "settings/Profile.h"
 #include "store/BackgroundSaver.h"
 #include "store/DataFile.h"
 
@@ -29,6 +30,7 @@ struct Fixture {
     SilentPrompter prompter;
     SilentDesktop desktop;
     std::vector<std::string> names; // the first-name texts of the big group, unsorted
+    std::unique_ptr<CProfile> profile;
     std::unique_ptr<CMainDlg> window;
 
     Fixture() {
@@ -45,11 +47,12 @@ struct Fixture {
         CDataFile(dir.filePath("data.dat"), prompter).SaveDataFile(book.store, trailer);
         for (const CEntry& entry : book.store.Group(0))
             names.push_back(entry.GetFullName());
+        profile = std::make_unique<CProfile>();
         window = Start();
     }
 
     std::unique_ptr<CMainDlg> Start() {
-        auto started = std::make_unique<CMainDlg>(prompter, desktop);
+        auto started = std::make_unique<CMainDlg>(prompter, desktop, *profile);
         started->OnInitDialog(dir.path());
         return started;
     }

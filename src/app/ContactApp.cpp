@@ -5,6 +5,7 @@
 #include "app/MainWindowLook.h"
 #include "platform/QtDesktop.h"
 #include "platform/QtPrompter.h"
+#include "settings/Profile.h"
 #include "store/BookLock.h"
 
 #include <QDir>
@@ -35,7 +36,8 @@ int CContactApp::InitInstance() {
                      qPrintable(QDir::toNativeSeparators(path)), qPrintable(lock.Error()));
     }
 
-    CMainDlg dialog(prompter, desktop);
+    CProfile profile;
+    CMainDlg dialog(prompter, desktop, profile);
     prompter.SetParent(&dialog);
     std::unique_ptr<CHandoverServer> handover;
     if (lock.IsHeld()) {

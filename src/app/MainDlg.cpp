@@ -54,8 +54,9 @@ const ToolButton kToolButtons[] = {
 
 } // namespace
 
-CMainDlg::CMainDlg(platform::Prompter& prompter, platform::Desktop& desktop, QWidget* parent)
-    : QDialog(parent), prompter_(prompter), desktop_(desktop), book_(prompter) {
+CMainDlg::CMainDlg(platform::Prompter& prompter, platform::Desktop& desktop, CProfile& profile,
+                   QWidget* parent)
+    : QDialog(parent), prompter_(prompter), desktop_(desktop), profile_(profile), book_(prompter) {
     setObjectName(QStringLiteral("102"));
     setWindowTitle(kAppName);
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -302,7 +303,7 @@ bool CMainDlg::OnInitDialog(const QString& folder) {
     book_.LoadGroups();
     CGroupStore& store = book_.Store();
     const TextCodec codec(store.GetCodePage());
-    store.SetCurrentGroup(CProfile().ReadInt(QStringLiteral("SelectedGroup"), 0));
+    store.SetCurrentGroup(profile_.ReadInt(QStringLiteral("SelectedGroup"), 0));
     RefreshGroupSelector();
 
     FillNameList(store.CurrentGroup());
@@ -454,7 +455,7 @@ void CMainDlg::OnSelectionChanged() {
     store.Group(store.CurrentGroup())
         .GetEntry(nameList_->Model().Position(row), store.WorkingEntry(), ok);
     display_->SetEntry(store.WorkingEntry());
-    display_->Place(CProfile());
+    display_->Place(profile_);
     PlayAnimation();
 }
 
@@ -485,8 +486,7 @@ void CMainDlg::OnOK() {
     if (!book_.Save())
         return; // the save said why; nothing is lost by staying
     animation_->Stop();
-    CProfile profile;
-    display_->SavePlacement(profile);
+    display_->SavePlacement(profile_);
     display_->hide();
     finished_ = true;
     accept();

@@ -13,6 +13,7 @@
 #include <map>
 
 class CAnimateCtrl;
+class CProfile;
 class CButtonDialog;
 class CSearchDlg;
 class CComposeDlg;
@@ -38,7 +39,10 @@ class CMainDlg final : public QDialog, public CSearchHost, public CComposeHost {
     Q_OBJECT
 
 public:
-    CMainDlg(platform::Prompter& prompter, platform::Desktop& desktop, QWidget* parent = nullptr);
+    // The window state (its place, the card's, the chosen group) is read from and
+    // written to profile, which must outlive the window.
+    CMainDlg(platform::Prompter& prompter, platform::Desktop& desktop, CProfile& profile,
+             QWidget* parent = nullptr);
     ~CMainDlg() override;
 
     // Everything start-up does before the window shows: placement, the data file in
@@ -160,6 +164,7 @@ private:
 
     platform::Prompter& prompter_;
     platform::Desktop& desktop_;
+    CProfile& profile_;
     platform::SystemClock clock_;
     CContactBook book_;
     CBookCommands commands_{book_};

@@ -32,7 +32,7 @@ QRect CMainDlg::DialogRect(int x, int y, int width, int height) const {
 }
 
 void CMainDlg::PlaceWindow() {
-    CProfile profile;
+    const CProfile& profile = profile_;
     if (profile.ReadInt(QStringLiteral("Maximized"), 0) == 1) {
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
@@ -66,7 +66,7 @@ void CMainDlg::PlaceWindow() {
 }
 
 void CMainDlg::WriteWindowState() {
-    CProfile profile;
+    CProfile& profile = profile_;
     const QRect rect = normalGeometry().isValid() ? normalGeometry() : geometry();
     profile.WriteInt(QStringLiteral("x"), rect.x());
     profile.WriteInt(QStringLiteral("y"), rect.y());

@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "app/MainDlg.h"
 #include "app/NameListBox.h"
+#include "settings/Profile.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,6 +21,8 @@ struct Session {
     QTemporaryDir config;
     FakePrompter prompter;
     FakeDesktop desktop;
+    // Before the window, which writes its state into it as it goes.
+    std::unique_ptr<CProfile> profile;
     std::unique_ptr<CMainDlg> window;
 
     explicit Session(const QString& dataFile = {}) {
@@ -30,15 +33,24 @@ struct Session {
     }
     QString Path() const { return folder.filePath("data.dat"); }
 
-    CMainDlg& Start() {
+    // The window as the program makes it, before its start-up.
+    CMainDlg& Create() {
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        window = std::make_unique<CMainDlg>(prompter, desktop);
+        profile = std::make_unique<CProfile>();
+        window = std::make_unique<CMainDlg>(prompter, desktop, *profile);
+        return *window;
+    }
+    CMainDlg& Start() {
+        Create();
         window->OnInitDialog(folder.path());
         window->show();
         return *window;
     }
     // Ends the window the way the program does, keeping the settings folder.
-    void Close() { window.reset(); }
+    void Close() {
+        window.reset();
+        profile.reset();
+    }
 
     CNameListBox& List() const {
         return *static_cast<CNameListBox*>(window->Control(cmd::NameList));

@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "app/BookHandover.h"
 #include "app/MainDlg.h"
+#include "settings/Profile.h"
 #include "store/BookLock.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,8 @@ private slots:
         QVERIFY(lock.IsHeld());
         orvtest::FakePrompter prompter;
         orvtest::FakeDesktop desktop;
-        CMainDlg first(prompter, desktop);
+        CProfile profile;
+        CMainDlg first(prompter, desktop, profile);
         int asked = 0;
         CHandoverServer server(lock.ServerName(), [&] {
             ++asked;

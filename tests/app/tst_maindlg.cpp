@@ -579,8 +579,7 @@ private slots:
         QFETCH(bool, opens);
         Session session("trailer.dat");
         const std::string before = ReadBytes(session.Path());
-        qputenv("XDG_CONFIG_HOME", session.config.path().toUtf8());
-        session.window = std::make_unique<CMainDlg>(session.prompter, session.desktop);
+        session.Create();
         QStringList labels;
         std::function<void()> answer = [&] {
             QWidget* dialog = QApplication::activeModalWidget();

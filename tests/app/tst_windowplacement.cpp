@@ -28,7 +28,7 @@ struct Runs : orvtest::Session {
     // The user's Exit, then the window goes as it does when the program ends.
     void Exit() {
         window->OnCommand(cmd::ButtonExit);
-        window.reset();
+        Close();
     }
     void SelectFirstName() const {
         auto& list = *static_cast<CNameListBox*>(window->Control(cmd::NameList));

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <strings.h>
 
@@ -44,7 +46,11 @@ struct Fixture {
         datafile::CFileTrailer trailer;
         trailer.groupName0 = "Personal";
         trailer.groupName1 = "Business";
-        CDataFile(dir.filePath("data.dat"), prompter).SaveDataFile(book.store, trailer);
+        const CSaveReport saved = CDataFile(dir.filePath("data.dat")).Write(book.store, trailer);
+        if (!saved.ok) {
+            std::fprintf(stderr, "%s\n", qPrintable(saved.text));
+            std::exit(1);
+        }
         for (const CEntry& entry : book.store.Group(0))
             names.push_back(entry.GetFullName());
         profile = std::make_unique<CProfile>();
@@ -118,7 +124,7 @@ void QuickSearchKeystrokeWhileSaving(benchmark::State& state) {
     CMainDlg& window = *Data().window;
     window.OnCommand(cmd::SortByFirstName);
     const CGroupStore& live = window.Book().Store();
-    CDataFile file(Data().dir.filePath("saving.dat"), Data().prompter);
+    CDataFile file(Data().dir.filePath("saving.dat"));
     std::atomic<bool> writing{false};
     CBackgroundSaver saver(
         [&live, &file, &writing] {
@@ -165,8 +171,13 @@ void SaveSnapshot(benchmark::State& state) {
 
 void FullSave(benchmark::State& state) {
     CContactBook& book = Data().window->Book();
-    for (auto _ : state)
-        book.Save();
+    for (auto _ : state) {
+        const CSaveReport report = book.Save();
+        if (!report.ok) {
+            state.SkipWithError(qPrintable(report.text));
+            break;
+        }
+    }
 }
 
 } // namespace

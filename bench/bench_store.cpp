@@ -6,14 +6,13 @@
 #include "Baselines.h"
 #include "DataGenerator.h"
 #include "RatioReport.h"
-#include "SilentPrompter.h"
-#include "platform/Prompter.h"
 #include "store/DataFile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -24,12 +23,19 @@
 
 namespace {
 
+// Timing a book that was never written or read measures nothing: say why and stop.
+void Require(bool ok, const QString& text) {
+    if (ok)
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::exit(1);
+}
+
 struct Fixture {
     QTemporaryDir dir;
     GeneratedBook book = GenerateBook(BenchEntryCount(), 6);
     GeneratedBook oneGroup = GenerateBook(BenchEntryCount(), 1, 2);
     datafile::CFileTrailer trailer;
-    SilentPrompter prompter;
     QString path = dir.filePath("data.dat");
     std::string bytes;
     CGroupStore loaded;             // the book as the program holds it after start-up
@@ -38,9 +44,11 @@ struct Fixture {
     Fixture() {
         trailer.groupName0 = "Personal";
         trailer.groupName1 = "Business";
-        CDataFile(path, prompter).SaveDataFile(book.store, trailer);
-        bytes = std::string(CDataFile(path, prompter).ReadRaw()->View());
-        CDataFile(path, prompter).LoadGroups(loaded);
+        const CSaveReport saved = CDataFile(path).Write(book.store, trailer);
+        Require(saved.ok, saved.text);
+        bytes = std::string(CDataFile(path).ReadRaw()->View());
+        const CLoadReport read = CDataFile(path).LoadGroups(loaded);
+        Require(read.outcome == CLoadReport::Outcome::Ok, read.text);
         for (const CEntry& entry : oneGroup.store.Group(0))
             names.push_back(entry.GetFullName());
     }
@@ -52,7 +60,7 @@ Fixture& Data() {
 }
 
 void ReadRaw(benchmark::State& state) {
-    const CDataFile file(Data().path, Data().prompter);
+    const CDataFile file(Data().path);
     for (auto _ : state) {
         // The loader's own read: open, size, a fresh buffer, read.
         std::optional<CRawFile> raw = file.ReadRaw();
@@ -86,17 +94,21 @@ void ReadRawIntoUsedBuffer(benchmark::State& state) {
 void LoadWholeFile(benchmark::State& state) {
     for (auto _ : state) {
         auto store = std::make_unique<CGroupStore>();
-        CDataFile file(Data().path, Data().prompter);
+        CDataFile file(Data().path);
         datafile::CFileTrailer trailer;
         bool required = false;
         file.LoadFileTrailer(trailer, required);
-        file.LoadGroups(*store);
+        const CLoadReport report = file.LoadGroups(*store);
         benchmark::DoNotOptimize(store->Group(0).GetCount());
         // Freeing the book is not part of loading it.
         state.PauseTiming();
         store.reset();
         ::malloc_trim(0);
         state.ResumeTiming();
+        if (report.outcome != CLoadReport::Outcome::Ok) {
+            state.SkipWithError(qPrintable(report.text));
+            break;
+        }
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Data().bytes.size()));
 }
@@ -117,9 +129,14 @@ void WriteRawAndSync(benchmark::State& state) {
 }
 
 void FullSave(benchmark::State& state) {
-    CDataFile file(Data().dir.filePath("saved.dat"), Data().prompter);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(file.SaveDataFile(Data().loaded, Data().trailer));
+    CDataFile file(Data().dir.filePath("saved.dat"));
+    for (auto _ : state) {
+        const CSaveReport report = file.Write(Data().loaded, Data().trailer);
+        if (!report.ok) {
+            state.SkipWithError(qPrintable(report.text));
+            break;
+        }
+    }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Data().bytes.size()));
 }
 

@@ -56,7 +56,11 @@ const ToolButton kToolButtons[] = {
 
 CMainDlg::CMainDlg(platform::Prompter& prompter, platform::Desktop& desktop, CProfile& profile,
                    QWidget* parent)
-    : QDialog(parent), prompter_(prompter), desktop_(desktop), profile_(profile), book_(prompter) {
+    : QDialog(parent), prompter_(prompter), desktop_(desktop), profile_(profile) {
+    // Saves as you go report their first failure here; a later one only after a success.
+    book_.SetSaveFailureHandler([this](const CSaveReport& report) {
+        platform::Tell(prompter_, report.text, report.caption, platform::Icon::Stop);
+    });
     setObjectName(QStringLiteral("102"));
     setWindowTitle(kAppName);
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -293,14 +297,20 @@ void CMainDlg::BringToFront() {
 bool CMainDlg::OnInitDialog(const QString& folder) {
     PlaceWindow();
 
-    book_.UseFile(DataFilePath(folder)); // a file that could not be created ends the program below
+    // A file that could not be created ends the program at the load below.
+    if (const CSaveReport created = book_.UseFile(DataFilePath(folder)); !created.ok)
+        platform::Tell(prompter_, created.text, created.caption, platform::Icon::Stop);
     book_.LoadFileTrailer();
     if (!LoadSettings()) {
         finished_ = true;
         return false; // nothing of the file was shown, nothing is saved
     }
 
-    book_.LoadGroups();
+    const CLoadReport loaded = book_.LoadGroups();
+    if (loaded.IsFatal())
+        platform::FailFatal(prompter_, loaded.text, loaded.caption);
+    if (loaded.outcome == CLoadReport::Outcome::Warning)
+        platform::Tell(prompter_, loaded.text, loaded.caption, loaded.icon);
     CGroupStore& store = book_.Store();
     const TextCodec codec(store.GetCodePage());
     store.SetCurrentGroup(profile_.ReadInt(QStringLiteral("SelectedGroup"), 0));
@@ -483,8 +493,10 @@ void CMainDlg::OnExit() {
 }
 
 void CMainDlg::OnOK() {
-    if (!book_.Save())
-        return; // the save said why; nothing is lost by staying
+    if (const CSaveReport saved = book_.Save(); !saved.ok) {
+        platform::Tell(prompter_, saved.text, saved.caption, platform::Icon::Stop);
+        return; // nothing is lost by staying
+    }
     animation_->Stop();
     display_->SavePlacement(profile_);
     display_->hide();

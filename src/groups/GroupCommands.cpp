@@ -37,6 +37,24 @@ void PutGroups(CGroupStore& store, Groups& groups) {
     }
 }
 
+// A full save; a failure is told with a stop box.
+bool SaveOrTell(CContactBook& book, platform::Prompter& prompter) {
+    const CSaveReport report = book.Save();
+    if (!report.ok)
+        platform::Tell(prompter, report.text, report.caption, platform::Icon::Stop);
+    return report.ok;
+}
+
+// Loads the file just saved, so that memory is what the loader read; a file that
+// cannot be read back ends the program, as it does at start.
+void Reload(CContactBook& book, platform::Prompter& prompter) {
+    const CLoadReport report = book.LoadGroups();
+    if (report.IsFatal())
+        platform::FailFatal(prompter, report.text, report.caption);
+    if (report.outcome == CLoadReport::Outcome::Warning)
+        platform::Tell(prompter, report.text, report.caption, report.icon);
+}
+
 } // namespace
 
 std::string CleanGroupName(std::string_view name) {
@@ -44,7 +62,7 @@ std::string CleanGroupName(std::string_view name) {
 }
 
 bool SaveBeforeAddGroup(CContactBook& book, platform::Prompter& prompter) {
-    if (book.Save())
+    if (SaveOrTell(book, prompter))
         return true;
     platform::Tell(prompter, QStringLiteral("Add group failed"), QStringLiteral("Orvanta"),
                    platform::Icon::None);
@@ -67,7 +85,7 @@ int AddGroup(CContactBook& book, platform::Prompter& prompter, std::string_view 
     PutGroups(store, groups);
     store.GroupNameText = name;
 
-    if (!book.Save()) {
+    if (!SaveOrTell(book, prompter)) {
         Groups back = TakeGroups(store);
         back.lists.pop_back();
         back.names.pop_back();
@@ -77,7 +95,7 @@ int AddGroup(CContactBook& book, platform::Prompter& prompter, std::string_view 
                        platform::Icon::None);
         return -1;
     }
-    book.LoadGroups();
+    Reload(book, prompter);
     store.SetCurrentGroup(store.GetGroupCount() - 1);
     return store.CurrentGroup();
 }
@@ -89,7 +107,7 @@ bool ConfirmDeleteGroup(platform::Prompter& prompter) {
                              platform::Buttons::YesNo}) == platform::Answer::Yes;
 }
 
-bool DeleteGroup(CContactBook& book, int group) {
+bool DeleteGroup(CContactBook& book, platform::Prompter& prompter, int group) {
     CGroupStore& store = book.Store();
     if (!CanDeleteGroup(group) || group >= store.GetGroupCount())
         return false;
@@ -102,7 +120,7 @@ bool DeleteGroup(CContactBook& book, int group) {
     groups.names.erase(groups.names.begin() + group);
     PutGroups(store, groups);
 
-    if (!book.Save()) {
+    if (!SaveOrTell(book, prompter)) {
         Groups back = TakeGroups(store);
         back.lists.insert(back.lists.begin() + group, std::move(removed));
         back.names.insert(back.names.begin() + group, std::move(removedName));
@@ -110,7 +128,7 @@ bool DeleteGroup(CContactBook& book, int group) {
         store.SetCurrentGroup(current);
         return false;
     }
-    book.LoadGroups();
+    Reload(book, prompter);
     store.SetCurrentGroup(0);
     return true;
 }

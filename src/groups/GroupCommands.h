@@ -23,7 +23,7 @@ inline bool CanDeleteGroup(int group) {
 // delimiters and would break its structure.
 std::string CleanGroupName(std::string_view name);
 
-// First step of Add a Group: saves the file. When that fails the saver has said why,
+// First step of Add a Group: saves the file. When that fails, why is told,
 // "Add group failed" follows, and false ends the command.
 bool SaveBeforeAddGroup(CContactBook& book, platform::Prompter& prompter);
 
@@ -37,8 +37,8 @@ bool ConfirmDeleteGroup(platform::Prompter& prompter);
 
 // Saves the file without the user group (2 or more) and loads it again; later groups
 // move up by one and group 0 becomes current. False when the group cannot be deleted
-// or the save failed (told by the saver; nothing changed).
-bool DeleteGroup(CContactBook& book, int group);
+// or the save failed (told; nothing changed).
+bool DeleteGroup(CContactBook& book, platform::Prompter& prompter, int group);
 
 // Gives the group a new name in memory: for a user group its entries' Group Name too.
 // The file takes it at the next save (the group header, or the trailer for 0 and 1).

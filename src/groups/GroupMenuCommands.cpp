@@ -21,7 +21,7 @@ bool RunDeleteGroup(CContactBook& book, platform::Prompter& prompter) {
     const int group = book.Store().CurrentGroup();
     if (!CanDeleteGroup(group) || !ConfirmDeleteGroup(prompter))
         return false;
-    return DeleteGroup(book, group);
+    return DeleteGroup(book, prompter, group);
 }
 
 bool RunRenameGroup(CContactBook& book, platform::Prompter& prompter, QWidget* parent) {

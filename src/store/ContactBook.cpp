@@ -1,20 +1,19 @@
 #include "store/ContactBook.h"
 
-#include "platform/Prompter.h"
 #include "store/Scramble.h"
 
-CContactBook::CContactBook(platform::Prompter& prompter)
-    : prompter_(prompter), file_(QString(), prompter),
+CContactBook::CContactBook()
+    : file_(QString()),
       saver_(std::make_unique<CBackgroundSaver>(
           [this] { return Snapshot(); },
           [this](const CSaveReport& report) { BackgroundSaveFinished(report); })) {}
 
-bool CContactBook::UseFile(const QString& path) {
+CSaveReport CContactBook::UseFile(const QString& path) {
     saver_->Wait();
     saver_->MarkSaved(); // what was pending belongs to the file left behind
     file_.SetPath(path);
     if (file_.Exists())
-        return true;
+        return {};
     return file_.CreateStarterFile();
 }
 
@@ -34,9 +33,9 @@ bool CContactBook::LoadFileTrailer() {
     return found;
 }
 
-void CContactBook::LoadGroups() {
+CLoadReport CContactBook::LoadGroups() {
     saver_->Wait();
-    file_.LoadGroups(store_);
+    return file_.LoadGroups(store_);
 }
 
 datafile::CFileTrailer CContactBook::TrailerToSave() const {
@@ -49,17 +48,13 @@ datafile::CFileTrailer CContactBook::TrailerToSave() const {
     return trailer;
 }
 
-bool CContactBook::Save() {
+CSaveReport CContactBook::Save() {
     saver_->Wait();
-    const CSaveReport report = file_.Write(store_, TrailerToSave());
-    if (!report.ok) {
-        platform::Tell(prompter_, report.text, report.caption, platform::Icon::Stop);
-        failureTold_ = true;
-        return false;
-    }
-    failureTold_ = false;
-    saver_->MarkSaved();
-    return true;
+    CSaveReport report = file_.Write(store_, TrailerToSave());
+    failureTold_ = !report.ok;
+    if (report.ok)
+        saver_->MarkSaved();
+    return report;
 }
 
 void CContactBook::Changed() {
@@ -83,7 +78,8 @@ void CContactBook::BackgroundSaveFinished(const CSaveReport& report) {
     if (failureTold_)
         return;
     failureTold_ = true;
-    platform::Tell(prompter_, report.text, report.caption, platform::Icon::Stop);
+    if (onSaveFailure_)
+        onSaveFailure_(report);
 }
 
 std::string CountText(const CGroupList& list) {

@@ -6,19 +6,20 @@
 #include "store/GroupStore.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 
-namespace platform {
-class Prompter;
-}
-
 // Everything one data file holds while the program runs: the groups, the field
 // labels, the names of the two fixed groups and the password, with the steps that
-// read and write them. The main window owns one and shows it.
+// read and write them. The main window owns one, shows it and tells the user what
+// its loads and saves report.
 class CContactBook {
 public:
-    explicit CContactBook(platform::Prompter& prompter);
+    // Called with a failed save in the background that the user is to hear of.
+    using SaveFailureHandler = std::function<void(const CSaveReport&)>;
+
+    CContactBook();
 
     CGroupStore& Store() { return store_; }
     const CGroupStore& Store() const { return store_; }
@@ -32,22 +33,25 @@ public:
     bool passwordRequired = false;
 
     // A change the user completed: the book is saved soon after, in the background.
-    // The first failure of such saves is told; later ones are not, until one succeeds.
+    // The first failure of such saves goes to the handler; later ones do not, until
+    // one succeeds.
     void Changed();
+    void SetSaveFailureHandler(SaveFailureHandler handler) { onSaveFailure_ = std::move(handler); }
     // Changes that are not on disk yet.
     bool HasUnsavedChanges() const { return saver_->HasUnsavedChanges(); }
     CBackgroundSaver& Saver() { return *saver_; }
 
     // Points the book at a file; creates it (the starter file) when it does not
-    // exist. False when it had to be created and could not be.
-    bool UseFile(const QString& path);
+    // exist. A failure when it had to be created and could not be.
+    CSaveReport UseFile(const QString& path);
     // Reads the trailer: password, labels and the fixed groups' names.
     bool LoadFileTrailer();
-    // Counts and loads the groups; a file that cannot be read ends the program.
-    void LoadGroups();
+    // Counts and loads the groups; a file that cannot be read is a fatal report.
+    CLoadReport LoadGroups();
     // A full save now: groups and trailer in one atomic replacement, after any save in
-    // the background has ended. Failures are told.
-    bool Save();
+    // the background has ended. The caller tells a failure: saves in the background
+    // then keep quiet about theirs until one succeeds.
+    CSaveReport Save();
     // The trailer a save writes: the password scrambled, the labels, the fixed
     // groups' names. With a copy of the store, what a save on another thread needs.
     datafile::CFileTrailer TrailerToSave() const;
@@ -56,10 +60,10 @@ private:
     CBackgroundSaver::Job Snapshot();
     void BackgroundSaveFinished(const CSaveReport& report);
 
-    platform::Prompter& prompter_;
     CDataFile file_;
     CGroupStore store_;
     CFieldLabels labels_;
+    SaveFailureHandler onSaveFailure_;
     bool failureTold_ = false;
     // Last, so that it ends, and its saving thread with it, before what it saves.
     std::unique_ptr<CBackgroundSaver> saver_;

@@ -1,6 +1,5 @@
 #include "store/DataFile.h"
 
-#include "platform/Prompter.h"
 #include "store/GroupStore.h"
 #include "store/PageMemory.h"
 #include "store/Scramble.h"
@@ -110,8 +109,7 @@ int CopyNew(const QByteArray& source, const QByteArray& target) {
 
 } // namespace
 
-CDataFile::CDataFile(QString path, platform::Prompter& prompter)
-    : path_(std::move(path)), prompter_(prompter) {}
+CDataFile::CDataFile(QString path) : path_(std::move(path)) {}
 
 bool CDataFile::Exists() const {
     return QFileInfo::exists(path_);
@@ -273,19 +271,8 @@ CSaveReport CDataFile::WriteAtomically(const std::function<bool(QSaveFile& file)
     return {};
 }
 
-bool CDataFile::Told(const CSaveReport& report) {
-    if (!report.ok)
-        platform::Tell(prompter_, report.text, report.caption, platform::Icon::Stop);
-    return report.ok;
-}
-
-bool CDataFile::CreateStarterFile() {
-    return Told(
-        WriteAtomically([](QSaveFile& file) { return WriteAll(file, datafile::StarterFile()); }));
-}
-
-bool CDataFile::SaveDataFile(const CGroupStore& store, const datafile::CFileTrailer& trailer) {
-    return Told(Write(store, trailer));
+CSaveReport CDataFile::CreateStarterFile() {
+    return WriteAtomically([](QSaveFile& file) { return WriteAll(file, datafile::StarterFile()); });
 }
 
 CSaveReport CDataFile::Write(const CGroupStore& store, const datafile::CFileTrailer& trailer) {
@@ -309,7 +296,7 @@ CSaveReport CDataFile::Write(const CGroupStore& store, const datafile::CFileTrai
     });
 }
 
-void CDataFile::LoadGroups(CGroupStore& store) {
+CLoadReport CDataFile::LoadGroups(CGroupStore& store) {
     std::optional<CRawFile> raw;
     datafile::CDataShape shape;
     if (kept_) {
@@ -327,8 +314,7 @@ void CDataFile::LoadGroups(CGroupStore& store) {
             shape = datafile::MeasureData(raw->View());
     }
     if (!raw) {
-        platform::FailFatal(
-            prompter_,
+        return CLoadReport::Fatal(
             failure == ReadFailure::NotRegular
                 ? QStringLiteral("The data file %1 is not a regular file and cannot be read.")
                       .arg(path_)
@@ -337,24 +323,25 @@ void CDataFile::LoadGroups(CGroupStore& store) {
     }
     // Looked at before loading, which rewrites the bytes.
     keepOriginal_ = datafile::LooksDamaged(raw->View(), shape);
+    CLoadReport report;
     if (keepOriginal_) {
-        platform::Tell(prompter_,
-                       QStringLiteral("The data file %1 is damaged: not all of it could be "
-                                      "read.\nWhat could be read is shown. Before the book is "
-                                      "saved, the original file is kept as %2.")
-                           .arg(path_, FreeKeepName()),
-                       QStringLiteral("Orvanta"), platform::Icon::Warning);
+        report = CLoadReport::Warning(
+            QStringLiteral("The data file %1 is damaged: not all of it could be read.\nWhat "
+                           "could be read is shown. Before the book is saved, the original "
+                           "file is kept as %2.")
+                .arg(path_, FreeKeepName()),
+            QStringLiteral("Orvanta"));
     }
     store.SetCodePage(shape.utf8 ? CodePage::Utf8 : CodePage::Windows1252);
     store.Reset(shape.groupCount);
     if (datafile::LoadDataFile(std::move(raw->bytes), shape.dataSize, store) !=
         datafile::LoadResult::Ok) {
-        platform::FailFatal(
-            prompter_,
+        return CLoadReport::Fatal(
             QStringLiteral(
                 "Severe internal error. If problem persists, please contact me.(ERR:001)"),
             kError);
     }
+    return report;
 }
 
 bool CDataFile::LoadFileTrailer(datafile::CFileTrailer& trailer, bool& passwordRequired) {

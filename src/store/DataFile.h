@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/DataFileFormat.h"
+#include "store/LoadReport.h"
 #include "store/SaveReport.h"
 
 #include <QString>
@@ -9,10 +10,6 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
-
-namespace platform {
-class Prompter;
-}
 
 class CGroupStore;
 class QSaveFile;
@@ -25,10 +22,11 @@ struct CRawFile {
 };
 
 // The data file on disk: reading it, and replacing it whole and atomically.
-// Failures are told through the prompter with the program's fixed texts.
+// Failures come back as reports with the program's fixed texts, for the caller to
+// show; nothing here talks to the user or ends the program.
 class CDataFile {
 public:
-    CDataFile(QString path, platform::Prompter& prompter);
+    explicit CDataFile(QString path);
 
     const QString& Path() const { return path_; }
     void SetPath(QString path) {
@@ -39,21 +37,20 @@ public:
     bool Exists() const;
 
     // Writes the file of a first start (a placeholder in groups 0 and 1, no trailer).
-    bool CreateStarterFile();
+    CSaveReport CreateStarterFile();
 
     // Replaces the file with the store's groups and the trailer, both in one atomic
-    // step: a failed save says so and leaves the old file as it was. Only where the
-    // folder refuses a new file is a writable file written in place, without that.
-    bool SaveDataFile(const CGroupStore& store, const datafile::CFileTrailer& trailer);
-    // The same save, giving its outcome back instead of telling the user.
-    // Any thread, while no other member of this object runs; no prompter, no GUI.
+    // step: a failed save leaves the old file as it was and reports why. Only where
+    // the folder refuses a new file is a writable file written in place, without that.
+    // Any thread, while no other member of this object runs.
     CSaveReport Write(const CGroupStore& store, const datafile::CFileTrailer& trailer);
 
     // Counts and loads the groups. A file that cannot be read, or is no regular file,
-    // ends the program. Reuses the bytes LoadFileTrailer read when the file has not
-    // changed since. A damaged file is loaded as far as it can be, with a warning,
-    // and the next save keeps its original beside it.
-    void LoadGroups(CGroupStore& store);
+    // is a fatal report: the program cannot go on without its book. Reuses the bytes
+    // LoadFileTrailer read when the file has not changed since. A damaged file is
+    // loaded as far as it can be, with a warning in the report, and the next save
+    // keeps its original beside it.
+    CLoadReport LoadGroups(CGroupStore& store);
 
     // Reads the trailer over the values given and gives every empty label and fixed
     // group name its default. The password comes back unscrambled; a stored password
@@ -87,10 +84,8 @@ private:
     CSaveReport WriteAtomically(const std::function<bool(QSaveFile& file)>& write);
     // Keeps the file as it is now under FreeKeepName(); the reason when it cannot.
     std::optional<QString> KeepOriginal() const;
-    bool Told(const CSaveReport& report);
 
     QString path_;
-    platform::Prompter& prompter_;
     // The bytes the trailer was read from, kept for the load that follows it.
     struct Kept {
         CRawFile raw;

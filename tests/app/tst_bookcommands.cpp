@@ -1,4 +1,3 @@
-#include "FakePrompter.h"
 #include "StoreBuilders.h"
 #include "app/BookCommands.h"
 
@@ -12,8 +11,7 @@ namespace {
 // A book of two fixed groups: Alan and Grace in the first, the second empty but for its
 // placeholder, as a load leaves it.
 struct Fixture {
-    orvtest::FakePrompter prompter;
-    CContactBook book{prompter};
+    CContactBook book;
     CBookCommands commands{book};
 
     Fixture() {

@@ -515,6 +515,28 @@ private slots:
         QCOMPARE(session.prompter.messages.back().caption, QString("Fatal Error"));
     }
 
+    // A damaged file opens with what could be read and one warning; leaving keeps
+    // the original beside the saved book without a word more.
+    void damagedDataFileOpensWithOneWarning() {
+        Session session;
+        const std::string whole = ReadBytes(DataPath("usergroups.dat"));
+        const std::string original =
+            whole.substr(0, whole.size() / 2) + '\x1a' + whole.substr(whole.size() / 2);
+        orvtest::WriteBytes(session.Path(), original);
+        CMainDlg& window = session.Start();
+        QCOMPARE(session.prompter.messages.size(), std::size_t(1));
+        const platform::MessageBox& warning = session.prompter.messages[0];
+        QCOMPARE(warning.icon, platform::Icon::Warning);
+        QCOMPARE(warning.caption, QString("Orvanta"));
+        QVERIFY2(warning.text.startsWith("The data file " + session.Path() + " is damaged"),
+                 qPrintable(warning.text));
+        QVERIFY(!session.Names().isEmpty());
+
+        QVERIFY(window.close());
+        QCOMPARE(ReadBytes(session.Path() + ".damaged"), original);
+        QCOMPARE(session.prompter.messages.size(), std::size_t(1));
+    }
+
     void navigationStepsStopAtTheEnds() {
         Session session("usergroups.dat");
         session.Start();

@@ -6,6 +6,16 @@ namespace orvtest {
 
 namespace {
 
+// The fixture is no test of its own: a book it cannot write or read ends the run.
+void Require(const CSaveReport& report) {
+    if (!report.ok)
+        qFatal("the group book could not be saved: %s", qPrintable(report.text));
+}
+void Require(const CLoadReport& report) {
+    if (report.outcome != CLoadReport::Outcome::Ok)
+        qFatal("the group book could not be loaded: %s", qPrintable(report.text));
+}
+
 void Add(CGroupStore& store, int group, const char* first, const char* company = "") {
     CEntry entry;
     entry.SetFirstName(first);
@@ -19,10 +29,10 @@ void Add(CGroupStore& store, int group, const char* first, const char* company =
 } // namespace
 
 GroupBook::GroupBook() {
-    book = std::make_unique<CContactBook>(prompter);
-    book->UseFile(Path());
+    book = std::make_unique<CContactBook>();
+    Require(book->UseFile(Path()));
     book->LoadFileTrailer();
-    book->LoadGroups();
+    Require(book->LoadGroups());
     CGroupStore& store = book->Store();
     store.Reset(5);
     store.SetGroupName(2, "Friends");
@@ -38,15 +48,15 @@ GroupBook::GroupBook() {
     Add(store, 4, "Gus");
     book->Labels().Set(CFieldLabels::City, "Town:");
     book->password = "Secret";
-    book->Save();
+    Require(book->Save());
     book = Reopen();
 }
 
 std::unique_ptr<CContactBook> GroupBook::Reopen() {
-    auto again = std::make_unique<CContactBook>(prompter);
-    again->UseFile(Path());
+    auto again = std::make_unique<CContactBook>();
+    Require(again->UseFile(Path()));
     again->LoadFileTrailer();
-    again->LoadGroups();
+    Require(again->LoadGroups());
     return again;
 }
 

@@ -132,7 +132,7 @@ private slots:
 
         // Nothing was lost: once writable, the same book saves every group.
         orvtest::MakeWritable(fixture.Path());
-        QVERIFY(fixture.book->Save());
+        QVERIFY(fixture.book->Save().ok);
         QCOMPARE(Snapshot(fixture.Reopen()->Store()), expected);
     }
 
@@ -148,12 +148,12 @@ private slots:
         QFETCH(QString, name);
         GroupBook fixture;
         fixture.Store().SetCurrentGroup(group);
-        QVERIFY(fixture.book->Save());
+        QVERIFY(fixture.book->Save().ok);
         const std::string before = ReadBytes(fixture.Path());
         QStringList expected = Snapshot(fixture.Store());
         expected.removeAt(group);
 
-        QVERIFY(groups::DeleteGroup(*fixture.book, group));
+        QVERIFY(groups::DeleteGroup(*fixture.book, fixture.prompter, group));
 
         // The groups after it moved up with all their entries and names.
         QCOMPARE(fixture.Store().GetGroupCount(), 4);
@@ -178,7 +178,7 @@ private slots:
         const QStringList expected = Snapshot(fixture.Store());
         orvtest::WriteBytes(fixture.Path(), "changed on disk");
 
-        QVERIFY(!groups::DeleteGroup(*fixture.book, group));
+        QVERIFY(!groups::DeleteGroup(*fixture.book, fixture.prompter, group));
         QCOMPARE(Snapshot(fixture.Store()), expected);
         QCOMPARE(ReadBytes(fixture.Path()), std::string("changed on disk"));
     }
@@ -190,7 +190,7 @@ private slots:
         const QStringList expected = Snapshot(fixture.Store());
         orvtest::MakeReadOnly(fixture.Path());
 
-        QVERIFY(!groups::DeleteGroup(*fixture.book, 3));
+        QVERIFY(!groups::DeleteGroup(*fixture.book, fixture.prompter, 3));
 
         QCOMPARE(fixture.prompter.Texts(), QStringList{kReadOnly});
         QCOMPARE(Snapshot(fixture.Store()), expected);
@@ -235,7 +235,7 @@ private slots:
         groups::RenameGroup(*fixture.book, group, "Work");
         QCOMPARE(fixture.Store().GroupName(group), std::string("Work"));
         QCOMPARE(Snapshot(fixture.Store()), expected);
-        QVERIFY(fixture.book->Save());
+        QVERIFY(fixture.book->Save().ok);
 
         const auto reopened = fixture.Reopen();
         QVERIFY(reopened->LoadFileTrailer());
@@ -269,7 +269,7 @@ private slots:
             entry.SetGroupName(store.GroupName(3));
             store.Group(3).InsertEntry(1, entry, ok);
         }
-        QVERIFY(fixture.book->Save());
+        QVERIFY(fixture.book->Save().ok);
 
         const auto reopened = fixture.Reopen();
         const CGroupStore& again = reopened->Store();
@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(fixture.Store().GroupName(2), std::string("Pals"));
         QCOMPARE(fixture.Store().GroupNameText, std::string("Pals"));
         const QStringList expected = Snapshot(fixture.Store());
-        QVERIFY(fixture.book->Save());
+        QVERIFY(fixture.book->Save().ok);
 
         const auto reopened = fixture.Reopen();
         QVERIFY(reopened->LoadFileTrailer());

@@ -124,10 +124,10 @@ private slots:
         QTemporaryDir folder;
         FakePrompter prompter;
         const QString path = folder.filePath("data.dat");
-        CContactBook book(prompter);
-        QVERIFY(book.UseFile(path));
+        CContactBook book;
+        QVERIFY(book.UseFile(path).ok);
         book.LoadFileTrailer();
-        book.LoadGroups();
+        QCOMPARE(book.LoadGroups().outcome, CLoadReport::Outcome::Ok);
 
         CFieldLabelDlg dialog(book.Labels(), TextCodec(book.Store().GetCodePage()), prompter);
         dialog.show();
@@ -138,10 +138,10 @@ private slots:
         QCOMPARE(book.Labels().Get(CFieldLabels::Work), std::string());
         QCOMPARE(ShownLabel(book.Labels(), CFieldLabels::Work), std::string("Work:"));
         QCOMPARE(ShownLabel(book.Labels(), CFieldLabels::Pager), std::string("Beeper:"));
-        QVERIFY(book.Save());
+        QVERIFY(book.Save().ok);
 
-        CContactBook reopened(prompter);
-        QVERIFY(reopened.UseFile(path));
+        CContactBook reopened;
+        QVERIFY(reopened.UseFile(path).ok);
         QVERIFY(reopened.LoadFileTrailer());
         QCOMPARE(reopened.Labels().Get(CFieldLabels::Work), std::string("Work:"));
         QCOMPARE(reopened.Labels().Get(CFieldLabels::Pager), std::string("Beeper:"));

@@ -1,4 +1,3 @@
-#include "FakePrompter.h"
 #include "StoreBuilders.h"
 #include "TestFiles.h"
 #include "store/DataFile.h"
@@ -22,11 +21,10 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using orvtest::DataPath;
 using orvtest::DescribeDifference;
-using orvtest::FakePrompter;
-using orvtest::FatalExit;
 using orvtest::ReadBytes;
 using orvtest::WriteBytes;
 
@@ -34,6 +32,20 @@ namespace {
 
 #define COMPARE_BYTES(actual, expected)                                                            \
     QVERIFY2((actual) == (expected), qPrintable(DescribeDifference((actual), (expected))))
+
+// A save that went through; else the report's text says why not.
+#define VERIFY_SAVED(save)                                                                         \
+    do {                                                                                           \
+        const CSaveReport saveReport = (save);                                                     \
+        QVERIFY2(saveReport.ok, qPrintable(saveReport.text));                                      \
+    } while (false)
+
+// A load with nothing to tell the user.
+#define VERIFY_LOADED(load)                                                                        \
+    do {                                                                                           \
+        const CLoadReport loadReport = (load);                                                     \
+        QVERIFY2(loadReport.outcome == CLoadReport::Outcome::Ok, qPrintable(loadReport.text));     \
+    } while (false)
 
 // A store big enough that writing it takes a while: entries with notes in three groups.
 CGroupStore BigStore(const std::string& tag, int entries) {
@@ -167,10 +179,10 @@ QStringList FilesIn(const QString& dir) {
 }
 
 // Trailer, then groups, as a start reads a data file.
-void LoadAsAtStart(CDataFile& file, datafile::CFileTrailer& trailer, CGroupStore& store) {
+CLoadReport LoadAsAtStart(CDataFile& file, datafile::CFileTrailer& trailer, CGroupStore& store) {
     bool required = false;
     file.LoadFileTrailer(trailer, required);
-    file.LoadGroups(store);
+    return file.LoadGroups(store);
 }
 
 } // namespace
@@ -183,14 +195,13 @@ class TestDataFile : public QObject {
 
 private slots:
     void starterFileOnDisk() {
-        FakePrompter prompter;
-        CDataFile file(Path("starter.dat"), prompter);
+        CDataFile file(Path("starter.dat"));
         QVERIFY(!file.Exists());
-        QVERIFY(file.CreateStarterFile());
+        VERIFY_SAVED(file.CreateStarterFile());
         COMPARE_BYTES(ReadBytes(file.Path()), ReadBytes(DataPath("starter.dat")));
 
         CGroupStore store;
-        file.LoadGroups(store);
+        VERIFY_LOADED(file.LoadGroups(store));
         QCOMPARE(store.GetGroupCount(), 2);
         datafile::CFileTrailer trailer;
         bool required = false;
@@ -198,12 +209,10 @@ private slots:
         QVERIFY(!required);
         QCOMPARE(trailer.groupName0, std::string("Personal"));
         QCOMPARE(trailer.labels.Get(CFieldLabels::City), std::string("City:"));
-        QVERIFY(prompter.messages.empty());
     }
 
     void passwordIsUnscrambledAndRequired() {
-        FakePrompter prompter;
-        CDataFile file(DataPath("trailer.dat"), prompter);
+        CDataFile file(DataPath("trailer.dat"));
         datafile::CFileTrailer trailer;
         bool required = false;
         QVERIFY(file.LoadFileTrailer(trailer, required));
@@ -212,7 +221,7 @@ private slots:
         QCOMPARE(trailer.groupName1, std::string("Work"));
 
         // An empty stored password leaves the flag as it was.
-        CDataFile plain(DataPath("note.dat"), prompter);
+        CDataFile plain(DataPath("note.dat"));
         required = false;
         QVERIFY(plain.LoadFileTrailer(trailer, required));
         QVERIFY(!required);
@@ -220,135 +229,125 @@ private slots:
     }
 
     void saveWritesGroupsAndTrailerTogether() {
-        FakePrompter prompter;
-        CDataFile source(DataPath("usergroups.dat"), prompter);
+        CDataFile source(DataPath("usergroups.dat"));
         CGroupStore store;
-        source.LoadGroups(store);
-        CDataFile target(Path("saved.dat"), prompter);
-        QVERIFY(target.SaveDataFile(store, Trailer(store)));
+        VERIFY_LOADED(source.LoadGroups(store));
+        CDataFile target(Path("saved.dat"));
+        VERIFY_SAVED(target.Write(store, Trailer(store)));
         COMPARE_BYTES(ReadBytes(target.Path()), ReadBytes(DataPath("usergroups-saved.dat")));
-        QVERIFY(prompter.messages.empty());
     }
 
     // The bytes read for the trailer serve the load that follows only while the file
     // is the one they were read from.
     void loadAfterTrailerReadsAFileReplacedMeanwhile() {
-        FakePrompter prompter;
         const CGroupStore first = BigStore("first", 30);
         const CGroupStore second = BigStore("second", 31);
-        QVERIFY(CDataFile(Path("kept.dat"), prompter).SaveDataFile(first, Trailer(first)));
+        VERIFY_SAVED(CDataFile(Path("kept.dat")).Write(first, Trailer(first)));
 
-        CDataFile same(Path("kept.dat"), prompter);
+        CDataFile same(Path("kept.dat"));
         datafile::CFileTrailer trailer;
         bool required = false;
         QVERIFY(same.LoadFileTrailer(trailer, required));
         CGroupStore loaded;
-        same.LoadGroups(loaded);
+        VERIFY_LOADED(same.LoadGroups(loaded));
         COMPARE_BYTES(Image(loaded, Trailer(loaded)), ImageAfterLoad(Image(first, Trailer(first))));
 
-        CDataFile replaced(Path("kept.dat"), prompter);
+        CDataFile replaced(Path("kept.dat"));
         QVERIFY(replaced.LoadFileTrailer(trailer, required));
-        QVERIFY(CDataFile(Path("kept.dat"), prompter).SaveDataFile(second, Trailer(second)));
-        replaced.LoadGroups(loaded);
+        VERIFY_SAVED(CDataFile(Path("kept.dat")).Write(second, Trailer(second)));
+        VERIFY_LOADED(replaced.LoadGroups(loaded));
         COMPARE_BYTES(Image(loaded, Trailer(loaded)),
                       ImageAfterLoad(Image(second, Trailer(second))));
-        QVERIFY(prompter.messages.empty());
     }
 
     // A book of several megabytes takes the big-buffer paths of reading and writing
     // and comes back the same, however often it goes round.
     void bigBookRoundTrips() {
-        FakePrompter prompter;
         const CGroupStore big = BigStore("big", 20000);
-        QVERIFY(CDataFile(Path("big.dat"), prompter).SaveDataFile(big, Trailer(big)));
+        VERIFY_SAVED(CDataFile(Path("big.dat")).Write(big, Trailer(big)));
         const std::string written = ReadBytes(Path("big.dat"));
         QVERIFY(written.size() > 4u * 1024 * 1024);
         COMPARE_BYTES(written, Image(big, Trailer(big)));
         CGroupStore loaded;
-        CDataFile file(Path("big.dat"), prompter);
+        CDataFile file(Path("big.dat"));
         datafile::CFileTrailer trailer;
         bool required = false;
         file.LoadFileTrailer(trailer, required);
-        file.LoadGroups(loaded);
+        VERIFY_LOADED(file.LoadGroups(loaded));
         QCOMPARE(loaded.Group(2).GetCount(), big.Group(2).GetCount());
-        QVERIFY(file.SaveDataFile(loaded, Trailer(loaded)));
+        VERIFY_SAVED(file.Write(loaded, Trailer(loaded)));
         CGroupStore again;
-        CDataFile(Path("big.dat"), prompter).LoadGroups(again);
+        VERIFY_LOADED(CDataFile(Path("big.dat")).LoadGroups(again));
         // Two rounds reverse each group twice: the bytes are the first ones again.
         COMPARE_BYTES(Image(again, Trailer(again)), written);
-        QVERIFY(prompter.messages.empty());
     }
 
     void windows1252FileIsDetected() {
-        FakePrompter prompter;
         std::string bytes = datafile::StarterFile();
         bytes.replace(0, 9, "M\xfcller"); // ü in Windows-1252
         WriteBytes(Path("old.dat"), bytes);
         CGroupStore store;
-        CDataFile(Path("old.dat"), prompter).LoadGroups(store);
+        VERIFY_LOADED(CDataFile(Path("old.dat")).LoadGroups(store));
         QCOMPARE(store.GetCodePage(), CodePage::Windows1252);
         const TextCodec codec(store.GetCodePage());
         QCOMPARE(codec.ToUi(store.Group(0).EntryAt(1)->GetFirstName()),
                  QStringLiteral("M\u00fcller"));
         // Saved back as it came: no re-encoding.
-        CDataFile(Path("old.dat"), prompter).SaveDataFile(store, Trailer(store));
+        VERIFY_SAVED(CDataFile(Path("old.dat")).Write(store, Trailer(store)));
         QVERIFY(ReadBytes(Path("old.dat")).starts_with("M\xfcller"));
     }
 
     void missingFileIsFatal() {
-        FakePrompter prompter;
-        CDataFile file(Path("absent.dat"), prompter);
+        CDataFile file(Path("absent.dat"));
         CGroupStore store;
-        QVERIFY_THROWS_EXCEPTION(FatalExit, file.LoadGroups(store));
-        QCOMPARE(prompter.exitCode, std::optional<int>(-1));
-        QCOMPARE(prompter.messages.size(), std::size_t(1));
-        QCOMPARE(prompter.messages[0].text,
+        const CLoadReport report = file.LoadGroups(store);
+        QVERIFY(report.IsFatal());
+        QCOMPARE(report.text,
                  QStringLiteral("Fatal error executing the program : can't open file"));
-        QCOMPARE(prompter.messages[0].caption, QStringLiteral("Fatal Error"));
-        QCOMPARE(prompter.messages[0].icon, platform::Icon::Stop);
+        QCOMPARE(report.caption, QStringLiteral("Fatal Error"));
+        QCOMPARE(report.icon, platform::Icon::Stop);
     }
 
     void readOnlyFileIsRefusedAndKept() {
-        FakePrompter prompter;
         const QString path = Path("readonly.dat");
         WriteBytes(path, datafile::StarterFile());
         orvtest::MakeReadOnly(path);
         const CGroupStore store = BigStore("r", 10);
-        CDataFile file(path, prompter);
-        QVERIFY(!file.SaveDataFile(store, Trailer(store)));
-        QCOMPARE(prompter.Texts(),
-                 QStringList{"File is set to Read-only, can't write the file.\nSave Failed."});
-        QCOMPARE(prompter.messages[0].caption, QStringLiteral("Error"));
+        CDataFile file(path);
+        const CSaveReport refused = file.Write(store, Trailer(store));
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.text,
+                 QStringLiteral("File is set to Read-only, can't write the file.\nSave Failed."));
+        QCOMPARE(refused.caption, QStringLiteral("Error"));
         COMPARE_BYTES(ReadBytes(path), datafile::StarterFile());
 
         orvtest::MakeWritable(path);
-        QVERIFY(file.SaveDataFile(store, Trailer(store)));
+        VERIFY_SAVED(file.Write(store, Trailer(store)));
         COMPARE_BYTES(ReadBytes(path), Image(store, Trailer(store)));
     }
 
     void unreadableAttributesAreReported() {
-        FakePrompter prompter;
         WriteBytes(Path("plain"), "x");
-        CDataFile file(Path("plain/data.dat"), prompter); // a file used as a folder
-        QVERIFY(!file.SaveDataFile(CGroupStore(), Trailer(CGroupStore())));
-        QCOMPARE(prompter.Texts(), QStringList{"Reading file failed."});
+        CDataFile file(Path("plain/data.dat")); // a file used as a folder
+        const CSaveReport report = file.Write(CGroupStore(), Trailer(CGroupStore()));
+        QVERIFY(!report.ok);
+        QCOMPARE(report.text, QStringLiteral("Reading file failed."));
+        QCOMPARE(report.caption, QStringLiteral("Error"));
     }
 
     void symlinkedFileIsReplacedAtItsTarget() {
-        FakePrompter prompter;
         QDir(dir_.path()).mkdir("real");
         const QString target = Path("real/data.dat");
         WriteBytes(target, datafile::StarterFile());
         QVERIFY(QFile::link(target, Path("link.dat")));
         const CGroupStore store = BigStore("s", 5);
-        QVERIFY(CDataFile(Path("link.dat"), prompter).SaveDataFile(store, Trailer(store)));
+        VERIFY_SAVED(CDataFile(Path("link.dat")).Write(store, Trailer(store)));
         QVERIFY(QFileInfo(Path("link.dat")).isSymLink());
         COMPARE_BYTES(ReadBytes(target), Image(store, Trailer(store)));
     }
 
     // A disk that fills up half-way through a save: the save says so, the old file stays.
     void failedWriteKeepsOldFile() {
-        FakePrompter prompter;
         const QString path = Path("full.dat");
         WriteBytes(path, datafile::StarterFile());
         const CGroupStore store = BigStore("f", 3000); // well over the limit below
@@ -359,14 +358,14 @@ private slots:
         struct rlimit small = old;
         small.rlim_cur = 64 * 1024;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool saved = CDataFile(path, prompter).SaveDataFile(store, Trailer(store));
+        const CSaveReport report = CDataFile(path).Write(store, Trailer(store));
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldHandler);
 
-        QVERIFY(!saved);
-        QCOMPARE(prompter.messages.size(), std::size_t(1));
-        QVERIFY(prompter.messages[0].text.startsWith("Writing the file failed"));
-        QVERIFY(prompter.messages[0].text.endsWith("\nSave Failed."));
+        QVERIFY(!report.ok);
+        QVERIFY(report.text.startsWith("Writing the file failed"));
+        QVERIFY(report.text.endsWith("\nSave Failed."));
+        QCOMPARE(report.caption, QStringLiteral("Error"));
         COMPARE_BYTES(ReadBytes(path), datafile::StarterFile());
         // No half-written file is left beside it.
         QCOMPARE(QDir(dir_.path()).entryList({"full.dat*"}, QDir::Files | QDir::Hidden),
@@ -389,11 +388,10 @@ private slots:
             const pid_t child = fork();
             QVERIFY(child >= 0);
             if (child == 0) {
-                FakePrompter prompter;
-                CDataFile file(path, prompter);
+                CDataFile file(path);
                 for (int i = 0;; ++i) {
                     const CGroupStore& store = i % 2 ? a : b;
-                    file.SaveDataFile(store, Trailer(store, "pw"));
+                    file.Write(store, Trailer(store, "pw"));
                 }
             }
             ::usleep(useconds_t(random.bounded(2000, 60000)));
@@ -409,9 +407,9 @@ private slots:
         qInfo("old/new seen: %d/%d", sawA, sawB);
     }
 
-    // The save that reports: the same checks and texts as the save that tells, and
-    // never a word to the user itself.
-    void writeReportsWithoutTelling_data() {
+    // Every outcome of a save comes back with the text and caption the user is to
+    // see; a refused one leaves the file as it was.
+    void writeReportsItsOutcome_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<bool>("ok");
@@ -423,7 +421,7 @@ private slots:
         QTest::newRow("attributes unreadable")
             << "report-plain/data.dat" << false << false << "Reading file failed.";
     }
-    void writeReportsWithoutTelling() {
+    void writeReportsItsOutcome() {
         QFETCH(QString, name);
         QFETCH(bool, readOnly);
         QFETCH(bool, ok);
@@ -435,23 +433,20 @@ private slots:
             orvtest::MakeReadOnly(Path(name));
         const std::string before = ReadBytes(Path(name));
 
-        FakePrompter prompter;
         const CGroupStore store = BigStore("w", 12);
-        const CSaveReport report = CDataFile(Path(name), prompter).Write(store, Trailer(store));
+        const CSaveReport report = CDataFile(Path(name)).Write(store, Trailer(store));
         QCOMPARE(report.ok, ok);
         QCOMPARE(report.text, text);
         QCOMPARE(report.caption, ok ? QString() : QStringLiteral("Error"));
-        QVERIFY(prompter.messages.empty());
         COMPARE_BYTES(ReadBytes(Path(name)), ok ? Image(store, Trailer(store)) : before);
     }
 
     // A copy of the book saved on a thread of its own while the original changes.
     void writeRunsOnAnotherThread() {
-        FakePrompter prompter;
         CGroupStore store = BigStore("t", 4000);
         const CGroupStore snapshot = store;
         const datafile::CFileTrailer trailer = Trailer(snapshot, "pw");
-        CDataFile file(Path("thread.dat"), prompter);
+        CDataFile file(Path("thread.dat"));
         CSaveReport report;
         std::thread saver([&] { report = file.Write(snapshot, trailer); });
         for (int i = 0; i < 200; ++i)
@@ -459,7 +454,6 @@ private slots:
         saver.join();
         QVERIFY(report.ok);
         COMPARE_BYTES(ReadBytes(file.Path()), Image(snapshot, trailer));
-        QVERIFY(prompter.messages.empty());
     }
 
     // A writable file in a folder the user may not write to (a shared folder, one an
@@ -483,8 +477,7 @@ private slots:
             const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
             if (fd >= 0 || errno != EACCES)
                 return CSaveReport::Failed("the folder takes new files", {});
-            FakePrompter prompter;
-            return CDataFile(path, prompter).Write(store, Trailer(store));
+            return CDataFile(path).Write(store, Trailer(store));
         });
         ::chmod(QFile::encodeName(folder).constData(), 0755);
         QVERIFY2(result.exited && result.exitCode == 0, qPrintable(result.text));
@@ -506,8 +499,7 @@ private slots:
             small.rlim_cur = 64 * 1024;
             if (setrlimit(RLIMIT_FSIZE, &small) != 0)
                 return CSaveReport{true, "no size limit could be set", {}};
-            FakePrompter prompter;
-            return CDataFile(path, prompter).Write(store, Trailer(store));
+            return CDataFile(path).Write(store, Trailer(store));
         });
         QVERIFY2(result.exited, "the save ended the program");
         QCOMPARE(result.exitCode, 1);
@@ -515,6 +507,60 @@ private slots:
                                   .arg(QString::fromLocal8Bit(std::strerror(EFBIG))));
         COMPARE_BYTES(ReadBytes(path), datafile::StarterFile());
         QVERIFY(!FilesIn(dir_.path()).join(' ').contains("limited.dat."));
+    }
+
+    // A save of several chunks whose writing fails in any one of them, at its first
+    // byte, half-way or at its last: the save says why, and the old file stays, byte
+    // for byte, with nothing left beside it.
+    void writeFailingInAnyChunkKeepsOldFile() {
+        QVERIFY(QDir(dir_.path()).mkpath("chunks"));
+        const QString folder = Path("chunks");
+        const QString path = folder + "/data.dat";
+        const CGroupStore old = BigStore("o", 40);
+        const std::string oldImage = Image(old, Trailer(old));
+        const CGroupStore store = BigStore("k", 14000);
+        const datafile::CFileTrailer trailer = Trailer(store, "pw");
+
+        // Where each chunk the save hands to the writer begins in the new file.
+        std::vector<std::size_t> starts;
+        std::size_t total = 0;
+        const auto drain = [&starts, &total](std::string& bytes) {
+            starts.push_back(total);
+            total += bytes.size();
+            bytes.clear();
+            return true;
+        };
+        std::string chunk;
+        QVERIFY(datafile::SaveDataFile(store, chunk, drain));
+        datafile::SaveFileTrailer(trailer, chunk);
+        drain(chunk);
+        QCOMPARE(total, Image(store, trailer).size());
+        QVERIFY2(starts.size() >= 3, qPrintable(QString("%1 chunks").arg(starts.size())));
+
+        const QString why = QStringLiteral("Writing the file failed: %1\nSave Failed.")
+                                .arg(QString::fromLocal8Bit(std::strerror(EFBIG)));
+        for (std::size_t n = 0; n < starts.size(); ++n) {
+            const std::size_t end = n + 1 < starts.size() ? starts[n + 1] : total;
+            for (const std::size_t limit : {starts[n], (starts[n] + end) / 2, end - 1}) {
+                const QString where =
+                    QString("chunk %1 of %2, limit %3: ").arg(n + 1).arg(starts.size()).arg(limit);
+                WriteBytes(path, oldImage);
+                const ChildSave result = SaveInChild(false, [&] {
+                    std::signal(SIGXFSZ, SIG_DFL);
+                    struct rlimit small {};
+                    getrlimit(RLIMIT_FSIZE, &small);
+                    small.rlim_cur = rlim_t(limit);
+                    if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+                        return CSaveReport::Failed("no size limit could be set", {});
+                    return CDataFile(path).Write(store, trailer);
+                });
+                QVERIFY2(result.exited, qPrintable(where + "the save ended the program"));
+                QVERIFY2(result.exitCode == 1 && result.text == why,
+                         qPrintable(where + QString::number(result.exitCode) + " " + result.text));
+                QVERIFY2(ReadBytes(path) == oldImage, qPrintable(where + "the old file changed"));
+                QCOMPARE(FilesIn(folder), QStringList{"data.dat"});
+            }
+        }
     }
 
     // A disk that fills up: the save tells the system's reason, and the old file and
@@ -528,8 +574,7 @@ private slots:
             if (const QString missing = MountSmallDisk(folder); !missing.isEmpty())
                 return CSaveReport::Failed(missing, kSkipped);
             WriteBytes(path, datafile::StarterFile());
-            FakePrompter prompter;
-            CSaveReport report = CDataFile(path, prompter).Write(store, Trailer(store));
+            CSaveReport report = CDataFile(path).Write(store, Trailer(store));
             if (ReadBytes(path) != datafile::StarterFile())
                 report.text += " (the old file changed)";
             if (FilesIn(folder) != QStringList{"data.dat"})
@@ -577,20 +622,21 @@ private slots:
         for (int n = 0; n < keptBefore; ++n)
             WriteBytes(dir.filePath(kept[n]), "earlier " + std::to_string(n));
 
-        FakePrompter prompter;
-        CDataFile file(path, prompter);
+        CDataFile file(path);
         datafile::CFileTrailer trailer;
         CGroupStore store;
-        LoadAsAtStart(file, trailer, store);
-        QCOMPARE(prompter.messages.size(), std::size_t(1));
-        const platform::MessageBox& warning = prompter.messages[0];
+        const CLoadReport warning = LoadAsAtStart(file, trailer, store);
+        QCOMPARE(warning.outcome, CLoadReport::Outcome::Warning);
         QCOMPARE(warning.icon, platform::Icon::Warning);
         QCOMPARE(warning.caption, QStringLiteral("Orvanta"));
-        QVERIFY2(warning.text.contains(path) && warning.text.contains(dir.filePath(kept.last())),
-                 qPrintable(warning.text));
+        QCOMPARE(warning.text,
+                 QStringLiteral("The data file %1 is damaged: not all of it could be read.\n"
+                                "What could be read is shown. Before the book is saved, the "
+                                "original file is kept as %2.")
+                     .arg(path, dir.filePath(kept.last())));
 
         const std::string saved = Image(store, trailer);
-        QVERIFY(file.SaveDataFile(store, trailer));
+        VERIFY_SAVED(file.Write(store, trailer));
         COMPARE_BYTES(ReadBytes(path), saved);
         COMPARE_BYTES(ReadBytes(dir.filePath(kept.last())), original.toStdString());
         for (int n = 0; n < keptBefore; ++n)
@@ -598,9 +644,10 @@ private slots:
 
         // The book now on disk is whole: saving it again keeps nothing more.
         store.Group(1).RemoveAll();
-        QVERIFY(file.SaveDataFile(store, trailer));
+        VERIFY_SAVED(file.Write(store, trailer));
         QCOMPARE(FilesIn(dir.path()), QStringList{"data.dat"} + kept);
-        QCOMPARE(prompter.messages.size(), std::size_t(1));
+        // Loaded again, it is whole: nothing more to tell.
+        VERIFY_LOADED(LoadAsAtStart(file, trailer, store));
     }
 
     // Files the program writes, and files cut where the writer may stop, are never
@@ -622,14 +669,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("data.dat");
         WriteBytes(path, bytes.toStdString());
-        FakePrompter prompter;
-        CDataFile file(path, prompter);
+        CDataFile file(path);
         datafile::CFileTrailer trailer;
         CGroupStore store;
-        LoadAsAtStart(file, trailer, store);
-        QVERIFY(file.SaveDataFile(store, trailer));
+        VERIFY_LOADED(LoadAsAtStart(file, trailer, store));
+        VERIFY_SAVED(file.Write(store, trailer));
         QCOMPARE(FilesIn(dir.path()), QStringList{"data.dat"});
-        QVERIFY(prompter.messages.empty());
     }
 
     // Where a damaged original cannot be kept, the save does not replace it.
@@ -645,11 +690,9 @@ private slots:
             QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
 
         const ChildSave result = SaveInChild(true, [&] {
-            FakePrompter prompter;
-            CDataFile file(path, prompter);
+            CDataFile file(path);
             CGroupStore store;
-            file.LoadGroups(store);
-            if (prompter.messages.size() != 1)
+            if (file.LoadGroups(store).outcome != CLoadReport::Outcome::Warning)
                 return CSaveReport::Failed("no warning at load", {});
             return file.Write(store, Trailer(store));
         });
@@ -686,28 +729,25 @@ private slots:
             QVERIFY(QDir(dir.path()).mkdir("data.dat"));
 
         ::alarm(15); // a hang ends the test instead of stalling it
-        FakePrompter prompter;
-        CDataFile file(path, prompter);
+        CDataFile file(path);
         datafile::CFileTrailer trailer;
         bool required = false;
         QVERIFY(!file.LoadFileTrailer(trailer, required));
         CGroupStore store;
-        QVERIFY_THROWS_EXCEPTION(FatalExit, file.LoadGroups(store));
+        const CLoadReport report = file.LoadGroups(store);
         ::alarm(0);
-        QCOMPARE(prompter.exitCode, std::optional<int>(-1));
-        QCOMPARE(prompter.Texts(), QStringList{text.contains("%1") ? text.arg(path) : text});
-        QCOMPARE(prompter.messages[0].caption, QStringLiteral("Fatal Error"));
-        QCOMPARE(prompter.messages[0].icon, platform::Icon::Stop);
+        QVERIFY(report.IsFatal());
+        QCOMPARE(report.text, text.contains("%1") ? text.arg(path) : text);
+        QCOMPARE(report.caption, QStringLiteral("Fatal Error"));
+        QCOMPARE(report.icon, platform::Icon::Stop);
     }
 
     // A link to a regular file is read as that file.
     void linkToRegularFileIsRead() {
-        FakePrompter prompter;
         QVERIFY(QFile::link(DataPath("usergroups.dat"), Path("usergroups-link.dat")));
         CGroupStore store;
-        CDataFile(Path("usergroups-link.dat"), prompter).LoadGroups(store);
+        VERIFY_LOADED(CDataFile(Path("usergroups-link.dat")).LoadGroups(store));
         QVERIFY(store.GetGroupCount() > 2);
-        QVERIFY(prompter.messages.empty());
     }
 };
 

@@ -19,9 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-#define COMPARE_BYTES(actual, expected)                                                            \
-    QVERIFY2((actual) == (expected), qPrintable(DescribeDifference((actual), (expected))))
-
 using Messages = std::vector<std::string>;
 
 std::string Str(std::string_view text) {

@@ -17,9 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-#define COMPARE_BYTES(actual, expected)                                                            \
-    QVERIFY2((actual) == (expected), qPrintable(DescribeDifference((actual), (expected))))
-
 std::string RandomBytes(int size, quint32 seed) {
     QRandomGenerator random(seed);
     std::string bytes;

@@ -14,9 +14,6 @@ using orvtest::DescribeDifference;
 
 namespace {
 
-#define COMPARE_BYTES(actual, expected)                                                            \
-    QVERIFY2((actual) == (expected), qPrintable(DescribeDifference((actual), (expected))))
-
 std::string Bytes(const QByteArray& bytes) {
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }

@@ -30,9 +30,6 @@ using orvtest::WriteBytes;
 
 namespace {
 
-#define COMPARE_BYTES(actual, expected)                                                            \
-    QVERIFY2((actual) == (expected), qPrintable(DescribeDifference((actual), (expected))))
-
 // A save that went through; else the report's text says why not.
 #define VERIFY_SAVED(save)                                                                         \
     do {                                                                                           \

@@ -177,9 +177,6 @@ std::vector<std::string> MutatedFiles(int count) {
     return files;
 }
 
-#define COMPARE_BYTES(actual, expected)                                                            \
-    QVERIFY2((actual) == (expected), qPrintable(DescribeDifference((actual), (expected))))
-
 } // namespace
 
 class TestDataFileFormat : public QObject {

@@ -14,6 +14,11 @@ QString DataPath(const QString& name);
 // Where two byte strings first differ, with a few bytes of hex around it; empty when equal.
 QString DescribeDifference(const std::string& actual, const std::string& expected);
 
+// Inside a Qt Test function: the two byte strings are equal, or the test fails saying
+// where they first differ.
+#define COMPARE_BYTES(actual, expected)                                                            \
+    QVERIFY2((actual) == (expected), qPrintable(orvtest::DescribeDifference((actual), (expected))))
+
 // size bytes of any value, the same for the same seed.
 std::string RandomBytes(std::size_t size, unsigned seed);
 

@@ -10,6 +10,7 @@
 #include "groups/GroupMenuCommands.h"
 #include "groups/SearchDlg.h"
 #include "mail/ComposeDlg.h"
+#include "mail/MailSettings.h"
 #include "platform/Desktop.h"
 #include "platform/Prompter.h"
 #include "settings/FieldLabelDlg.h"
@@ -69,8 +70,8 @@ void CMainDlg::OnRenameGroup() {
 
 void CMainDlg::OnEmail() {
     PlayAnimation();
-    if (CComposeDlg* window =
-            CComposeDlg::Open(ComposeMode::Normal, this, prompter_, clock_, this)) {
+    if (CComposeDlg* window = CComposeDlg::Open(ComposeMode::Normal, this, prompter_, clock_,
+                                                CMailSettings::Load(), this)) {
         composeDlg_ = window;
         if (QWidget* email = Control(cmd::ButtonEmail))
             email->setEnabled(false);
@@ -78,7 +79,8 @@ void CMainDlg::OnEmail() {
 }
 
 void CMainDlg::OpenFeedback() {
-    CComposeDlg::Open(ComposeMode::Feedback, nullptr, prompter_, clock_, this);
+    CComposeDlg::Open(ComposeMode::Feedback, nullptr, prompter_, clock_, CMailSettings::Load(),
+                      this);
 }
 
 void CMainDlg::OnSettings() {

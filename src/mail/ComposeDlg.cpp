@@ -35,8 +35,8 @@ void TellUser(platform::Prompter& prompter, std::string_view text, std::string_v
 } // namespace
 
 CComposeDlg* CComposeDlg::Open(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
-                               const platform::Clock& clock, QWidget* owner) {
-    const CMailSettings settings = CMailSettings::Load();
+                               const platform::Clock& clock, const CMailSettings& settings,
+                               QWidget* owner) {
     if (settings.server.isEmpty()) {
         TellUser(prompter, composetext::kNoSmtp, composetext::kNoSmtpCaption);
         return nullptr;
@@ -51,13 +51,14 @@ CComposeDlg* CComposeDlg::Open(ComposeMode mode, CComposeHost* host, platform::P
     }
     if (mode == ComposeMode::Normal && !host)
         return nullptr;
-    auto* window = new CComposeDlg(mode, host, prompter, clock, owner);
+    auto* window = new CComposeDlg(mode, host, prompter, clock, settings, owner);
     window->show();
     return window;
 }
 
 CComposeDlg::CComposeDlg(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
-                         const platform::Clock& clock, QWidget* owner)
+                         const platform::Clock& clock, const CMailSettings& settings,
+                         QWidget* owner)
     : QDialog(owner), mode_(mode), host_(host), prompter_(prompter), clock_(clock),
       codec_(host ? host->GetCodePage() : CodePage::Utf8) {
     setObjectName(QStringLiteral("135"));
@@ -65,7 +66,6 @@ CComposeDlg::CComposeDlg(ComposeMode mode, CComposeHost* host, platform::Prompte
     setModal(false);
     CreateControls();
 
-    const CMailSettings settings = CMailSettings::Load();
     server_ = settings.server;
     port_ = settings.port;
     signature_ = settings.signature;

@@ -9,6 +9,7 @@
 #include <map>
 
 class CComposeHost;
+struct CMailSettings;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -36,12 +37,14 @@ public:
     // Checks that mail can be sent in this mode (a server, a valid port, and in
     // feedback mode an address), telling the user when not; otherwise opens a
     // window and shows it. In normal mode host is required; in feedback mode it may
-    // be null. The window belongs to owner; its mail is dated by clock.
+    // be null. The window belongs to owner; it sends with the mail settings given,
+    // and its mail is dated by clock.
     static CComposeDlg* Open(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
-                             const platform::Clock& clock, QWidget* owner);
+                             const platform::Clock& clock, const CMailSettings& settings,
+                             QWidget* owner);
 
     CComposeDlg(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
-                const platform::Clock& clock, QWidget* owner);
+                const platform::Clock& clock, const CMailSettings& settings, QWidget* owner);
     ~CComposeDlg() override;
 
     // A control by its number.

@@ -9,6 +9,7 @@
 #include "mail/ComposeDlg.h"
 #include "mail/ComposeTexts.h"
 #include "mail/MailMessages.h"
+#include "mail/MailSettings.h"
 #include "mail/SendingDlg.h"
 #include "settings/SettingsKey.h"
 
@@ -78,8 +79,8 @@ class TestComposeDlg : public QObject {
     QStringList Texts() const { return prompter_->fake.Texts(); }
 
     CComposeDlg& OpenNormal() {
-        CComposeDlg* window =
-            CComposeDlg::Open(ComposeMode::Normal, host_.get(), *prompter_, clock_, nullptr);
+        CComposeDlg* window = CComposeDlg::Open(ComposeMode::Normal, host_.get(), *prompter_,
+                                                clock_, CMailSettings::Load(), nullptr);
         if (!window)
             qFatal("the compose window did not open: %s", qPrintable(Texts().join('|')));
         return *window;
@@ -158,8 +159,8 @@ private slots:
     }
 
     void feedbackMode() {
-        QPointer<CComposeDlg> window =
-            CComposeDlg::Open(ComposeMode::Feedback, nullptr, *prompter_, clock_, nullptr);
+        QPointer<CComposeDlg> window = CComposeDlg::Open(ComposeMode::Feedback, nullptr, *prompter_,
+                                                         clock_, CMailSettings::Load(), nullptr);
         QVERIFY(window);
         QCOMPARE(Find<QLineEdit>(*window, 1024)->text(),
                  QStringLiteral("Orvanta Team <team@example.org>"));
@@ -196,7 +197,8 @@ private slots:
         QFETCH(bool, feedbackMode);
         WriteSettings(server, std::uint16_t(port), feedback);
         const ComposeMode mode = feedbackMode ? ComposeMode::Feedback : ComposeMode::Normal;
-        QVERIFY(!CComposeDlg::Open(mode, host_.get(), *prompter_, clock_, nullptr));
+        QVERIFY(!CComposeDlg::Open(mode, host_.get(), *prompter_, clock_, CMailSettings::Load(),
+                                   nullptr));
         QCOMPARE(prompter_->fake.messages.size(), std::size_t(1));
         QTEST(prompter_->fake.messages[0].text, "text");
         QTEST(prompter_->fake.messages[0].caption, "caption");
@@ -489,7 +491,7 @@ private slots:
         QFETCH(bool, feedback);
         QPointer<CComposeDlg> window =
             CComposeDlg::Open(feedback ? ComposeMode::Feedback : ComposeMode::Normal, host_.get(),
-                              *prompter_, clock_, nullptr);
+                              *prompter_, clock_, CMailSettings::Load(), nullptr);
         QVERIFY(window);
         CComposeDlg* raw = window.data();
         if (how == 0)

@@ -127,7 +127,6 @@ void CMainDlg::OnDeleteEntry() {
     }
     const platform::Answer answer = prompter_.Message(*question.message);
     Apply(commands_.Delete(answer));
-    UpdateCounts();
 }
 
 void CMainDlg::ChangeSortMode(int mode) {

@@ -51,7 +51,7 @@ std::unique_ptr<COutgoingMail> MakeMail(const std::string& recipients,
 }
 
 // Our host name differs from machine to machine; its form does not.
-std::string Masked(const std::string& received) {
+std::string HostMasked(const std::string& received) {
     QString text = QString::fromLatin1(received.data(), qsizetype(received.size()));
     text.replace(QRegularExpression(QStringLiteral("^HELO [^ \\r\\n]+\\r\\n")),
                  QStringLiteral("HELO <host>\r\n"));
@@ -186,7 +186,7 @@ private slots:
         else
             expected += "\r\n..hi\r\nthere";
         expected += "\r\n.\r\nQUIT\r\n";
-        COMPARE_BYTES(Masked(server.Received()), expected);
+        COMPARE_BYTES(HostMasked(server.Received()), expected);
         QVERIFY(server.ScriptCompleted());
     }
 
@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(link->LastReplyText(), expectedReply);
 
         // The refused command is the last one before QUIT.
-        const std::string received = Masked(server.Received());
+        const std::string received = HostMasked(server.Received());
         QVERIFY(server.ScriptCompleted());
         std::string tail = "QUIT\r\n";
         if (!lastCommand.isEmpty())
@@ -442,7 +442,7 @@ private slots:
         QVERIFY(!link->Deliver(*mail, progress));
         QCOMPARE(link->Messages(), Messages{*mail->FindWireProblem()});
         QVERIFY(link->CloseSession());
-        COMPARE_BYTES(Masked(server.Received()), std::string("HELO <host>\r\nQUIT\r\n"));
+        COMPARE_BYTES(HostMasked(server.Received()), std::string("HELO <host>\r\nQUIT\r\n"));
     }
 
     void connectFailures_data() {
@@ -473,7 +473,7 @@ private slots:
             auto link = MakeLink();
             QVERIFY(link->OpenSession("127.0.0.1", server.Port()));
         }
-        COMPARE_BYTES(Masked(server.Received()), std::string("HELO <host>\r\nQUIT\r\n"));
+        COMPARE_BYTES(HostMasked(server.Received()), std::string("HELO <host>\r\nQUIT\r\n"));
         QVERIFY(server.ScriptCompleted());
     }
 

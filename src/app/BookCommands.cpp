@@ -4,14 +4,7 @@
 
 namespace {
 
-CCommandOutcome Done(bool changed, unsigned refresh, int select) {
-    CCommandOutcome outcome;
-    outcome.done = true;
-    outcome.changed = changed;
-    outcome.refresh = refresh;
-    outcome.select = select;
-    return outcome;
-}
+constexpr auto Done = &CCommandOutcome::Done;
 
 } // namespace
 
@@ -22,9 +15,9 @@ const CEntry* CBookCommands::SelectedEntry() const {
 
 CCommandOutcome CBookCommands::NothingSelected() const {
     CCommandOutcome outcome;
-    outcome.message =
-        platform::MessageBox{QStringLiteral("You must select a name"), QStringLiteral("Opps..."),
-                             platform::Icon::None, platform::Buttons::Ok};
+    outcome.messages.push_back(platform::MessageBox{QStringLiteral("You must select a name"),
+                                                    QStringLiteral("Opps..."), platform::Icon::None,
+                                                    platform::Buttons::Ok});
     return outcome;
 }
 
@@ -67,10 +60,10 @@ CCommandOutcome CBookCommands::BeginDelete() {
     const std::string shown = listed.value_or(std::string(CEntry::kPlaceholderName));
     CCommandOutcome outcome;
     outcome.done = true;
-    outcome.message = platform::MessageBox{
+    outcome.messages.push_back(platform::MessageBox{
         QStringLiteral("Do you really want to delete [") +
             TextCodec(Store().GetCodePage()).ToUi(shown) + QStringLiteral("] ?"),
-        QStringLiteral("Confirmation"), platform::Icon::Question, platform::Buttons::YesNo};
+        QStringLiteral("Confirmation"), platform::Icon::Question, platform::Buttons::YesNo});
     return outcome;
 }
 
@@ -86,7 +79,19 @@ CCommandOutcome CBookCommands::Delete(platform::Answer answer) {
 
 CCommandOutcome CBookCommands::ChangeSortMode(int mode) {
     Store().SetSortMode(mode);
-    return Done(false, CCommandOutcome::NameList, selected_);
+    return Done(false, CCommandOutcome::NameList | CCommandOutcome::SortOrder, selected_);
+}
+
+CCommandOutcome CBookCommands::SetSortMode(int mode) {
+    Store().SetSortMode(mode);
+    return Done(false, CCommandOutcome::SortOrder, CCommandOutcome::kKeepSelection);
+}
+
+CCommandOutcome CBookCommands::ShowFound(int group, int position) {
+    if (group != Store().CurrentGroup())
+        return {};
+    selected_ = position;
+    return Done(false, CCommandOutcome::NameList, position);
 }
 
 CCommandOutcome CBookCommands::ChangeGroup(int group) {
@@ -100,11 +105,6 @@ CCommandOutcome CBookCommands::ChangeGroup(int group) {
 CCommandOutcome CBookCommands::LabelsChanged(const CFieldLabels& labels) {
     book_.Labels() = labels;
     return Done(true, CCommandOutcome::Card, CCommandOutcome::kKeepSelection);
-}
-
-CCommandOutcome CBookCommands::GroupRenamed() {
-    return Done(true, CCommandOutcome::GroupSelector | CCommandOutcome::Card,
-                CCommandOutcome::kKeepSelection);
 }
 
 CCommandOutcome CBookCommands::GroupsEdited() {

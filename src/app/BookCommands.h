@@ -3,8 +3,8 @@
 #include "platform/Prompter.h"
 #include "store/ContactBook.h"
 
-#include <optional>
 #include <string>
+#include <vector>
 
 // What a command did, for the window to show: a message, what to show anew and which
 // entry to select afterwards.
@@ -16,6 +16,7 @@ struct CCommandOutcome {
         GroupSelector = 1u << 1, // the group selector's names and choice
         GroupCommands = 1u << 2, // which group commands the current group allows
         Card = 1u << 3,          // the card's labels and group name
+        SortOrder = 1u << 4,     // the Sort menu's check mark
     };
     static constexpr int kKeepSelection = -1;
 
@@ -24,11 +25,23 @@ struct CCommandOutcome {
     // The book changed: it is to be saved.
     bool changed = false;
     unsigned refresh = None;
-    // Shown to the user first, when set.
-    std::optional<platform::MessageBox> message;
+    // Shown to the user first, in this order.
+    std::vector<platform::MessageBox> messages;
+    // The book cannot be had any more: after the messages the program ends.
+    bool fatal = false;
     // After the refresh: the position of the entry to select and show in the current
     // group, 0 for no selection, or kKeepSelection.
     int select = kKeepSelection;
+
+    // A command carried out.
+    static CCommandOutcome Done(bool changed, unsigned refresh, int select) {
+        CCommandOutcome outcome;
+        outcome.done = true;
+        outcome.changed = changed;
+        outcome.refresh = refresh;
+        outcome.select = select;
+        return outcome;
+    }
 };
 
 // The main window's commands on the open book, without the window. It keeps the
@@ -63,13 +76,30 @@ public:
 
     // A new sort order; the selected entry stays selected where the order lists it.
     CCommandOutcome ChangeSortMode(int mode);
+    // A new sort order without a new list: at start, and before ShowFound lists a hit
+    // of the search window.
+    CCommandOutcome SetSortMode(int mode);
+    // Selects and shows the entry at position in group, which the search window found
+    // and made current; the list is filled anew, as the order may have changed.
+    CCommandOutcome ShowFound(int group, int position);
     // Another group chosen: nothing is selected in it.
     CCommandOutcome ChangeGroup(int group);
 
     // The field labels' editor said OK.
     CCommandOutcome LabelsChanged(const CFieldLabels& labels);
-    // The current group was renamed.
-    CCommandOutcome GroupRenamed();
+
+    // Add a Group: saves the book, then empties the store's GroupNameText for the name
+    // dialog; AddGroup adds a group of the name it holds then and makes it current.
+    CCommandOutcome BeginAddGroup();
+    CCommandOutcome AddGroup();
+    // Delete This Group, on the current group: the question to ask, or not done for a
+    // group that cannot be deleted; DeleteGroup with the answer.
+    CCommandOutcome BeginDeleteGroup();
+    CCommandOutcome DeleteGroup(platform::Answer answer);
+    // Rename This Group: the current name into GroupNameText for the name dialog;
+    // RenameGroup gives the current group the name it holds then.
+    CCommandOutcome BeginRenameGroup();
+    CCommandOutcome RenameGroup();
     // The group editor closed: entries may have moved between any two groups.
     CCommandOutcome GroupsEdited();
 

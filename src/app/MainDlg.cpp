@@ -352,9 +352,11 @@ bool CMainDlg::AskPassword() {
 }
 
 void CMainDlg::SetSortMode(int mode) {
-    CGroupStore& store = book_.Store();
-    store.SetSortMode(mode);
-    const int current = store.GetSortMode();
+    Apply(commands_.SetSortMode(mode));
+}
+
+void CMainDlg::MarkSortMode() {
+    const int current = book_.Store().GetSortMode();
     const std::pair<int, int> marks[] = {{cmd::SortByLastName, SortByLastName},
                                          {cmd::SortByFirstName, SortByFirstName},
                                          {cmd::SortByCompanyName, SortByCompany}};
@@ -405,8 +407,10 @@ void CMainDlg::SyncSelection() {
 }
 
 bool CMainDlg::Apply(const CCommandOutcome& outcome) {
-    if (outcome.message)
-        prompter_.Message(*outcome.message);
+    for (const platform::MessageBox& box : outcome.messages)
+        prompter_.Message(box);
+    if (outcome.fatal)
+        prompter_.Terminate(-1);
     if (outcome.changed)
         book_.Changed();
     const CGroupStore& store = book_.Store();
@@ -418,6 +422,8 @@ bool CMainDlg::Apply(const CCommandOutcome& outcome) {
     }
     if (outcome.refresh & CCommandOutcome::GroupCommands)
         UpdateGroupCommands();
+    if (outcome.refresh & CCommandOutcome::SortOrder)
+        MarkSortMode();
     if (outcome.refresh & CCommandOutcome::Card) {
         display_->SetLabels(book_.Labels());
         display_->SetGroupName(store.GroupName(store.CurrentGroup()));

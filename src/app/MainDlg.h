@@ -126,6 +126,8 @@ private:
     bool LoadSettings();
     bool AskPassword();
     void UpdateGroupCommands();
+    // The Sort menu's check mark on the store's order.
+    void MarkSortMode();
     void ApplyDisplayStyle();
     void WriteWindowState();
 
@@ -147,6 +149,8 @@ private:
     void OnAddGroup();
     void OnDeleteGroup();
     void OnRenameGroup();
+    // The group name dialog on the store's GroupNameText; true on OK.
+    bool AskGroupName();
     void OnEmail();
     void OnSettings();
     void OnFieldLabels();
@@ -158,7 +162,8 @@ private:
     int SelectedPosition() const;
     // Hands the list's selection to the commands before one runs.
     void SyncSelection();
-    // Shows what a command did: its message, then what it changed, then the entry it
+    // Shows what a command did: its messages (then ends the program when the book is
+    // lost), then what it changed, then the entry it
     // selected. Returns whether the command was carried out.
     bool Apply(const CCommandOutcome& outcome);
 

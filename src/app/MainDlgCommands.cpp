@@ -7,7 +7,7 @@
 #include "display/ButtonDialog.h"
 #include "editor/AddPS.h"
 #include "groups/GroupEditorDlg.h"
-#include "groups/GroupMenuCommands.h"
+#include "groups/GroupNameDlg.h"
 #include "groups/SearchDlg.h"
 #include "mail/ComposeDlg.h"
 #include "mail/MailSettings.h"
@@ -46,26 +46,31 @@ void CMainDlg::OnEditEntry() {
 }
 
 void CMainDlg::OnAddGroup() {
-    const int group = groups::RunAddGroup(book_, prompter_, this);
-    if (group < 0)
+    if (!Apply(commands_.BeginAddGroup()))
         return;
-    book_.Store().SetCurrentGroup(group);
-    RefreshGroupSelector();
-    OnGroupChanged(group);
+    if (!AskGroupName())
+        return;
+    Apply(commands_.AddGroup());
 }
 
 void CMainDlg::OnDeleteGroup() {
-    if (!groups::RunDeleteGroup(book_, prompter_))
+    const CCommandOutcome question = commands_.BeginDeleteGroup();
+    if (!question.done)
         return;
-    book_.Store().SetCurrentGroup(0);
-    RefreshGroupSelector();
-    OnGroupChanged(0);
+    Apply(commands_.DeleteGroup(prompter_.Message(question.messages.front())));
 }
 
 void CMainDlg::OnRenameGroup() {
-    if (!groups::RunRenameGroup(book_, prompter_, this))
+    Apply(commands_.BeginRenameGroup());
+    if (!AskGroupName())
         return;
-    Apply(commands_.GroupRenamed());
+    Apply(commands_.RenameGroup());
+}
+
+bool CMainDlg::AskGroupName() {
+    CGroupStore& store = book_.Store();
+    CGroupNameDlg dialog(store.GroupNameText, TextCodec(store.GetCodePage()), prompter_, this);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void CMainDlg::OnEmail() {
@@ -125,17 +130,15 @@ void CMainDlg::OnDeleteEntry() {
         Apply(question);
         return;
     }
-    const platform::Answer answer = prompter_.Message(*question.message);
+    const platform::Answer answer = prompter_.Message(question.messages.front());
     Apply(commands_.Delete(answer));
 }
 
 void CMainDlg::ChangeSortMode(int mode) {
     // The shown entry stays chosen in its new place, when the new order lists it.
     commands_.SetSelected(display_->isHidden() ? 0 : SelectedPosition());
-    const CCommandOutcome outcome = commands_.ChangeSortMode(mode);
-    SetSortMode(mode);
+    Apply(commands_.ChangeSortMode(mode));
     StoreSortMode(mode);
-    Apply(outcome);
 }
 
 void CMainDlg::OnSortByFirstName() {

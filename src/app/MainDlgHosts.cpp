@@ -16,9 +16,7 @@ void CMainDlg::SelectGroup(int group) {
 }
 
 void CMainDlg::SelectFoundEntry(int group, int position) {
-    FillNameList(group);
-    nameList_->SelectRow(nameList_->Model().RowOf(position));
-    OnSelectionChanged();
+    Apply(commands_.ShowFound(group, position));
 }
 
 void CMainDlg::SearchClosed() {
@@ -34,15 +32,10 @@ void CMainDlg::ComposeClosed(CComposeDlg*) {
 }
 
 std::optional<CEntry> CMainDlg::SelectedEntry() const {
-    const int row = nameList_->CurrentRow();
-    if (row < 0)
-        return std::nullopt;
     const CGroupStore& store = book_.Store();
-    const CEntry* entry =
-        store.Group(store.CurrentGroup()).EntryAt(nameList_->Model().Position(row));
-    if (entry == nullptr)
-        return std::nullopt;
-    return *entry;
+    if (const CEntry* entry = store.Group(store.CurrentGroup()).EntryAt(SelectedPosition()))
+        return *entry;
+    return std::nullopt;
 }
 
 std::optional<std::string> CMainDlg::SelectedName() const {

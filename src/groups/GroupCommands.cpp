@@ -1,7 +1,6 @@
 #include "groups/GroupCommands.h"
 
 #include "editor/TypedText.h"
-#include "platform/Prompter.h"
 #include "store/ContactBook.h"
 
 #include <vector>
@@ -37,39 +36,13 @@ void PutGroups(CGroupStore& store, Groups& groups) {
     }
 }
 
-// A full save; a failure is told with a stop box.
-bool SaveOrTell(CContactBook& book, platform::Prompter& prompter) {
-    const CSaveReport report = book.Save();
-    if (!report.ok)
-        platform::Tell(prompter, report.text, report.caption, platform::Icon::Stop);
-    return report.ok;
-}
-
-// Loads the file just saved, so that memory is what the loader read; a file that
-// cannot be read back ends the program, as it does at start.
-void Reload(CContactBook& book, platform::Prompter& prompter) {
-    const CLoadReport report = book.LoadGroups();
-    if (report.IsFatal())
-        platform::FailFatal(prompter, report.text, report.caption);
-    if (report.outcome == CLoadReport::Outcome::Warning)
-        platform::Tell(prompter, report.text, report.caption, report.icon);
-}
-
 } // namespace
 
 std::string CleanGroupName(std::string_view name) {
     return DropControlBytes(name);
 }
 
-bool SaveBeforeAddGroup(CContactBook& book, platform::Prompter& prompter) {
-    if (SaveOrTell(book, prompter))
-        return true;
-    platform::Tell(prompter, QStringLiteral("Add group failed"), QStringLiteral("Orvanta"),
-                   platform::Icon::None);
-    return false;
-}
-
-int AddGroup(CContactBook& book, platform::Prompter& prompter, std::string_view typed) {
+CGroupChange AddGroup(CContactBook& book, std::string_view typed) {
     CGroupStore& store = book.Store();
     const std::string name = CleanGroupName(typed);
     const int current = store.CurrentGroup();
@@ -85,32 +58,33 @@ int AddGroup(CContactBook& book, platform::Prompter& prompter, std::string_view 
     PutGroups(store, groups);
     store.GroupNameText = name;
 
-    if (!SaveOrTell(book, prompter)) {
+    CGroupChange change;
+    change.save = book.Save();
+    if (!change.save.ok) {
         Groups back = TakeGroups(store);
         back.lists.pop_back();
         back.names.pop_back();
         PutGroups(store, back);
         store.SetCurrentGroup(current);
-        platform::Tell(prompter, QStringLiteral("Add group failed"), QStringLiteral("Orvanta"),
-                       platform::Icon::None);
-        return -1;
+        return change;
     }
-    Reload(book, prompter);
+    change.done = true;
+    change.reload = book.LoadGroups();
     store.SetCurrentGroup(store.GetGroupCount() - 1);
-    return store.CurrentGroup();
+    return change;
 }
 
-bool ConfirmDeleteGroup(platform::Prompter& prompter) {
-    return prompter.Message({QStringLiteral("Do you really want to delete this group? All the "
-                                            "entries in this group will be lost."),
-                             QStringLiteral("Confirmation"), platform::Icon::Question,
-                             platform::Buttons::YesNo}) == platform::Answer::Yes;
+platform::MessageBox DeleteGroupQuestion() {
+    return {QStringLiteral("Do you really want to delete this group? All the entries in this "
+                           "group will be lost."),
+            QStringLiteral("Confirmation"), platform::Icon::Question, platform::Buttons::YesNo};
 }
 
-bool DeleteGroup(CContactBook& book, platform::Prompter& prompter, int group) {
+CGroupChange DeleteGroup(CContactBook& book, int group) {
     CGroupStore& store = book.Store();
+    CGroupChange change;
     if (!CanDeleteGroup(group) || group >= store.GetGroupCount())
-        return false;
+        return change;
     const int current = store.CurrentGroup();
 
     Groups groups = TakeGroups(store);
@@ -120,17 +94,19 @@ bool DeleteGroup(CContactBook& book, platform::Prompter& prompter, int group) {
     groups.names.erase(groups.names.begin() + group);
     PutGroups(store, groups);
 
-    if (!SaveOrTell(book, prompter)) {
+    change.save = book.Save();
+    if (!change.save.ok) {
         Groups back = TakeGroups(store);
         back.lists.insert(back.lists.begin() + group, std::move(removed));
         back.names.insert(back.names.begin() + group, std::move(removedName));
         PutGroups(store, back);
         store.SetCurrentGroup(current);
-        return false;
+        return change;
     }
-    Reload(book, prompter);
+    change.done = true;
+    change.reload = book.LoadGroups();
     store.SetCurrentGroup(0);
-    return true;
+    return change;
 }
 
 void RenameGroup(CContactBook& book, int group, std::string_view typed) {

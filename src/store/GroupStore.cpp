@@ -98,20 +98,26 @@ std::optional<std::string> NameListText(const CEntry& entry, int sortMode) {
 }
 
 std::vector<CNameItem> CGroupStore::NameListContents(int group) const {
-    std::vector<CNameItem> items;
     const CGroupList& list = Group(group);
-    if (list.IsEmpty()) {
-        items.push_back({std::string(CEntry::kPlaceholderName), 0});
-        return items;
-    }
+    if (list.IsEmpty())
+        return {{std::string(CEntry::kPlaceholderName), 0}};
+    return SortedNameItems(list, sortMode_, codePage_);
+}
+
+std::vector<CNameItem> SortedNameItems(const CGroupList& list, int sortMode, CodePage page) {
+    std::vector<CNameItem> items;
     items.reserve(std::size_t(list.GetCount()));
     int data = 0;
     for (const CEntry& entry : list) {
-        if (std::optional<std::string> text = NameListText(entry, sortMode_))
+        if (std::optional<std::string> text = NameListText(entry, sortMode))
             items.push_back({std::move(*text), data});
         ++data;
     }
+    SortNameItems(items, page);
+    return items;
+}
 
+void SortNameItems(std::vector<CNameItem>& items, CodePage page) {
     // ASCII texts are compared as they are; only the others get a folded key, made
     // once. Reserved in full, so the keys never move while they are pointed at.
     std::vector<std::string> folded;
@@ -123,7 +129,7 @@ std::vector<CNameItem> CGroupStore::NameListContents(int group) const {
         if (IsAscii(text)) {
             refs.push_back(MakeRef(text.data(), text.size(), i, true));
         } else {
-            folded.push_back(NameSortKey(text, codePage_));
+            folded.push_back(NameSortKey(text, page));
             const std::string& key = folded.back();
             refs.push_back(MakeRef(key.data(), key.size(), i, false));
         }
@@ -133,7 +139,7 @@ std::vector<CNameItem> CGroupStore::NameListContents(int group) const {
     sorted.reserve(items.size());
     for (const SortRef& ref : refs)
         sorted.push_back(std::move(items[ref.index]));
-    return sorted;
+    items = std::move(sorted);
 }
 
 bool CGroupStore::AddEntry(CEntry entry) {

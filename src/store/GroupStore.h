@@ -27,6 +27,12 @@ enum SortMode { SortByLastName = 0, SortByFirstName = 1, SortByCompany = 2 };
 // company order only those with a company.
 std::optional<std::string> NameListText(const CEntry& entry, int sortMode);
 
+// Sorts name items ascending by their texts without regard to case, accented letters
+// beside their plain ones (NameSortKey); equal texts keep their order.
+void SortNameItems(std::vector<CNameItem>& items, CodePage page);
+// The items of a list's entries in a sort mode (NameListText), sorted.
+std::vector<CNameItem> SortedNameItems(const CGroupList& list, int sortMode, CodePage page);
+
 // All groups of the open data file and the state that goes with them. No widgets:
 // the main window owns one and shows what it holds.
 class CGroupStore {

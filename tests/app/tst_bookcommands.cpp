@@ -41,7 +41,7 @@ private slots:
         QVERIFY(added.changed);
         QCOMPARE(added.refresh, unsigned(CCommandOutcome::NameList));
         QCOMPARE(added.select, 1);
-        QVERIFY(!added.message);
+        QVERIFY(added.messages.empty());
         QCOMPARE(fixture.Current().GetCount(), 3);
         QCOMPARE(fixture.Current().EntryAt(1)->GetFirstName(), std::string("Barbara"));
         QCOMPARE(fixture.Current().EntryAt(1)->GetGroupName(), std::string("Personal"));
@@ -63,7 +63,7 @@ private slots:
         const CCommandOutcome begun = fixture.commands.BeginEdit();
         QVERIFY(begun.done);
         QVERIFY(!begun.changed);
-        QVERIFY(!begun.message);
+        QVERIFY(begun.messages.empty());
         CEntry& working = fixture.book.Store().WorkingEntry();
         QCOMPARE(working.GetFirstName(), std::string("Grace"));
         working.SetCompanyName("Yale");
@@ -86,9 +86,9 @@ private slots:
         fixture.commands.SetSelected(selected);
         const CCommandOutcome edit = fixture.commands.BeginEdit();
         QVERIFY(!edit.done);
-        QVERIFY(edit.message);
-        QCOMPARE(edit.message->text, QString("You must select a name"));
-        QCOMPARE(edit.message->caption, QString("Opps..."));
+        QCOMPARE(edit.messages.size(), std::size_t(1));
+        QCOMPARE(edit.messages.front().text, QString("You must select a name"));
+        QCOMPARE(edit.messages.front().caption, QString("Opps..."));
         // Nothing to save, nothing edited.
         QVERIFY(!fixture.commands.Edited().done);
         QVERIFY(!fixture.commands.Delete(platform::Answer::Yes).done);
@@ -110,10 +110,10 @@ private slots:
         fixture.commands.SetSelected(2);
         const CCommandOutcome question = fixture.commands.BeginDelete();
         QVERIFY(question.done);
-        QVERIFY(question.message);
-        QCOMPARE(question.message->text, "Do you really want to delete [" + shown + "] ?");
-        QCOMPARE(question.message->caption, QString("Confirmation"));
-        QCOMPARE(question.message->buttons, platform::Buttons::YesNo);
+        QCOMPARE(question.messages.size(), std::size_t(1));
+        QCOMPARE(question.messages.front().text, "Do you really want to delete [" + shown + "] ?");
+        QCOMPARE(question.messages.front().caption, QString("Confirmation"));
+        QCOMPARE(question.messages.front().buttons, platform::Buttons::YesNo);
 
         QVERIFY(!fixture.commands.Delete(platform::Answer::No).done);
         QCOMPARE(fixture.Current().GetCount(), 2);
@@ -132,7 +132,8 @@ private slots:
         fixture.commands.SetSelected(1);
         const CCommandOutcome question = fixture.commands.BeginDelete();
         // As the list shows it: a full name with an empty last name.
-        QCOMPARE(question.message->text, QString("Do you really want to delete [{ EMPTY } ] ?"));
+        QCOMPARE(question.messages.front().text,
+                 QString("Do you really want to delete [{ EMPTY } ] ?"));
         QVERIFY(!fixture.commands.Delete(platform::Answer::Yes).done);
         QCOMPARE(fixture.Current().GetCount(), 1);
     }
@@ -143,7 +144,7 @@ private slots:
         const CCommandOutcome sorted = fixture.commands.ChangeSortMode(SortByLastName);
         QCOMPARE(fixture.book.Store().GetSortMode(), int(SortByLastName));
         QVERIFY(!sorted.changed); // the order is a preference, not part of the book
-        QCOMPARE(sorted.refresh, unsigned(CCommandOutcome::NameList));
+        QCOMPARE(sorted.refresh, unsigned(CCommandOutcome::NameList | CCommandOutcome::SortOrder));
         QCOMPARE(sorted.select, 2);
 
         const CCommandOutcome changed = fixture.commands.ChangeGroup(1);
@@ -156,6 +157,23 @@ private slots:
         QCOMPARE(fixture.book.Store().CurrentGroup(), 0);
     }
 
+    void searchHitIsShownInTheOrderGiven() {
+        Fixture fixture;
+        const CCommandOutcome ordered = fixture.commands.SetSortMode(SortByCompany);
+        // The list waits for the hit: one refill, not two.
+        QCOMPARE(ordered.refresh, unsigned(CCommandOutcome::SortOrder));
+        QCOMPARE(fixture.book.Store().GetSortMode(), int(SortByCompany));
+        const CCommandOutcome shown = fixture.commands.ShowFound(0, 2);
+        QVERIFY(shown.done);
+        QVERIFY(!shown.changed);
+        QCOMPARE(shown.refresh, unsigned(CCommandOutcome::NameList));
+        QCOMPARE(shown.select, 2);
+        QCOMPARE(fixture.commands.Selected(), 2);
+        // A hit outside the current group is not shown in its list.
+        QVERIFY(!fixture.commands.ShowFound(1, 1).done);
+        QCOMPARE(fixture.commands.Selected(), 2);
+    }
+
     void changesThatReachTheFile() {
         Fixture fixture;
         CFieldLabels labels;
@@ -164,7 +182,8 @@ private slots:
         QVERIFY(relabelled.changed);
         QCOMPARE(relabelled.refresh, unsigned(CCommandOutcome::Card));
         QCOMPARE(fixture.book.Labels().Get(CFieldLabels::City), std::string("Town:"));
-        QVERIFY(fixture.commands.GroupRenamed().changed);
+        fixture.commands.BeginRenameGroup();
+        QVERIFY(fixture.commands.RenameGroup().changed);
         fixture.commands.SetSelected(1);
         const CCommandOutcome edited = fixture.commands.GroupsEdited();
         QVERIFY(edited.changed);

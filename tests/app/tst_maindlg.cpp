@@ -448,6 +448,19 @@ private slots:
                                "Business"));
     }
 
+    void addGroupToAReadOnlyFileChangesNothing() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        orvtest::MakeReadOnly(session.Path());
+        window.OnCommand(cmd::GroupAdd);
+        QCOMPARE(session.prompter.Texts(),
+                 (QStringList{"File is set to Read-only, can't write the file.\nSave Failed.",
+                              "Add group failed"}));
+        QCOMPARE(session.Groups().count(), 4);
+        QCOMPARE(session.Groups().currentIndex(), 0);
+        orvtest::MakeWritable(session.Path());
+    }
+
     void storedGroupPastTheLastSelectsFirst() {
         Session session("usergroups.dat");
         qputenv("XDG_CONFIG_HOME", session.config.path().toUtf8());

@@ -1,5 +1,6 @@
 #include "GroupBookFixture.h"
 #include "TestFiles.h"
+#include "app/BookCommands.h"
 #include "groups/GroupCommands.h"
 #include "store/DataFileFormat.h"
 
@@ -24,6 +25,13 @@ std::string Section(const std::string& file, const std::string& name) {
     const std::size_t start = file.find('\x07' + name + '\x18');
     const std::size_t end = file.find_first_of(std::string("\x07\x0e", 2), start + 1);
     return file.substr(start, end - start);
+}
+
+QStringList Texts(const CCommandOutcome& outcome) {
+    QStringList texts;
+    for (const platform::MessageBox& box : outcome.messages)
+        texts << box.text;
+    return texts;
 }
 
 std::string Without(std::string file, const std::string& section) {
@@ -60,10 +68,10 @@ private slots:
         GroupBook fixture;
         QStringList expected = Snapshot(fixture.Store());
 
-        QVERIFY(groups::SaveBeforeAddGroup(*fixture.book, fixture.prompter));
-        const int added = groups::AddGroup(*fixture.book, fixture.prompter, typed.toStdString());
+        const groups::CGroupChange added = groups::AddGroup(*fixture.book, typed.toStdString());
 
-        QCOMPARE(added, 5);
+        QVERIFY(added.done);
+        QCOMPARE(added.reload.outcome, CLoadReport::Outcome::Ok);
         CGroupStore& store = fixture.Store();
         QCOMPARE(store.GetGroupCount(), 6);
         QCOMPARE(store.CurrentGroup(), 5);
@@ -87,7 +95,6 @@ private slots:
         QCOMPARE(reopened->password, std::string("Secret"));
         QCOMPARE(reopened->Labels().Get(CFieldLabels::City), std::string("Town:"));
         QCOMPARE(Snapshot(reopened->Store()), expected);
-        QVERIFY(fixture.prompter.messages.empty());
     }
 
     void addAndCancelStillSaves() {
@@ -101,13 +108,42 @@ private slots:
         fixture.Store().AddEntry(entry);
         const QStringList expected = Snapshot(fixture.Store());
 
-        QVERIFY(groups::SaveBeforeAddGroup(*fixture.book, fixture.prompter));
+        CBookCommands commands(*fixture.book);
+        fixture.Store().GroupNameText = "typed before";
+        const CCommandOutcome begun = commands.BeginAddGroup();
+        QVERIFY(begun.done);
+        QVERIFY(begun.messages.empty());
+        // The name dialog opens empty.
+        QCOMPARE(fixture.Store().GroupNameText, std::string());
 
         QCOMPARE(fixture.Store().GetGroupCount(), 5);
         const auto reopened = fixture.Reopen();
         reopened->LoadFileTrailer();
         QCOMPARE(Snapshot(reopened->Store()), expected);
-        QVERIFY(fixture.prompter.messages.empty());
+    }
+
+    void addThroughTheCommands() {
+        GroupBook fixture;
+        fixture.Store().SetCurrentGroup(3);
+        CBookCommands commands(*fixture.book);
+        commands.SetSelected(1);
+        QVERIFY(commands.BeginAddGroup().done);
+        fixture.Store().GroupNameText = "Club 2";
+        const CCommandOutcome added = commands.AddGroup();
+        QVERIFY(added.done);
+        QVERIFY(added.messages.empty());
+        QVERIFY(!added.fatal);
+        // The file holds it already; the window shows every group anew.
+        QVERIFY(!added.changed);
+        QVERIFY(added.refresh & CCommandOutcome::GroupSelector);
+        QVERIFY(added.refresh & CCommandOutcome::NameList);
+        QVERIFY(added.refresh & CCommandOutcome::GroupCommands);
+        QCOMPARE(added.select, 0);
+        QCOMPARE(commands.Selected(), 0);
+        // The new group, not the older one its name begins with, is current.
+        QCOMPARE(fixture.Store().CurrentGroup(), 5);
+        QCOMPARE(fixture.Store().GroupName(5), std::string("Club 2"));
+        QCOMPARE(Snapshot(fixture.Reopen()->Store()), Snapshot(fixture.Store()));
     }
 
     void addWithReadOnlyFile() {
@@ -117,14 +153,21 @@ private slots:
         const QStringList expected = Snapshot(fixture.Store());
         orvtest::MakeReadOnly(fixture.Path());
 
-        QVERIFY(!groups::SaveBeforeAddGroup(*fixture.book, fixture.prompter));
-        QCOMPARE(fixture.prompter.Texts(), (QStringList{kReadOnly, "Add group failed"}));
-        QCOMPARE(fixture.prompter.messages.back().caption, QString("Orvanta"));
+        CBookCommands commands(*fixture.book);
+        const CCommandOutcome begun = commands.BeginAddGroup();
+        QVERIFY(!begun.done);
+        QCOMPARE(Texts(begun), (QStringList{kReadOnly, "Add group failed"}));
+        QCOMPARE(begun.messages.front().icon, platform::Icon::Stop);
+        QCOMPARE(begun.messages.back().caption, QString("Orvanta"));
 
         // The file may also turn read-only between the first save and the second.
-        fixture.prompter.messages.clear();
-        QCOMPARE(groups::AddGroup(*fixture.book, fixture.prompter, "Late"), -1);
-        QCOMPARE(fixture.prompter.Texts(), (QStringList{kReadOnly, "Add group failed"}));
+        fixture.Store().GroupNameText = "Late";
+        const CCommandOutcome added = commands.AddGroup();
+        QVERIFY(!added.done);
+        QCOMPARE(Texts(added), (QStringList{kReadOnly, "Add group failed"}));
+        const groups::CGroupChange change = groups::AddGroup(*fixture.book, "Late");
+        QVERIFY(!change.done);
+        QCOMPARE(change.save.text, kReadOnly);
 
         QCOMPARE(Snapshot(fixture.Store()), expected);
         QCOMPARE(fixture.Store().CurrentGroup(), 3);
@@ -153,7 +196,9 @@ private slots:
         QStringList expected = Snapshot(fixture.Store());
         expected.removeAt(group);
 
-        QVERIFY(groups::DeleteGroup(*fixture.book, fixture.prompter, group));
+        const groups::CGroupChange change = groups::DeleteGroup(*fixture.book, group);
+        QVERIFY(change.done);
+        QCOMPARE(change.reload.outcome, CLoadReport::Outcome::Ok);
 
         // The groups after it moved up with all their entries and names.
         QCOMPARE(fixture.Store().GetGroupCount(), 4);
@@ -163,7 +208,6 @@ private slots:
         const std::string section = Section(before, name.toStdString());
         QVERIFY(!section.empty());
         QCOMPARE(ReadBytes(fixture.Path()), Without(before, section));
-        QVERIFY(fixture.prompter.messages.empty());
     }
 
     void deleteRefused_data() {
@@ -178,7 +222,9 @@ private slots:
         const QStringList expected = Snapshot(fixture.Store());
         orvtest::WriteBytes(fixture.Path(), "changed on disk");
 
-        QVERIFY(!groups::DeleteGroup(*fixture.book, fixture.prompter, group));
+        const groups::CGroupChange change = groups::DeleteGroup(*fixture.book, group);
+        QVERIFY(!change.done);
+        QVERIFY(change.save.ok); // refused, not failed
         QCOMPARE(Snapshot(fixture.Store()), expected);
         QCOMPARE(ReadBytes(fixture.Path()), std::string("changed on disk"));
     }
@@ -190,35 +236,91 @@ private slots:
         const QStringList expected = Snapshot(fixture.Store());
         orvtest::MakeReadOnly(fixture.Path());
 
-        QVERIFY(!groups::DeleteGroup(*fixture.book, fixture.prompter, 3));
+        CBookCommands commands(*fixture.book);
+        const CCommandOutcome deleted = commands.DeleteGroup(platform::Answer::Yes);
 
-        QCOMPARE(fixture.prompter.Texts(), QStringList{kReadOnly});
+        QVERIFY(!deleted.done);
+        QCOMPARE(Texts(deleted), QStringList{kReadOnly});
+        QCOMPARE(deleted.messages.front().icon, platform::Icon::Stop);
         QCOMPARE(Snapshot(fixture.Store()), expected);
         QCOMPARE(fixture.Store().CurrentGroup(), 3);
         QCOMPARE(ReadBytes(fixture.Path()), before);
         orvtest::MakeWritable(fixture.Path());
     }
 
-    void confirmDelete_data() {
+    void deleteThroughTheCommands_data() {
+        QTest::addColumn<int>("current");
         QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("confirmed");
-        QTest::newRow("yes") << int(platform::Answer::Yes) << true;
-        QTest::newRow("no") << int(platform::Answer::No) << false;
-        QTest::newRow("closed") << int(platform::Answer::Cancel) << false;
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("yes") << 3 << int(platform::Answer::Yes) << true << true;
+        QTest::newRow("no") << 3 << int(platform::Answer::No) << true << false;
+        QTest::newRow("closed") << 3 << int(platform::Answer::Cancel) << true << false;
+        QTest::newRow("fixed group") << 1 << int(platform::Answer::Yes) << false << false;
     }
-    void confirmDelete() {
+    void deleteThroughTheCommands() {
+        QFETCH(int, current);
         QFETCH(int, answer);
-        QFETCH(bool, confirmed);
-        orvtest::FakePrompter prompter;
-        prompter.answers.push_back(platform::Answer(answer));
-        QCOMPARE(groups::ConfirmDeleteGroup(prompter), confirmed);
-        QCOMPARE(prompter.messages.size(), std::size_t(1));
-        const platform::MessageBox& box = prompter.messages.front();
-        QCOMPARE(box.text, QString("Do you really want to delete this group? All the entries in "
-                                   "this group will be lost."));
-        QCOMPARE(box.caption, QString("Confirmation"));
-        QCOMPARE(box.icon, platform::Icon::Question);
-        QCOMPARE(box.buttons, platform::Buttons::YesNo);
+        QFETCH(bool, asked);
+        QFETCH(bool, deleted);
+        GroupBook fixture;
+        fixture.Store().SetCurrentGroup(current);
+        const std::string before = ReadBytes(fixture.Path());
+        QStringList expected = Snapshot(fixture.Store());
+        if (deleted)
+            expected.removeAt(current);
+        CBookCommands commands(*fixture.book);
+
+        const CCommandOutcome question = commands.BeginDeleteGroup();
+        QCOMPARE(question.done, asked);
+        if (asked) {
+            QCOMPARE(question.messages.size(), std::size_t(1));
+            const platform::MessageBox& box = question.messages.front();
+            QCOMPARE(box.text, QString("Do you really want to delete this group? All the "
+                                       "entries in this group will be lost."));
+            QCOMPARE(box.caption, QString("Confirmation"));
+            QCOMPARE(box.icon, platform::Icon::Question);
+            QCOMPARE(box.buttons, platform::Buttons::YesNo);
+            const CCommandOutcome outcome = commands.DeleteGroup(platform::Answer(answer));
+            QCOMPARE(outcome.done, deleted);
+            QVERIFY(outcome.messages.empty());
+        } else {
+            QVERIFY(question.messages.empty());
+        }
+
+        QCOMPARE(Snapshot(fixture.Store()), expected);
+        QCOMPARE(fixture.Store().CurrentGroup(), deleted ? 0 : current);
+        if (!deleted)
+            QCOMPARE(ReadBytes(fixture.Path()), before);
+    }
+
+    void renameThroughTheCommands_data() {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("user group") << 2 << "Friends";
+        QTest::newRow("fixed group") << 1 << "Business";
+    }
+    void renameThroughTheCommands() {
+        QFETCH(int, current);
+        QFETCH(QString, shown);
+        GroupBook fixture;
+        fixture.Store().SetCurrentGroup(current);
+        const std::string before = ReadBytes(fixture.Path());
+        CBookCommands commands(*fixture.book);
+        QVERIFY(commands.BeginRenameGroup().done);
+        // The name dialog opens with the current name.
+        QCOMPARE(QString::fromStdString(fixture.Store().GroupNameText), shown);
+        fixture.Store().GroupNameText = "  Pals  ";
+        const CCommandOutcome renamed = commands.RenameGroup();
+        QVERIFY(renamed.changed); // saved as you go
+        QVERIFY(renamed.refresh & CCommandOutcome::GroupSelector);
+        QVERIFY(renamed.refresh & CCommandOutcome::Card);
+        QCOMPARE(fixture.Store().GroupName(current), std::string("  Pals  "));
+        if (current >= 2) {
+            for (const CEntry& entry : fixture.Store().Group(current))
+                QCOMPARE(entry.GetGroupName(), std::string("  Pals  "));
+        }
+        QCOMPARE(ReadBytes(fixture.Path()), before); // the next save writes it
     }
 
     void renameFixedGroup_data() {

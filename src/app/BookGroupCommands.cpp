@@ -1,0 +1,91 @@
+#include "app/BookCommands.h"
+#include "groups/GroupCommands.h"
+
+// The group commands of the command layer: the rules are the groups' own; here they
+// become what the window shows.
+
+namespace {
+
+// Everything that names or lists groups, and the current group's entries.
+constexpr unsigned kAllGroups = CCommandOutcome::GroupSelector | CCommandOutcome::NameList |
+                                CCommandOutcome::GroupCommands | CCommandOutcome::Card;
+
+platform::MessageBox SaveFailure(const CSaveReport& report) {
+    return {report.text, report.caption, platform::Icon::Stop, platform::Buttons::Ok};
+}
+
+void AddGroupFailed(CCommandOutcome& outcome, const CSaveReport& report) {
+    outcome.messages.push_back(SaveFailure(report));
+    outcome.messages.push_back({QStringLiteral("Add group failed"), QStringLiteral("Orvanta"),
+                                platform::Icon::None, platform::Buttons::Ok});
+}
+
+// An add or a delete that reached the file: what its reload said.
+CCommandOutcome Reloaded(const groups::CGroupChange& change) {
+    CCommandOutcome outcome = CCommandOutcome::Done(false, kAllGroups, 0);
+    const CLoadReport& reload = change.reload;
+    if (reload.outcome != CLoadReport::Outcome::Ok)
+        outcome.messages.push_back(
+            {reload.text, reload.caption, reload.icon, platform::Buttons::Ok});
+    outcome.fatal = reload.IsFatal();
+    return outcome;
+}
+
+} // namespace
+
+CCommandOutcome CBookCommands::BeginAddGroup() {
+    CCommandOutcome outcome;
+    const CSaveReport saved = book_.Save();
+    if (!saved.ok) {
+        AddGroupFailed(outcome, saved);
+        return outcome;
+    }
+    Store().GroupNameText.clear();
+    outcome.done = true;
+    return outcome;
+}
+
+CCommandOutcome CBookCommands::AddGroup() {
+    const groups::CGroupChange change = groups::AddGroup(book_, Store().GroupNameText);
+    if (!change.done) {
+        CCommandOutcome outcome;
+        AddGroupFailed(outcome, change.save);
+        return outcome;
+    }
+    selected_ = 0;
+    return Reloaded(change);
+}
+
+CCommandOutcome CBookCommands::BeginDeleteGroup() {
+    CCommandOutcome outcome;
+    if (!groups::CanDeleteGroup(Store().CurrentGroup()))
+        return outcome;
+    outcome.done = true;
+    outcome.messages.push_back(groups::DeleteGroupQuestion());
+    return outcome;
+}
+
+CCommandOutcome CBookCommands::DeleteGroup(platform::Answer answer) {
+    CCommandOutcome outcome;
+    if (answer != platform::Answer::Yes)
+        return outcome;
+    const groups::CGroupChange change = groups::DeleteGroup(book_, Store().CurrentGroup());
+    if (!change.done) {
+        if (!change.save.ok)
+            outcome.messages.push_back(SaveFailure(change.save));
+        return outcome;
+    }
+    selected_ = 0;
+    return Reloaded(change);
+}
+
+CCommandOutcome CBookCommands::BeginRenameGroup() {
+    Store().GroupNameText = Store().GroupName(Store().CurrentGroup());
+    return CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
+}
+
+CCommandOutcome CBookCommands::RenameGroup() {
+    groups::RenameGroup(book_, Store().CurrentGroup(), Store().GroupNameText);
+    return CCommandOutcome::Done(true, CCommandOutcome::GroupSelector | CCommandOutcome::Card,
+                                 CCommandOutcome::kKeepSelection);
+}

@@ -1,7 +1,6 @@
 #include "app/MainDlg.h"
 
 #include "app/AboutDlg.h"
-#include "app/CommandIds.h"
 #include "app/GroupSelector.h"
 #include "app/MainWindowLook.h"
 #include "app/NameListBox.h"
@@ -11,6 +10,7 @@
 #include "controls/BitmapPushButton.h"
 #include "controls/ColorLabel.h"
 #include "controls/ColorRef.h"
+#include "controls/CommandIds.h"
 #include "controls/RepeatIconButton.h"
 #include "controls/TextBox.h"
 #include "display/ButtonDialog.h"
@@ -104,12 +104,11 @@ CMainDlg::~CMainDlg() {
 
 void CMainDlg::CreateMenus() {
     menuBar_ = new QMenuBar(this);
-    menuBar_->setObjectName(QStringLiteral("139"));
+    menuBar_->setObjectName(QString::number(cmd::MenuBar));
     FillMenuBar(*menuBar_, MainMenuBar(), hooks_);
     for (QAction* action : menuBar_->findChildren<QAction*>()) {
-        const QVariant id = action->property("commandId");
-        if (id.isValid())
-            actions_[id.toInt()] = action;
+        if (const std::optional<int> id = CommandIdOf(*action))
+            actions_[*id] = action;
     }
     for (QAction* top : menuBar_->actions()) {
         if (top->text() == QStringLiteral("&Options"))

@@ -1,10 +1,10 @@
-#include "app/CommandIds.h"
 #include "app/GroupSelector.h"
 #include "app/MainDlg.h"
 #include "app/MainWindowLook.h"
 #include "app/NameListBox.h"
 #include "controls/AnimateCtrl.h"
 #include "controls/ColorRef.h"
+#include "controls/CommandIds.h"
 #include "settings/Profile.h"
 #include "settings/WindowGeometry.h"
 

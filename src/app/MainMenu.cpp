@@ -1,24 +1,13 @@
 #include "app/MainMenu.h"
 
-#include "app/CommandIds.h"
-
-#include <QMenu>
-#include <QMenuBar>
+#include "controls/CommandIds.h"
 
 namespace {
 
-CMenuItem Item(int id, const char* text) {
-    return {id, QString::fromUtf8(text), {}, false};
-}
-CMenuItem Check(int id, const char* text) {
-    return {id, QString::fromUtf8(text), {}, true};
-}
-CMenuItem Popup(const char* text, std::vector<CMenuItem> children) {
-    return {0, QString::fromUtf8(text), std::move(children), false};
-}
-CMenuItem Separator() {
-    return {};
-}
+constexpr auto Item = &CMenuItem::Command;
+constexpr auto Check = &CMenuItem::Check;
+constexpr auto Popup = &CMenuItem::Popup;
+constexpr auto Separator = &CMenuItem::Separator;
 
 std::vector<CMenuItem> CopyItems(bool list) {
     using namespace cmd;
@@ -38,38 +27,6 @@ std::vector<CMenuItem> CopyItems(bool list) {
             Item(list ? ListCopyAllFields : CopyAllFields, "&All Fields"),
             Separator(),
             Item(list ? ListCopyLetterAddress : CopyLetterAddress, "&Letter Address")};
-}
-
-void AddItems(QMenu& menu, const std::vector<CMenuItem>& items, const CMenuHooks& hooks) {
-    for (const CMenuItem& item : items) {
-        if (!item.children.empty()) {
-            QMenu* sub = menu.addMenu(item.text);
-            AddItems(*sub, item.children, hooks);
-            continue;
-        }
-        if (item.text.isEmpty()) {
-            menu.addSeparator();
-            continue;
-        }
-        QAction* action = menu.addAction(item.text);
-        action->setObjectName(QStringLiteral("cmd%1").arg(item.id));
-        action->setProperty("commandId", item.id);
-        action->setCheckable(item.checkable);
-        const int id = item.id;
-        QObject::connect(action, &QAction::triggered, action, [hooks, id] {
-            if (hooks.run)
-                hooks.run(id);
-        });
-    }
-    // Commands whose work is not available stand disabled; the state is asked each
-    // time the menu opens.
-    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, hooks] {
-        for (QAction* action : menu.actions()) {
-            const QVariant id = action->property("commandId");
-            if (id.isValid() && hooks.enabled)
-                action->setEnabled(hooks.enabled(id.toInt()));
-        }
-    });
 }
 
 } // namespace
@@ -122,15 +79,4 @@ const std::vector<CMenuItem>& NameListMenu() {
         Item(ListEdit, "&Edit Selected Entry..."), Popup("&Copy", CopyItems(true)),
         Item(ListPrint, "&Print Selected Entry...")};
     return menu;
-}
-
-void FillMenuBar(QMenuBar& bar, const std::vector<CMenuItem>& items, const CMenuHooks& hooks) {
-    for (const CMenuItem& item : items) {
-        QMenu* menu = bar.addMenu(item.text);
-        AddItems(*menu, item.children, hooks);
-    }
-}
-
-void FillMenu(QMenu& menu, const std::vector<CMenuItem>& items, const CMenuHooks& hooks) {
-    AddItems(menu, items, hooks);
 }

@@ -1,6 +1,7 @@
 #include "app/NameListBox.h"
 
 #include "controls/Artwork.h"
+#include "controls/CommandIds.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -92,7 +93,7 @@ void CNameListBox::contextMenuEvent(QContextMenuEvent* event) {
     if (CurrentRow() < 0)
         return;
     QMenu menu(this);
-    menu.setObjectName(QStringLiteral("menu226"));
+    menu.setObjectName(QStringLiteral("menu%1").arg(cmd::MenuNameList));
     FillMenu(menu, NameListMenu(), commands);
     menu.exec(event->globalPos());
 }

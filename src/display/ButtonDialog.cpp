@@ -1,5 +1,7 @@
 #include "display/ButtonDialog.h"
 
+#include "controls/CommandIds.h"
+#include "controls/MenuBuilder.h"
 #include "display/DisplayMenu.h"
 #include "display/DisplayerLibrary.h"
 #include "display/PictureImage.h"
@@ -76,14 +78,9 @@ CButtonDialog::CButtonDialog(platform::Prompter& prompter, platform::Desktop& de
     // The plug-in paints every pixel of the card.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    menu_ = display_menu::CreateMenu(this);
     // Each item reports itself, whether the user picks it or a test triggers it.
-    const auto actions = menu_->findChildren<QAction*>();
-    for (QAction* action : actions) {
-        if (action->data().isValid())
-            connect(action, &QAction::triggered, this,
-                    [this, id = action->data().toInt()] { OnCommand(id); });
-    }
+    menu_ = display_menu::CreateMenu(
+        this, {[this](int id) { OnCommand(id); }, [this](int id) { return IsCommandEnabled(id); }});
     picture_.ClearLoaded();
     // A maximized card fills the main window, so it must follow every resize of it.
     if (parent)
@@ -139,14 +136,14 @@ void CButtonDialog::SetCommandHandlers(CommandHandler run, CommandCheck enabled,
 }
 
 bool CButtonDialog::IsCommandEnabled(int commandId) const {
-    if (commandId == display_menu::About)
+    if (commandId == cmd::DisplayAbout)
         return true;
     // Until the main window says otherwise a command has nobody to carry it out.
     return run_ && enabled_ && enabled_(commandId);
 }
 
 void CButtonDialog::OnCommand(int commandId) {
-    if (commandId == display_menu::About) {
+    if (commandId == cmd::DisplayAbout) {
         ShowAbout();
         return;
     }
@@ -159,8 +156,8 @@ void CButtonDialog::OpenContextMenu(QPoint point) {
         beforeMenu_(ShownEntry());
     const auto actions = menu_->findChildren<QAction*>();
     for (QAction* action : actions) {
-        if (!action->isSeparator() && !action->menu())
-            action->setEnabled(IsCommandEnabled(action->data().toInt()));
+        if (const std::optional<int> id = CommandIdOf(*action))
+            action->setEnabled(IsCommandEnabled(*id));
     }
     menu_->exec(mapToGlobal(point));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/CommandIds.h"
 #include "display/CardPicture.h"
 #include "display/DisplayTips.h"
 #include "displayer/DisplayContract.h"
@@ -42,7 +43,7 @@ class CButtonDialog : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kControlId = 111;
+    static constexpr int kControlId = cmd::DisplayPane;
 
     // Carries out a menu command; asked whether a command can run now; handed the
     // shown entry before the menu opens, so the command acts on what the user sees.

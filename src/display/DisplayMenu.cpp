@@ -1,47 +1,50 @@
 #include "display/DisplayMenu.h"
 
-#include <QAction>
+#include "controls/CommandIds.h"
+
 #include <QMenu>
 
 namespace display_menu {
 
 namespace {
 
-struct Item {
-    int id;
-    const char* text;
-};
-
-void AddItem(QMenu& menu, const Item& item) {
-    QAction* action = menu.addAction(QString::fromLatin1(item.text));
-    action->setData(item.id);
-    action->setObjectName(QString::number(item.id));
-}
+constexpr auto Item = &CMenuItem::Command;
+constexpr auto Popup = &CMenuItem::Popup;
+constexpr auto Separator = &CMenuItem::Separator;
 
 } // namespace
 
-QMenu* CreateMenu(QWidget* parent) {
+const std::vector<CMenuItem>& CardMenu() {
+    using namespace cmd;
+    static const std::vector<CMenuItem> menu = {
+        Item(DisplayEmail, "&Email"),
+        Item(DisplayCall, "&Call"),
+        Item(DisplayEdit, "E&dit"),
+        Item(DisplayDelete, "De&lete"),
+        Item(DisplayPrint, "&Print..."),
+        Popup("C&opy",
+              {Item(DisplayCopyFullName, "&Full Name"),
+               Item(DisplayCopyCompanyName, "&Company Name"),
+               Item(DisplayCopyEmailAddress, "&Email Address"),
+               Item(DisplayCopyWorkPhone, "&Work Phone"), Item(DisplayCopyHomePhone, "&Home Phone"),
+               Item(DisplayCopyMobilePhone, "&Mobile Phone"),
+               Item(DisplayCopyPagerNumber, "Pa&ger Number"),
+               Item(DisplayCopyFaxNumber, "Fa&x Number"),
+               Item(DisplayCopyStreetAddress, "&Street Address"),
+               Item(DisplayCopyHomepage, "H&omepage"), Item(DisplayCopyNote, "&Note"),
+               Item(DisplayCopyAllFields, "&All Fields"), Separator(),
+               Item(DisplayCopyLetterAddress, "&Letter Address")}),
+        Item(DisplayPost, "Po&st"),
+        Separator(),
+        Item(DisplayAbout, "&About Display..."),
+    };
+    return menu;
+}
+
+QMenu* CreateMenu(QWidget* parent, const CMenuHooks& hooks) {
     auto* menu = new QMenu(parent);
-    menu->setObjectName(QString::number(kMenuId));
-    for (const Item& item : {Item{Email, "&Email"}, Item{Call, "&Call"}, Item{Edit, "E&dit"},
-                             Item{Delete, "De&lete"}, Item{Print, "&Print..."}})
-        AddItem(*menu, item);
-
-    QMenu* copy = menu->addMenu(QStringLiteral("C&opy"));
-    for (const Item& item :
-         {Item{CopyFullName, "&Full Name"}, Item{CopyCompanyName, "&Company Name"},
-          Item{CopyEmailAddress, "&Email Address"}, Item{CopyWorkPhone, "&Work Phone"},
-          Item{CopyHomePhone, "&Home Phone"}, Item{CopyMobilePhone, "&Mobile Phone"},
-          Item{CopyPagerNumber, "Pa&ger Number"}, Item{CopyFaxNumber, "Fa&x Number"},
-          Item{CopyStreetAddress, "&Street Address"}, Item{CopyHomepage, "H&omepage"},
-          Item{CopyNote, "&Note"}, Item{CopyAllFields, "&All Fields"}})
-        AddItem(*copy, item);
-    copy->addSeparator();
-    AddItem(*copy, {CopyLetterAddress, "&Letter Address"});
-
-    AddItem(*menu, {Post, "Po&st"});
-    menu->addSeparator();
-    AddItem(*menu, {About, "&About Display..."});
+    menu->setObjectName(QString::number(cmd::MenuCard));
+    FillMenu(*menu, CardMenu(), hooks);
     return menu;
 }
 

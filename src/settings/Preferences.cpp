@@ -1,28 +1,32 @@
 #include "settings/Preferences.h"
 
 #include "settings/SettingsKey.h"
+#include "settings/StoredPreferences.h"
 
 void CPreferences::Read(const CSettingsKey& key) {
-    key.ReadDword(QStringLiteral("Color_Background"), background);
-    key.ReadDword(QStringLiteral("Color_Text"), text);
-    key.ReadDword(QStringLiteral("Color_Link"), link);
-    std::uint32_t value = minimize ? 1 : 0;
-    if (key.ReadDword(QStringLiteral("Minimize"), value) == CSettingsKey::Success)
-        minimize = value != 0;
-    key.ReadString(QStringLiteral("Font Face"), fontFace);
-    value = std::uint32_t(sortMode);
-    if (key.ReadDword(QStringLiteral("Sort"), value) == CSettingsKey::Success)
-        sortMode = int(value);
+    const CStoredPreferences stored = CStoredPreferences::Read(key);
+    background = stored.background.value_or(background);
+    text = stored.text.value_or(text);
+    link = stored.link.value_or(link);
+    if (stored.minimize)
+        minimize = *stored.minimize != 0;
+    fontFace = stored.fontFace.value_or(fontFace);
+    if (stored.sortMode)
+        sortMode = int(*stored.sortMode);
     ApplyColourRule();
 }
 
 void CPreferences::ApplyColourRule() {
+    ::ApplyColourRule(background, text, link);
+}
+
+void ApplyColourRule(std::uint32_t& background, std::uint32_t& text, std::uint32_t& link) {
     const bool allWhite = background == 0xFFFFFF && text == 0xFFFFFF && link == 0xFFFFFF;
     const bool allBlack = background == 0 && text == 0 && link == 0;
     if (allWhite || allBlack) {
-        background = kDefaultBackground;
-        text = kDefaultText;
-        link = kDefaultLink;
+        background = CPreferences::kDefaultBackground;
+        text = CPreferences::kDefaultText;
+        link = CPreferences::kDefaultLink;
     }
 }
 

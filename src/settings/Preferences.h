@@ -19,10 +19,14 @@ struct CPreferences {
     int sortMode = 1;
 
     // Reads every value that is there; absent or unreadable values keep theirs. Then
-    // the colour rule: three equal whites or three blacks give the defaults back.
+    // the colour rule. "Minimize" is on for any stored number but 0.
     void Read(const CSettingsKey& key);
     void ApplyColourRule();
 };
+
+// The colour rule of every reader: three whites or three blacks are no scheme at all
+// and give the defaults back.
+void ApplyColourRule(std::uint32_t& background, std::uint32_t& text, std::uint32_t& link);
 
 // Opens the preferences key and reads them; defaults when it cannot be opened.
 CPreferences LoadPreferences();

@@ -2,19 +2,20 @@
 
 #include "settings/Preferences.h"
 #include "settings/SettingsKey.h"
+#include "settings/StoredPreferences.h"
 
 void CSettingsValues::Read(const CSettingsKey& key) {
-    key.ReadDword(QStringLiteral("Color_Background"), background);
-    key.ReadDword(QStringLiteral("Color_Text"), text);
-    key.ReadDword(QStringLiteral("Color_Link"), link);
-    std::uint32_t startup = 0;
-    if (key.ReadDword(QStringLiteral("Minimize"), startup) == CSettingsKey::Success)
-        minimize = startup == 1;
-    key.ReadString(QStringLiteral("Font Face"), fontFace);
-    key.ReadString(QStringLiteral("User Name"), userName);
-    key.ReadString(QStringLiteral("Email"), email);
-    key.ReadString(QStringLiteral("SMTP"), smtp);
-    key.ReadString(QStringLiteral("Signature"), signature);
+    const CStoredPreferences stored = CStoredPreferences::Read(key);
+    background = stored.background.value_or(background);
+    text = stored.text.value_or(text);
+    link = stored.link.value_or(link);
+    if (stored.minimize)
+        minimize = *stored.minimize == 1;
+    fontFace = stored.fontFace.value_or(fontFace);
+    userName = stored.userName.value_or(userName);
+    email = stored.email.value_or(email);
+    smtp = stored.smtp.value_or(smtp);
+    signature = stored.signature.value_or(signature);
     ApplyColourRule();
 }
 
@@ -38,14 +39,7 @@ int CSettingsValues::Write(CSettingsKey& key) const {
 }
 
 void CSettingsValues::ApplyColourRule() {
-    CPreferences colours;
-    colours.background = background;
-    colours.text = text;
-    colours.link = link;
-    colours.ApplyColourRule();
-    background = colours.background;
-    text = colours.text;
-    link = colours.link;
+    ::ApplyColourRule(background, text, link);
 }
 
 void CSettingsValues::SetDefaultColours() {

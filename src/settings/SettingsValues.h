@@ -21,11 +21,12 @@ struct CSettingsValues {
     // Line breaks are CR LF, as in every stored multi-line text.
     QString signature;
 
-    // Reads what is there (absent values keep theirs), then the colour rule.
+    // Reads what is there (absent values keep theirs), then the colour rule. The box
+    // "Minimize" is ticked only by a stored 1, unlike at start-up.
     void Read(const CSettingsKey& key);
     // Writes every value and "Version"; the first error, or success.
     int Write(CSettingsKey& key) const;
-    // Three whites or three blacks give the default scheme.
+    // The colour rule of start-up (see Preferences.h).
     void ApplyColourRule();
     void SetDefaultColours();
 };

@@ -3,9 +3,9 @@
 #include "FakeDesktop.h"
 #include "FakePrompter.h"
 #include "TestFiles.h"
-#include "app/CommandIds.h"
 #include "app/MainDlg.h"
 #include "app/NameListBox.h"
+#include "controls/CommandIds.h"
 #include "settings/Profile.h"
 
 #include <QComboBox>

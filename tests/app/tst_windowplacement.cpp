@@ -2,9 +2,9 @@
 #include "FakePrompter.h"
 #include "MainWindowSession.h"
 #include "TestFiles.h"
-#include "app/CommandIds.h"
 #include "app/MainDlg.h"
 #include "app/NameListBox.h"
+#include "controls/CommandIds.h"
 #include "display/ButtonDialog.h"
 #include "settings/Profile.h"
 

@@ -2,7 +2,7 @@
 // main window is handed, what stands disabled, and the fatal end without a displayer.
 
 #include "DisplayWindowFixture.h"
-#include "display/DisplayMenu.h"
+#include "controls/CommandIds.h"
 #include "display/DisplayerLibrary.h"
 
 #include <QAction>
@@ -17,15 +17,38 @@
 #include <set>
 
 using namespace orvtest;
-namespace menu = display_menu;
 
 namespace {
 
 const QString kMissingText =
     QStringLiteral("orvdisplay.so file is missing.\n\nThe program will terminate now");
 
+// Every command of the menu, in menu order.
+const int kCardCommands[] = {
+    cmd::DisplayEmail,
+    cmd::DisplayCall,
+    cmd::DisplayEdit,
+    cmd::DisplayDelete,
+    cmd::DisplayPrint,
+    cmd::DisplayCopyFullName,
+    cmd::DisplayCopyCompanyName,
+    cmd::DisplayCopyEmailAddress,
+    cmd::DisplayCopyWorkPhone,
+    cmd::DisplayCopyHomePhone,
+    cmd::DisplayCopyMobilePhone,
+    cmd::DisplayCopyPagerNumber,
+    cmd::DisplayCopyFaxNumber,
+    cmd::DisplayCopyStreetAddress,
+    cmd::DisplayCopyHomepage,
+    cmd::DisplayCopyNote,
+    cmd::DisplayCopyAllFields,
+    cmd::DisplayCopyLetterAddress,
+    cmd::DisplayPost,
+    cmd::DisplayAbout,
+};
+
 QAction* FindAction(QMenu& root, int id) {
-    return root.findChild<QAction*>(QString::number(id));
+    return root.findChild<QAction*>(QStringLiteral("cmd%1").arg(id));
 }
 
 // Runs inside the menu's own event loop: records what it shows, picks one item or
@@ -41,7 +64,7 @@ struct MenuDriver {
             opened = popup == display.ContextMenu();
             if (!opened)
                 return;
-            for (const int id : menu::kAllCommands) {
+            for (const int id : kCardCommands) {
                 if (!FindAction(*popup, id)->isEnabled())
                     disabled.insert(id);
             }
@@ -80,25 +103,25 @@ void TestDisplayCommands::menuItems_data() {
         const char* text;
         bool copy;
     } items[] = {
-        {menu::Email, "&Email", false},
-        {menu::Call, "&Call", false},
-        {menu::Edit, "E&dit", false},
-        {menu::Delete, "De&lete", false},
-        {menu::Print, "&Print...", false},
-        {menu::CopyFullName, "&Full Name", true},
-        {menu::CopyCompanyName, "&Company Name", true},
-        {menu::CopyEmailAddress, "&Email Address", true},
-        {menu::CopyWorkPhone, "&Work Phone", true},
-        {menu::CopyHomePhone, "&Home Phone", true},
-        {menu::CopyMobilePhone, "&Mobile Phone", true},
-        {menu::CopyPagerNumber, "Pa&ger Number", true},
-        {menu::CopyFaxNumber, "Fa&x Number", true},
-        {menu::CopyStreetAddress, "&Street Address", true},
-        {menu::CopyHomepage, "H&omepage", true},
-        {menu::CopyNote, "&Note", true},
-        {menu::CopyAllFields, "&All Fields", true},
-        {menu::CopyLetterAddress, "&Letter Address", true},
-        {menu::Post, "Po&st", false},
+        {cmd::DisplayEmail, "&Email", false},
+        {cmd::DisplayCall, "&Call", false},
+        {cmd::DisplayEdit, "E&dit", false},
+        {cmd::DisplayDelete, "De&lete", false},
+        {cmd::DisplayPrint, "&Print...", false},
+        {cmd::DisplayCopyFullName, "&Full Name", true},
+        {cmd::DisplayCopyCompanyName, "&Company Name", true},
+        {cmd::DisplayCopyEmailAddress, "&Email Address", true},
+        {cmd::DisplayCopyWorkPhone, "&Work Phone", true},
+        {cmd::DisplayCopyHomePhone, "&Home Phone", true},
+        {cmd::DisplayCopyMobilePhone, "&Mobile Phone", true},
+        {cmd::DisplayCopyPagerNumber, "Pa&ger Number", true},
+        {cmd::DisplayCopyFaxNumber, "Fa&x Number", true},
+        {cmd::DisplayCopyStreetAddress, "&Street Address", true},
+        {cmd::DisplayCopyHomepage, "H&omepage", true},
+        {cmd::DisplayCopyNote, "&Note", true},
+        {cmd::DisplayCopyAllFields, "&All Fields", true},
+        {cmd::DisplayCopyLetterAddress, "&Letter Address", true},
+        {cmd::DisplayPost, "Po&st", false},
     };
     for (const auto& item : items)
         QTest::newRow(item.text) << item.id << QString::fromLatin1(item.text) << item.copy;
@@ -134,38 +157,38 @@ void TestDisplayCommands::menuItems() {
 void TestDisplayCommands::disabledCommandIsNotSent() {
     DisplayWindowFixture f;
     std::vector<int> sent;
-    const std::set<int> built = {menu::Edit, menu::CopyNote};
+    const std::set<int> built = {cmd::DisplayEdit, cmd::DisplayCopyNote};
     f.display->SetCommandHandlers([&](int command) { sent.push_back(command); },
                                   [&](int command) { return built.count(command) > 0; });
     f.Select(FullEntry());
 
     MenuDriver driver;
-    driver.pick = menu::Email;
+    driver.pick = cmd::DisplayEmail;
     driver.Arm(*f.display);
     f.Press(QPoint(20, 30), Qt::RightButton);
     QVERIFY(driver.opened);
-    std::set<int> expected(menu::kAllCommands.begin(), menu::kAllCommands.end());
-    expected.erase(menu::Edit);
-    expected.erase(menu::CopyNote);
-    expected.erase(menu::About);
+    std::set<int> expected(std::begin(kCardCommands), std::end(kCardCommands));
+    expected.erase(cmd::DisplayEdit);
+    expected.erase(cmd::DisplayCopyNote);
+    expected.erase(cmd::DisplayAbout);
     QCOMPARE(driver.disabled, expected);
     QVERIFY(sent.empty());
 
-    f.display->OnCommand(menu::Post);
+    f.display->OnCommand(cmd::DisplayPost);
     QVERIFY(sent.empty());
-    f.display->OnCommand(menu::CopyNote);
-    QCOMPARE(sent, std::vector<int>{menu::CopyNote});
+    f.display->OnCommand(cmd::DisplayCopyNote);
+    QCOMPARE(sent, std::vector<int>{cmd::DisplayCopyNote});
 }
 
 void TestDisplayCommands::nothingRunsWithoutTheMainWindow() {
     DisplayWindowFixture f;
     f.Select(FullEntry());
-    for (const int id : menu::kAllCommands)
-        QCOMPARE(f.display->IsCommandEnabled(id), id == menu::About);
+    for (const int id : kCardCommands)
+        QCOMPARE(f.display->IsCommandEnabled(id), id == cmd::DisplayAbout);
     // An enabled-check alone, with nobody to run the command, still sends nothing.
     f.display->SetCommandHandlers({}, [](int) { return true; });
-    QVERIFY(!f.display->IsCommandEnabled(menu::Email));
-    f.display->OnCommand(menu::Email);
+    QVERIFY(!f.display->IsCommandEnabled(cmd::DisplayEmail));
+    f.display->OnCommand(cmd::DisplayEmail);
     QVERIFY(f.prompter.messages.empty());
 }
 
@@ -181,7 +204,7 @@ void TestDisplayCommands::rightClickHandsOverTheShownEntry() {
     f.Select(entry);
 
     MenuDriver driver;
-    driver.pick = menu::CopyNote;
+    driver.pick = cmd::DisplayCopyNote;
     driver.Arm(*f.display);
     f.Press(QPoint(20, 30), Qt::RightButton);
     QCOMPARE(handed.size(), std::size_t(1));
@@ -189,7 +212,7 @@ void TestDisplayCommands::rightClickHandsOverTheShownEntry() {
     expected.SetGroupName("Business");
     QVERIFY(handed.front() == expected);
     QCOMPARE(handed.front().GetNote(), entry.GetNote());
-    QCOMPARE(sent, std::vector<int>{menu::CopyNote});
+    QCOMPARE(sent, std::vector<int>{cmd::DisplayCopyNote});
     // A right click neither drags nor opens the link.
     QVERIFY(!f.display->IsDragging());
     QVERIFY(f.desktop.opened.empty());
@@ -199,7 +222,7 @@ void TestDisplayCommands::aboutShowsThePluginTexts() {
     DisplayWindowFixture f;
     f.Select(FullEntry());
     MenuDriver driver;
-    driver.pick = menu::About;
+    driver.pick = cmd::DisplayAbout;
     driver.Arm(*f.display);
     f.Press(QPoint(20, 30), Qt::RightButton);
     QVERIFY(driver.opened);

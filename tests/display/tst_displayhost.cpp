@@ -4,7 +4,7 @@
 #include "DisplayWindowFixture.h"
 #include "ProbeDisplayer.h"
 #include "TestFiles.h"
-#include "display/DisplayMenu.h"
+#include "controls/CommandIds.h"
 
 #include <QTest>
 #include <climits>
@@ -282,7 +282,7 @@ void TestDisplayHost::unterminatedResultTexts() {
     std::fill(std::begin(Probe().result.creator), std::end(Probe().result.creator), 'A');
     std::fill(std::begin(Probe().result.comments), std::end(Probe().result.comments), 'B');
     f.Select(FullEntry());
-    f.display->OnCommand(display_menu::About);
+    f.display->OnCommand(cmd::DisplayAbout);
     QCOMPARE(f.prompter.Texts(),
              QStringList{QStringLiteral("Creator : ") + QString(kDisplayResultTextSize, 'A') +
                          QStringLiteral("\n\nComments : ") + QString(kDisplayResultTextSize, 'B')});

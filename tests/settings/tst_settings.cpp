@@ -1,6 +1,7 @@
 #include "settings/Preferences.h"
 #include "settings/Profile.h"
 #include "settings/SettingsKey.h"
+#include "settings/SettingsValues.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -102,6 +103,84 @@ private slots:
         QTEST(uint(preferences.background), "expectBackground");
         QTEST(uint(preferences.text), "expectText");
         QTEST(uint(preferences.link), "expectLink");
+    }
+
+    // Start-up and the settings dialog read the same key, each with its own defaults:
+    // start-up fills a missing colour with the default, the dialog with white, and the
+    // colour rule runs after.
+    void missingColours_data() {
+        QTest::addColumn<qint64>("background"); // -1: not stored
+        QTest::addColumn<qint64>("text");
+        QTest::addColumn<qint64>("link");
+        QTest::addColumn<uint>("startBackground");
+        QTest::addColumn<uint>("startText");
+        QTest::addColumn<uint>("startLink");
+        QTest::addColumn<uint>("dialogBackground");
+        QTest::addColumn<uint>("dialogText");
+        QTest::addColumn<uint>("dialogLink");
+        QTest::newRow("none stored")
+            << -1LL << -1LL << -1LL << 0u << 0xFFFFFFu << 0xFF00u << 0u << 0xFFFFFFu << 0xFF00u;
+        QTest::newRow("white, link missing") << 0xFFFFFFLL << 0xFFFFFFLL << -1LL << 0xFFFFFFu
+                                             << 0xFFFFFFu << 0xFF00u << 0u << 0xFFFFFFu << 0xFF00u;
+        QTest::newRow("black, link missing")
+            << 0LL << 0LL << -1LL << 0u << 0u << 0xFF00u << 0u << 0u << 0xFFFFFFu;
+        QTest::newRow("background only") << 0x102030LL << -1LL << -1LL << 0x102030u << 0xFFFFFFu
+                                         << 0xFF00u << 0x102030u << 0xFFFFFFu << 0xFFFFFFu;
+    }
+    void missingColours() {
+        QFETCH(qint64, background);
+        QFETCH(qint64, text);
+        QFETCH(qint64, link);
+        {
+            CSettingsKey key;
+            QCOMPARE(key.Open(CSettingsKey::CurrentUser, kOrvantaKey), 0);
+            const std::pair<const char*, qint64> colours[] = {
+                {"Color_Background", background}, {"Color_Text", text}, {"Color_Link", link}};
+            for (const auto& [name, value] : colours) {
+                if (value >= 0)
+                    QCOMPARE(key.WriteDword(name, std::uint32_t(value)), 0);
+            }
+        }
+        const CPreferences start = LoadPreferences();
+        QTEST(uint(start.background), "startBackground");
+        QTEST(uint(start.text), "startText");
+        QTEST(uint(start.link), "startLink");
+
+        CSettingsKey key;
+        QCOMPARE(key.Open(CSettingsKey::CurrentUser, kOrvantaKey), 0);
+        CSettingsValues dialog;
+        dialog.Read(key);
+        QTEST(uint(dialog.background), "dialogBackground");
+        QTEST(uint(dialog.text), "dialogText");
+        QTEST(uint(dialog.link), "dialogLink");
+    }
+
+    // Start-up minimizes for any number but 0; the dialog ticks its box only for 1.
+    void minimizeReadings_data() {
+        QTest::addColumn<QVariant>("stored"); // a number, a text, or nothing
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<bool>("inDialog");
+        QTest::newRow("not stored") << QVariant() << false << false;
+        QTest::newRow("0") << QVariant(0u) << false << false;
+        QTest::newRow("1") << QVariant(1u) << true << true;
+        QTest::newRow("2") << QVariant(2u) << true << false;
+        QTest::newRow("stored as text") << QVariant(QStringLiteral("1")) << false << false;
+    }
+    void minimizeReadings() {
+        QFETCH(QVariant, stored);
+        CSettingsKey key;
+        QCOMPARE(key.Open(CSettingsKey::CurrentUser, kOrvantaKey), 0);
+        if (stored.typeId() == QMetaType::UInt)
+            QCOMPARE(key.WriteDword("Minimize", stored.toUInt()), 0);
+        else if (stored.isValid())
+            QCOMPARE(key.WriteString("Minimize", stored.toString()), 0);
+        key.Close();
+
+        QTEST(LoadPreferences().minimize, "atStart");
+        QCOMPARE(key.Open(CSettingsKey::CurrentUser, kOrvantaKey), 0);
+        CSettingsValues dialog;
+        dialog.Read(key);
+        QTEST(dialog.minimize, "inDialog");
     }
 
     void sortModeIsStoredAtOnce() {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class CSettingsKey;
+
+// The preferences as the key holds them, each empty when it is absent or of the
+// wrong type. Start-up and the settings dialog both read the key through this and put
+// their own defaults on what is missing: they differ on purpose.
+struct CStoredPreferences {
+    std::optional<std::uint32_t> background;
+    std::optional<std::uint32_t> text;
+    std::optional<std::uint32_t> link;
+    std::optional<std::uint32_t> minimize;
+    std::optional<QString> fontFace;
+    std::optional<std::uint32_t> sortMode;
+    std::optional<QString> userName;
+    std::optional<QString> email;
+    std::optional<QString> smtp;
+    std::optional<QString> signature;
+
+    static CStoredPreferences Read(const CSettingsKey& key);
+};

@@ -1,9 +1,9 @@
 #include "app/AboutDlg.h"
-#include "app/CommandIds.h"
 #include "app/GroupSelector.h"
 #include "app/MainDlg.h"
 #include "app/MainWindowLook.h"
 #include "app/NameListBox.h"
+#include "controls/CommandIds.h"
 #include "display/ButtonDialog.h"
 #include "editor/AddPS.h"
 #include "groups/GroupEditorDlg.h"
@@ -170,7 +170,7 @@ void CMainDlg::OnManual() {
 
 void CMainDlg::OnPrintButton() {
     QMenu menu(this);
-    menu.setObjectName(QStringLiteral("menu243"));
+    menu.setObjectName(QStringLiteral("menu%1").arg(cmd::MenuPrintButton));
     FillMenu(menu, PrintButtonMenu(), hooks_);
     const QWidget* button = Control(cmd::ButtonPrint);
     menu.exec(button->mapToGlobal(QPoint(0, button->height())));

@@ -1,7 +1,7 @@
-#include "app/CommandIds.h"
 #include "app/GroupSelector.h"
 #include "app/MainDlg.h"
 #include "app/NameListBox.h"
+#include "controls/CommandIds.h"
 #include "display/ButtonDialog.h"
 #include "groups/SearchDlg.h"
 #include "mail/ComposeDlg.h"

@@ -1,6 +1,8 @@
 #include "app/NameListBox.h"
 
+#include "app/CommandIds.h"
 #include "controls/Artwork.h"
+#include "controls/ControlId.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -39,7 +41,7 @@ public:
 } // namespace
 
 CNameListBox::CNameListBox(QWidget* parent) : QListView(parent) {
-    setObjectName(QStringLiteral("1000"));
+    controls::Named(this, cmd::NameList);
     setModel(&model_);
     setItemDelegate(new NameItemDelegate(this));
     setUniformItemSizes(true);

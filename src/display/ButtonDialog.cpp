@@ -1,5 +1,6 @@
 #include "display/ButtonDialog.h"
 
+#include "controls/ControlId.h"
 #include "display/DisplayMenu.h"
 #include "display/DisplayerLibrary.h"
 #include "display/PictureImage.h"
@@ -66,7 +67,7 @@ private:
 CButtonDialog::CButtonDialog(platform::Prompter& prompter, platform::Desktop& desktop,
                              QWidget* parent, const QStringList& libraryCandidates)
     : QWidget(parent), prompter_(prompter), desktop_(desktop), tips_(*this) {
-    setObjectName(QString::number(kControlId));
+    controls::Named(this, kIdDialog);
     setGeometry(0, 0, 1, 1);
     hide();
     windowRect_ = geometry();

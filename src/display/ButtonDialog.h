@@ -42,7 +42,7 @@ class CButtonDialog : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kControlId = 111;
+    static constexpr int kIdDialog = 111;
 
     // Carries out a menu command; asked whether a command can run now; handed the
     // shown entry before the menu opens, so the command acts on what the user sees.

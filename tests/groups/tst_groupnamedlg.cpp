@@ -1,6 +1,7 @@
 #include "FakePrompter.h"
 #include "GroupBookFixture.h"
 #include "TestFiles.h"
+#include "controls/ControlId.h"
 #include "groups/GroupMenuCommands.h"
 #include "groups/GroupNameDlg.h"
 
@@ -30,10 +31,11 @@ struct ModalDriver {
             if (modal == nullptr)
                 return;
             opened = true;
-            auto* box = modal->findChild<QLineEdit*>("1070");
+            auto* box = controls::FindControl<QLineEdit>(*modal, CGroupNameDlg::kIdName);
             shownText = box->text();
             box->setText(name);
-            QTest::mouseClick(modal->findChild<QPushButton*>(ok ? "1" : "2"), Qt::LeftButton);
+            const int button = ok ? CGroupNameDlg::kIdOk : CGroupNameDlg::kIdCancel;
+            QTest::mouseClick(controls::FindControl<QPushButton>(*modal, button), Qt::LeftButton);
         });
     }
     // Consumes the timer when no dialog opened.
@@ -93,8 +95,10 @@ private slots:
         CGroupNameDlg dialog(text, TextCodec(CodePage(page)), prompter);
         QCOMPARE(dialog.windowTitle(), QString("Add/Modify Group"));
         QVERIFY(dialog.findChild<QLabel*>()->text() == "Group name :");
-        QCOMPARE(dialog.findChild<QPushButton*>("1")->text(), QString("&OK"));
-        QCOMPARE(dialog.findChild<QPushButton*>("2")->text(), QString("&Cancel"));
+        QCOMPARE(controls::FindControl<QPushButton>(dialog, CGroupNameDlg::kIdOk)->text(),
+                 QString("&OK"));
+        QCOMPARE(controls::FindControl<QPushButton>(dialog, CGroupNameDlg::kIdCancel)->text(),
+                 QString("&Cancel"));
 
         ModalDriver driver;
         driver.Answer(typed, ok);

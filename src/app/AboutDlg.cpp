@@ -1,6 +1,7 @@
 #include "app/AboutDlg.h"
 
 #include "controls/Artwork.h"
+#include "controls/ControlId.h"
 #include "controls/LinkStatic.h"
 #include "settings/SettingsKey.h"
 
@@ -20,11 +21,10 @@ QString CAboutDlg::HomePage() {
 
 CAboutDlg::CAboutDlg(platform::Prompter& prompter, platform::Desktop& desktop, QWidget* parent)
     : QDialog(parent) {
-    setObjectName(QStringLiteral("100"));
+    controls::Named(this, kIdDialog);
     setWindowTitle(QStringLiteral("About Orvanta"));
 
-    auto* picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("215"));
+    auto* picture = controls::Named(new QLabel(this), kIdPicture);
     picture->setPixmap(artwork::AboutPicture());
 
     auto* version = new QLabel(QStringLiteral("Orvanta Version 3.53"), this);
@@ -33,22 +33,20 @@ CAboutDlg::CAboutDlg(platform::Prompter& prompter, platform::Desktop& desktop, Q
     bold.setBold(true);
     version->setFont(bold);
 
-    auto* link = new CLinkStatic(desktop, prompter, this);
-    link->setObjectName(QStringLiteral("1027"));
+    auto* link = controls::Named(new CLinkStatic(desktop, prompter, this), kIdHomePage);
     link->SetLinkTarget(HomePage());
     link->SetLinkColours(0xFF0000, 0x00FF00, 0x00FF00);
     link->SetUnderlined(true);
 
-    auto* feedback = new QPushButton(QStringLiteral("&Email me bugs or suggestions..."), this);
-    feedback->setObjectName(QStringLiteral("1050"));
+    auto* feedback = controls::Named(
+        new QPushButton(QStringLiteral("&Email me bugs or suggestions..."), this), kIdFeedback);
     feedback->setEnabled(false);
     feedback_ = feedback;
     connect(feedback, &QPushButton::clicked, this, [this] {
         if (feedbackHandler_)
             feedbackHandler_();
     });
-    auto* ok = new QPushButton(QStringLiteral("&Ok"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    auto* ok = controls::Named(new QPushButton(QStringLiteral("&Ok"), this), kIdOk);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 

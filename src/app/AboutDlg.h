@@ -16,6 +16,12 @@ class CAboutDlg final : public QDialog {
     Q_OBJECT
 
 public:
+    static constexpr int kIdDialog = 100;
+    static constexpr int kIdPicture = 215;
+    static constexpr int kIdHomePage = 1027;
+    static constexpr int kIdFeedback = 1050;
+    static constexpr int kIdOk = 1;
+
     CAboutDlg(platform::Prompter& prompter, platform::Desktop& desktop, QWidget* parent = nullptr);
 
     static QString HomePage();

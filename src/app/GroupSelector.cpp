@@ -1,6 +1,8 @@
 #include "app/GroupSelector.h"
 
 #include "controls/Artwork.h"
+#include "controls/CommandIds.h"
+#include "controls/ControlId.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -39,7 +41,7 @@ public:
 } // namespace
 
 CGroupSelector::CGroupSelector(QWidget* parent) : QComboBox(parent) {
-    setObjectName(QStringLiteral("1064"));
+    controls::Named(this, cmd::GroupSelector);
     setItemDelegate(new GroupItemDelegate(this));
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMaxVisibleItems(12);

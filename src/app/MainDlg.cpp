@@ -11,6 +11,7 @@
 #include "controls/ColorLabel.h"
 #include "controls/ColorRef.h"
 #include "controls/CommandIds.h"
+#include "controls/ControlId.h"
 #include "controls/RepeatIconButton.h"
 #include "controls/TextBox.h"
 #include "display/ButtonDialog.h"
@@ -61,7 +62,7 @@ CMainDlg::CMainDlg(platform::Prompter& prompter, platform::Desktop& desktop, CPr
     book_.SetSaveFailureHandler([this](const CSaveReport& report) {
         platform::Tell(prompter_, report.text, report.caption, platform::Icon::Stop);
     });
-    setObjectName(QStringLiteral("102"));
+    controls::Named(this, kIdDialog);
     setWindowTitle(kAppName);
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setWindowIcon(artwork::AppIcon());
@@ -126,8 +127,7 @@ void CMainDlg::CreateControls() {
     surface_->installEventFilter(this);
 
     for (const ToolButton& spec : kToolButtons) {
-        auto* button = new CBitmapPushButton(surface_);
-        button->setObjectName(QString::number(spec.id));
+        auto* button = controls::Named(new CBitmapPushButton(surface_), spec.id);
         button->setText(QString::fromUtf8(spec.caption));
         button->LoadBitmaps(artwork::ToolBitmap(spec.normal), artwork::ToolBitmap(spec.highlight),
                             artwork::ToolBitmap(spec.disabled));
@@ -142,14 +142,12 @@ void CMainDlg::CreateControls() {
     if (auto* add = qobject_cast<CBitmapPushButton*>(controls_[cmd::ButtonAdd].data()))
         add->MakeDefault();
 
-    animation_ = new CAnimateCtrl(surface_);
-    animation_->setObjectName(QString::number(cmd::Animation));
+    animation_ = controls::Named(new CAnimateCtrl(surface_), cmd::Animation);
     animation_->setGeometry(DialogRect(262, 1, 38, 32));
     controls_[cmd::Animation] = animation_;
 
     const auto label = [this](int id, const char* text, QRect rect) {
-        auto* caption = new CColorLabel(surface_);
-        caption->setObjectName(QString::number(id));
+        auto* caption = controls::Named(new CColorLabel(surface_), id);
         caption->SetLabelText(QString::fromUtf8(text));
         caption->SetLabelTextColour(kCaptionText);
         caption->SetLabelBackColour(kBandColour);
@@ -174,8 +172,7 @@ void CMainDlg::CreateControls() {
     connect(groups_, &QComboBox::activated, this, &CMainDlg::OnGroupChanged);
     controls_[cmd::GroupSelector] = groups_;
 
-    quickSearch_ = controls::NewTextBox(surface_);
-    quickSearch_->setObjectName(QString::number(cmd::QuickSearch));
+    quickSearch_ = controls::Named(controls::NewTextBox(surface_), cmd::QuickSearch);
     quickSearch_->setGeometry(DialogRect(1, 59, 90, 12));
     quickSearch_->installEventFilter(this);
     // Every widget of the window, whichever has the focus, for the tool buttons' letters.
@@ -192,8 +189,7 @@ void CMainDlg::CreateControls() {
     controls_[cmd::NameList] = nameList_;
 
     const auto stepper = [this](int id, int picture, int value, const char* tip, QRect rect) {
-        auto* button = new CRepeatIconButton(surface_);
-        button->setObjectName(QString::number(id));
+        auto* button = controls::Named(new CRepeatIconButton(surface_), id);
         button->SetIcon(artwork::NavigationIcon(picture), 16, 16);
         button->SetRepeat([this](int, int direction) { nameList_->Step(direction); }, value, true);
         button->SetReleaseHandler([this] { OnSelectionChanged(); });

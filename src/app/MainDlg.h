@@ -99,6 +99,7 @@ public:
     // Dialog units of the window's font to pixels.
     QRect DialogRect(int x, int y, int width, int height) const;
 
+    static constexpr int kIdDialog = 102;
     static constexpr int kDefaultWidth = 464;
     static constexpr int kDefaultHeight = 423;
 

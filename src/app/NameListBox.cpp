@@ -2,6 +2,7 @@
 
 #include "controls/Artwork.h"
 #include "controls/CommandIds.h"
+#include "controls/ControlId.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -40,7 +41,7 @@ public:
 } // namespace
 
 CNameListBox::CNameListBox(QWidget* parent) : QListView(parent) {
-    setObjectName(QStringLiteral("1000"));
+    controls::Named(this, cmd::NameList);
     setModel(&model_);
     setItemDelegate(new NameItemDelegate(this));
     setUniformItemSizes(true);

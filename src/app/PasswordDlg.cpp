@@ -1,5 +1,6 @@
 #include "app/PasswordDlg.h"
 
+#include "controls/ControlId.h"
 #include "controls/TextBox.h"
 #include "platform/Prompter.h"
 
@@ -13,21 +14,18 @@ CPasswordDlg::CPasswordDlg(std::string expected, std::function<std::string(const
                            platform::Prompter& prompter, QWidget* parent)
     : QDialog(parent), expected_(std::move(expected)), toBytes_(std::move(toBytes)),
       prompter_(prompter) {
-    setObjectName(QStringLiteral("233"));
+    controls::Named(this, kIdDialog);
     setWindowTitle(QStringLiteral("Orvanta"));
-    label_ = new QLabel(QStringLiteral("Please enter your password"), this);
-    label_->setObjectName(QStringLiteral("1089"));
-    edit_ = controls::NewTextBox(this);
-    edit_->setObjectName(QStringLiteral("1070"));
+    label_ =
+        controls::Named(new QLabel(QStringLiteral("Please enter your password"), this), kIdPrompt);
+    edit_ = controls::Named(controls::NewTextBox(this), kIdPassword);
     edit_->setEchoMode(QLineEdit::Password);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* proceed =
-        buttons->addButton(QStringLiteral("&Proceed"), QDialogButtonBox::AcceptRole);
-    proceed->setObjectName(QStringLiteral("1"));
+    QPushButton* proceed = controls::Named(
+        buttons->addButton(QStringLiteral("&Proceed"), QDialogButtonBox::AcceptRole), kIdProceed);
     proceed->setDefault(true);
-    QPushButton* cancel =
-        buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("2"));
+    QPushButton* cancel = controls::Named(
+        buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole), kIdCancel);
     connect(proceed, &QPushButton::clicked, this, &CPasswordDlg::OnProceed);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

@@ -17,6 +17,12 @@ class CPasswordDlg final : public QDialog {
     Q_OBJECT
 
 public:
+    static constexpr int kIdDialog = 233;
+    static constexpr int kIdPrompt = 1089;
+    static constexpr int kIdPassword = 1070;
+    static constexpr int kIdProceed = 1;
+    static constexpr int kIdCancel = 2;
+
     // expected is compared as the user's text in the file's bytes; toBytes converts.
     CPasswordDlg(std::string expected, std::function<std::string(const QString&)> toBytes,
                  platform::Prompter& prompter, QWidget* parent = nullptr);

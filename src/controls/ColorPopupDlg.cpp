@@ -3,6 +3,7 @@
 #include "controls/ColorPalette.h"
 #include "controls/ColorPickerButton.h"
 #include "controls/ColorRef.h"
+#include "controls/ControlId.h"
 #include "platform/Prompter.h"
 
 #include <QGuiApplication>
@@ -57,28 +58,26 @@ CColorPopupDlg::CColorPopupDlg(CColorPickerButton* button, platform::Prompter& p
                                CColorPalette& palette)
     : QDialog(button, Qt::Popup | Qt::FramelessWindowHint), button_(button), prompter_(prompter),
       palette_(palette) {
-    setObjectName(QStringLiteral("5100"));
+    controls::Named(this, kIdDialog);
     // The press that dismisses the popup must not land on the button below and open
     // it again.
     setAttribute(Qt::WA_NoMouseReplay);
     setFixedSize(kWidth, kHeight);
     for (int cell = 0; cell < CColorPalette::kCells; ++cell) {
-        auto* widget = new ColorCell(palette_, cell, this);
-        widget->setObjectName(QString::number(kFirstCell + cell));
+        auto* widget = controls::Named(new ColorCell(palette_, cell, this), kIdFirstCell + cell);
         const int column = cell % kColumns;
         const int row = cell / kColumns;
         widget->setGeometry(kMargin + column * (kCellWidth + kGap),
                             kMargin + row * (kCellHeight + kGap), kCellWidth, kCellHeight);
         connect(widget, &QAbstractButton::clicked, this, [this, cell] { OnCell(cell); });
     }
-    auto* other = new QPushButton(tr("Other..."), this);
-    other->setObjectName(QString::number(kOther));
+    auto* other = controls::Named(new QPushButton(tr("Other..."), this), kIdOther);
     other->setGeometry(kMargin, kCellsBottom + 2 * kGap, kWidth - 2 * kMargin, kOtherHeight);
     connect(other, &QPushButton::clicked, this, [this] { done(kOtherRequested); });
 }
 
 QAbstractButton* CColorPopupDlg::Control(int id) const {
-    return findChild<QAbstractButton*>(QString::number(id), Qt::FindDirectChildrenOnly);
+    return controls::FindControl<QAbstractButton>(*this, id, Qt::FindDirectChildrenOnly);
 }
 
 std::optional<int> CColorPopupDlg::Run() {
@@ -106,7 +105,7 @@ void CColorPopupDlg::OnCell(int cell) {
 void CColorPopupDlg::showEvent(QShowEvent* event) {
     Place();
     QDialog::showEvent(event);
-    if (QAbstractButton* first = Control(kFirstCell))
+    if (QAbstractButton* first = Control(kIdFirstCell))
         first->setFocus();
 }
 

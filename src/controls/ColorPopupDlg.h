@@ -12,14 +12,16 @@ class Prompter;
 }
 
 // The small window a colour picker opens under itself: twenty cells of the shared
-// palette (controls 5101 to 5120) and "Other..." (5121). A cell click takes that
+// palette and "Other...". A cell click takes that
 // colour; a press outside the window dismisses it.
 class CColorPopupDlg final : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr int kFirstCell = 5101;
-    static constexpr int kOther = 5121;
+    static constexpr int kIdDialog = 5100;
+    // The twenty cells are numbered on from the first.
+    static constexpr int kIdFirstCell = 5101;
+    static constexpr int kIdOther = 5121;
 
     CColorPopupDlg(CColorPickerButton* button, platform::Prompter& prompter,
                    CColorPalette& palette);

@@ -1,6 +1,7 @@
 #include "display/ButtonDialog.h"
 
 #include "controls/CommandIds.h"
+#include "controls/ControlId.h"
 #include "controls/MenuBuilder.h"
 #include "display/DisplayMenu.h"
 #include "display/DisplayerLibrary.h"
@@ -68,7 +69,7 @@ private:
 CButtonDialog::CButtonDialog(platform::Prompter& prompter, platform::Desktop& desktop,
                              QWidget* parent, const QStringList& libraryCandidates)
     : QWidget(parent), prompter_(prompter), desktop_(desktop), tips_(*this) {
-    setObjectName(QString::number(kControlId));
+    controls::Named(this, kIdDialog);
     setGeometry(0, 0, 1, 1);
     hide();
     windowRect_ = geometry();

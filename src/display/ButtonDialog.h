@@ -43,7 +43,7 @@ class CButtonDialog : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kControlId = cmd::DisplayPane;
+    static constexpr int kIdDialog = cmd::DisplayPane;
 
     // Carries out a menu command; asked whether a command can run now; handed the
     // shown entry before the menu opens, so the command acts on what the user sees.

@@ -1,5 +1,6 @@
 #include "editor/AddPP1.h"
 
+#include "controls/ControlId.h"
 #include "controls/TextBox.h"
 #include "controls/TypedTextGuard.h"
 #include "platform/Prompter.h"
@@ -20,21 +21,18 @@ constexpr int kRowZipCode = 11;
 CAddPP1::CAddPP1(const CFieldLabels& labels, const TextCodec& codec, platform::Prompter& prompter,
                  QWidget* parent)
     : QWidget(parent), prompter_(prompter) {
-    setObjectName(QStringLiteral("109"));
+    controls::Named(this, kIdPage);
 
     for (int row = 0; row < kEditorRowCount; ++row) {
         const EditorRow& info = kEditorRows[std::size_t(row)];
-        auto* label = new QLabel(RowLabel(labels, row, codec), this);
-        label->setObjectName(QString::number(info.labelId));
-        auto* edit = controls::NewTextBox(this);
-        edit->setObjectName(QString::number(info.editId));
+        auto* label = controls::Named(new QLabel(RowLabel(labels, row, codec), this), info.labelId);
+        auto* edit = controls::Named(controls::NewTextBox(this), info.editId);
         GuardTypedText(edit);
         label->setBuddy(edit);
         labels_[std::size_t(row)] = label;
         edits_[std::size_t(row)] = edit;
     }
-    browse_ = new QPushButton(QStringLiteral("Browse..."), this);
-    browse_->setObjectName(QStringLiteral("1117"));
+    browse_ = controls::Named(new QPushButton(QStringLiteral("Browse..."), this), kIdBrowse);
     browse_->setAutoDefault(false);
     connect(browse_, &QPushButton::clicked, this, &CAddPP1::OnBrowse);
 

@@ -19,6 +19,10 @@ class CAddPP1 final : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int kIdPage = 109;
+    static constexpr int kIdBrowse = 1117;
+    // The rows' labels and boxes are numbered in kEditorRows.
+
     CAddPP1(const CFieldLabels& labels, const TextCodec& codec, platform::Prompter& prompter,
             QWidget* parent = nullptr);
 

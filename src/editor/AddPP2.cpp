@@ -1,5 +1,6 @@
 #include "editor/AddPP2.h"
 
+#include "controls/ControlId.h"
 #include "controls/TypedTextGuard.h"
 
 #include <QHBoxLayout>
@@ -7,10 +8,9 @@
 #include <QPlainTextEdit>
 
 CAddPP2::CAddPP2(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("110"));
+    controls::Named(this, kIdPage);
     auto* label = new QLabel(QStringLiteral("Note:"), this);
-    note_ = new QPlainTextEdit(this);
-    note_->setObjectName(QStringLiteral("1012"));
+    note_ = controls::Named(new QPlainTextEdit(this), kIdNote);
     // Enter breaks the line; Tab leaves the box, as in every other box of the dialog.
     note_->setTabChangesFocus(true);
     note_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -11,6 +11,9 @@ class CAddPP2 final : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int kIdPage = 110;
+    static constexpr int kIdNote = 1012;
+
     explicit CAddPP2(QWidget* parent = nullptr);
 
     void Show(const CEntryForm& form);

@@ -1,5 +1,6 @@
 #include "editor/AddPS.h"
 
+#include "controls/ControlId.h"
 #include "controls/UnstorableQuestion.h"
 #include "editor/AddPP1.h"
 #include "editor/AddPP2.h"
@@ -31,10 +32,8 @@ CAddPS::CAddPS(CEntry& entry, const CFieldLabels& labels, const TextCodec& codec
     tabs_->addTab(page2_, QStringLiteral("Note"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    ok_ = buttons->button(QDialogButtonBox::Ok);
-    ok_->setObjectName(QStringLiteral("1"));
-    cancel_ = buttons->button(QDialogButtonBox::Cancel);
-    cancel_->setObjectName(QStringLiteral("2"));
+    ok_ = controls::Named(buttons->button(QDialogButtonBox::Ok), kIdOk);
+    cancel_ = controls::Named(buttons->button(QDialogButtonBox::Cancel), kIdCancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &CAddPS::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CAddPS::reject);
 

@@ -20,6 +20,9 @@ class CAddPS final : public QDialog {
     Q_OBJECT
 
 public:
+    static constexpr int kIdOk = 1;
+    static constexpr int kIdCancel = 2;
+
     CAddPS(CEntry& entry, const CFieldLabels& labels, const TextCodec& codec,
            platform::Prompter& prompter, QWidget* parent = nullptr);
 

@@ -16,6 +16,40 @@ struct EditorRow {
     const char* fixedLabel; // the label of a row whose text is never changed
 };
 
+// The numbers of the Information page's labels and boxes, row by row.
+inline constexpr int kIdCompanyNameLabel = 1139;
+inline constexpr int kIdCompanyNameBox = 1070;
+inline constexpr int kIdFirstNameLabel = 1140;
+inline constexpr int kIdFirstNameBox = 1002;
+inline constexpr int kIdLastNameLabel = 1141;
+inline constexpr int kIdLastNameBox = 1003;
+inline constexpr int kIdWorkLabel = 1142;
+inline constexpr int kIdWorkBox = 1108;
+inline constexpr int kIdHomeLabel = 1143;
+inline constexpr int kIdHomeBox = 1004;
+inline constexpr int kIdFaxLabel = 1144;
+inline constexpr int kIdFaxBox = 1068;
+inline constexpr int kIdPagerLabel = 1145;
+inline constexpr int kIdPagerBox = 1067;
+inline constexpr int kIdMobileLabel = 1146;
+inline constexpr int kIdMobileBox = 1099;
+inline constexpr int kIdStreetAddressLabel = 1147;
+inline constexpr int kIdStreetAddressBox = 1005;
+inline constexpr int kIdCityLabel = 1148;
+inline constexpr int kIdCityBox = 1007;
+inline constexpr int kIdStateLabel = 1149;
+inline constexpr int kIdStateBox = 1008;
+inline constexpr int kIdZipCodeLabel = 1150;
+inline constexpr int kIdZipCodeBox = 1009;
+inline constexpr int kIdCountryLabel = 1151;
+inline constexpr int kIdCountryBox = 1116;
+inline constexpr int kIdEmailAddressLabel = 1152;
+inline constexpr int kIdEmailAddressBox = 1010;
+inline constexpr int kIdHomepageLabel = 1153;
+inline constexpr int kIdHomepageBox = 1058;
+inline constexpr int kIdPictureLabel = 1154;
+inline constexpr int kIdPictureBox = 1074;
+
 // The rows top to bottom, in tab order.
 inline constexpr int kEditorRowCount = 16;
 extern const std::array<EditorRow, kEditorRowCount> kEditorRows;

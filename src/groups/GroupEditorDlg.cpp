@@ -1,5 +1,6 @@
 #include "groups/GroupEditorDlg.h"
 
+#include "controls/ControlId.h"
 #include "platform/Prompter.h"
 #include "store/GroupStore.h"
 #include "store/TextCodec.h"
@@ -23,8 +24,7 @@ namespace {
 const QString kCaption = QStringLiteral("Group Editor");
 
 QPushButton* Button(QWidget* parent, const char* text, int id) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(QString::number(id));
+    auto* button = controls::Named(new QPushButton(QString::fromUtf8(text), parent), id);
     button->setAutoDefault(false);
     return button;
 }
@@ -33,17 +33,19 @@ QPushButton* Button(QWidget* parent, const char* text, int id) {
 
 CGroupEditorDlg::CGroupEditorDlg(CGroupStore& store, platform::Prompter& prompter, QWidget* parent)
     : QDialog(parent), store_(store), prompter_(prompter) {
-    setObjectName(QStringLiteral("216"));
+    controls::Named(this, kIdDialog);
     setWindowTitle(kCaption);
 
     auto* sortBox = new QGroupBox(QStringLiteral("Sort Method"), this);
     auto* sortButtons = new QButtonGroup(this);
     auto* sortRow = new QHBoxLayout(sortBox);
-    const std::pair<const char*, int> methods[] = {
-        {"&First Name", 1134}, {"&Last Name", 1133}, {"&Company Name", 1135}};
+    const std::pair<const char*, int> methods[] = {{"&First Name", kIdByFirstName},
+                                                   {"&Last Name", kIdByLastName},
+                                                   {"&Company Name", kIdByCompanyName}};
     for (int method = 0; method < 3; ++method) {
-        auto* radio = new QRadioButton(QString::fromUtf8(methods[method].first), sortBox);
-        radio->setObjectName(QString::number(methods[method].second));
+        auto* radio =
+            controls::Named(new QRadioButton(QString::fromUtf8(methods[method].first), sortBox),
+                            methods[method].second);
         radio->setChecked(method == sortMethod_);
         sortButtons->addButton(radio, method);
         sortRow->addWidget(radio);
@@ -56,27 +58,25 @@ CGroupEditorDlg::CGroupEditorDlg(CGroupStore& store, platform::Prompter& prompte
     for (int g = 0; g < store_.GetGroupCount(); ++g)
         names << codec.ToUi(store_.GroupName(g));
 
-    const int comboIds[] = {1064, 1065};
-    const int counterIds[] = {1139, 1138};
-    const int listIds[] = {1000, 1001};
+    const int comboIds[] = {kIdLeftGroup, kIdRightGroup};
+    const int counterIds[] = {kIdLeftCount, kIdRightCount};
+    const int listIds[] = {kIdLeftList, kIdRightList};
     std::array<QVBoxLayout*, 2> columns{};
     for (const Side side : {Left, Right}) {
-        auto* combo = new QComboBox(this);
-        combo->setObjectName(QString::number(comboIds[side]));
+        auto* combo = controls::Named(new QComboBox(this), comboIds[side]);
         combo->addItems(names);
         combo->setCurrentIndex(group_[side]);
         connect(combo, &QComboBox::activated, this,
                 [this, side](int index) { OnGroupChosen(side, index); });
         groups_[side] = combo;
 
-        auto* counter = new QLabel(QStringLiteral("(100)"), this);
-        counter->setObjectName(QString::number(counterIds[side]));
+        auto* counter =
+            controls::Named(new QLabel(QStringLiteral("(100)"), this), counterIds[side]);
         counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         counters_[side] = counter;
 
         auto* model = new QStringListModel(this);
-        auto* list = new QListView(this);
-        list->setObjectName(QString::number(listIds[side]));
+        auto* list = controls::Named(new QListView(this), listIds[side]);
         list->setModel(model);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -105,16 +105,15 @@ CGroupEditorDlg::CGroupEditorDlg(CGroupStore& store, platform::Prompter& prompte
         stack->addWidget(toLeft);
         return box;
     };
-    QPushButton* moveRight = Button(this, "Move ---->", 1080);
-    QPushButton* moveLeft = Button(this, "<---- Move", 1081);
-    QPushButton* copyRight = Button(this, "Copy --->", 1136);
-    QPushButton* copyLeft = Button(this, "<--- Copy", 1137);
+    QPushButton* moveRight = Button(this, "Move ---->", kIdMoveRight);
+    QPushButton* moveLeft = Button(this, "<---- Move", kIdMoveLeft);
+    QPushButton* copyRight = Button(this, "Copy --->", kIdCopyRight);
+    QPushButton* copyLeft = Button(this, "<--- Copy", kIdCopyLeft);
     connect(moveRight, &QPushButton::clicked, this, [this] { OnTransfer(Left, true); });
     connect(moveLeft, &QPushButton::clicked, this, [this] { OnTransfer(Right, true); });
     connect(copyRight, &QPushButton::clicked, this, [this] { OnTransfer(Left, false); });
     connect(copyLeft, &QPushButton::clicked, this, [this] { OnTransfer(Right, false); });
-    auto* ok = new QPushButton(QStringLiteral("&OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    auto* ok = controls::Named(new QPushButton(QStringLiteral("&OK"), this), kIdOk);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -143,7 +142,7 @@ CGroupEditorDlg::CGroupEditorDlg(CGroupStore& store, platform::Prompter& prompte
 CGroupEditorDlg::~CGroupEditorDlg() = default;
 
 QWidget* CGroupEditorDlg::Control(int id) const {
-    return findChild<QWidget*>(QString::number(id));
+    return controls::FindControl<QWidget>(*this, id);
 }
 
 QStringList CGroupEditorDlg::Lines(Side side) const {

@@ -26,6 +26,22 @@ class CGroupEditorDlg final : public QDialog {
 public:
     enum Side { Left = 0, Right = 1 };
 
+    static constexpr int kIdDialog = 216;
+    static constexpr int kIdByFirstName = 1134;
+    static constexpr int kIdByLastName = 1133;
+    static constexpr int kIdByCompanyName = 1135;
+    static constexpr int kIdLeftGroup = 1064;
+    static constexpr int kIdRightGroup = 1065;
+    static constexpr int kIdLeftCount = 1139;
+    static constexpr int kIdRightCount = 1138;
+    static constexpr int kIdLeftList = 1000;
+    static constexpr int kIdRightList = 1001;
+    static constexpr int kIdMoveRight = 1080;
+    static constexpr int kIdMoveLeft = 1081;
+    static constexpr int kIdCopyRight = 1136;
+    static constexpr int kIdCopyLeft = 1137;
+    static constexpr int kIdOk = 1;
+
     CGroupEditorDlg(CGroupStore& store, platform::Prompter& prompter, QWidget* parent = nullptr);
     ~CGroupEditorDlg() override;
 

@@ -1,5 +1,6 @@
 #include "groups/GroupNameDlg.h"
 
+#include "controls/ControlId.h"
 #include "controls/TextBox.h"
 #include "controls/TypedTextGuard.h"
 #include "controls/UnstorableQuestion.h"
@@ -13,13 +14,12 @@
 CGroupNameDlg::CGroupNameDlg(std::string& text, const TextCodec& codec,
                              platform::Prompter& prompter, QWidget* parent)
     : QDialog(parent), text_(text), codec_(codec), prompter_(prompter) {
-    setObjectName(QStringLiteral("196"));
+    controls::Named(this, kIdDialog);
     setWindowTitle(QStringLiteral("Add/Modify Group"));
     setModal(true);
 
     auto* label = new QLabel(QStringLiteral("Group name :"), this);
-    edit_ = controls::NewTextBox(this);
-    edit_->setObjectName(QStringLiteral("1070"));
+    edit_ = controls::Named(controls::NewTextBox(this), kIdName);
     edit_->setMinimumWidth(220);
     GuardTypedText(edit_);
     edit_->setText(codec_.ToUi(text_));
@@ -27,12 +27,11 @@ CGroupNameDlg::CGroupNameDlg(std::string& text, const TextCodec& codec,
     label->setBuddy(edit_);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("1"));
+    QPushButton* ok = controls::Named(
+        buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole), kIdOk);
     ok->setDefault(true);
-    QPushButton* cancel =
-        buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("2"));
+    controls::Named(buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole),
+                    kIdCancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &CGroupNameDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CGroupNameDlg::reject);
 

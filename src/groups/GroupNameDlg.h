@@ -18,6 +18,11 @@ class CGroupNameDlg final : public QDialog {
     Q_OBJECT
 
 public:
+    static constexpr int kIdDialog = 196;
+    static constexpr int kIdName = 1070;
+    static constexpr int kIdOk = 1;
+    static constexpr int kIdCancel = 2;
+
     CGroupNameDlg(std::string& text, const TextCodec& codec, platform::Prompter& prompter,
                   QWidget* parent = nullptr);
 

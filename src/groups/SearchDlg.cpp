@@ -1,5 +1,6 @@
 #include "groups/SearchDlg.h"
 
+#include "controls/ControlId.h"
 #include "controls/TextBox.h"
 #include "groups/SearchHost.h"
 
@@ -14,41 +15,35 @@
 #include <QVBoxLayout>
 
 CSearchDlg::CSearchDlg(CSearchHost& host, QWidget* parent) : QDialog(parent), host_(host) {
-    setObjectName(QStringLiteral("147"));
+    controls::Named(this, kIdDialog);
     setWindowTitle(QStringLiteral("Search"));
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* caption = new QLabel(QStringLiteral("Find what :"), this);
-    text_ = controls::NewTextBox(this);
-    text_->setObjectName(QStringLiteral("1043"));
+    text_ = controls::Named(controls::NewTextBox(this), kIdText);
     caption->setBuddy(text_);
 
-    findNext_ = new QPushButton(QStringLiteral("&Find next"), this);
-    findNext_->setObjectName(QStringLiteral("1045"));
+    findNext_ = controls::Named(new QPushButton(QStringLiteral("&Find next"), this), kIdFindNext);
     findNext_->setDefault(true);
     findNext_->setEnabled(false);
-    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    auto* cancel = controls::Named(new QPushButton(QStringLiteral("&Cancel"), this), kIdCancel);
     cancel->setAutoDefault(false);
 
-    names_ = new QRadioButton(QStringLiteral("Search Names"), this);
-    names_->setObjectName(QStringLiteral("1085"));
-    company_ = new QRadioButton(QStringLiteral("Search Company Name"), this);
-    company_->setObjectName(QStringLiteral("1118"));
-    allFields_ = new QRadioButton(QStringLiteral("Search All Fields"), this);
-    allFields_->setObjectName(QStringLiteral("1086"));
+    names_ = controls::Named(new QRadioButton(QStringLiteral("Search Names"), this), kIdNames);
+    company_ =
+        controls::Named(new QRadioButton(QStringLiteral("Search Company Name"), this), kIdCompany);
+    allFields_ =
+        controls::Named(new QRadioButton(QStringLiteral("Search All Fields"), this), kIdAllFields);
     auto* modes = new QButtonGroup(this);
     modes->addButton(names_);
     modes->addButton(company_);
     modes->addButton(allFields_);
     names_->setChecked(true);
 
-    allGroups_ = new QCheckBox(QStringLiteral("All Groups"), this);
-    allGroups_->setObjectName(QStringLiteral("1091"));
+    allGroups_ = controls::Named(new QCheckBox(QStringLiteral("All Groups"), this), kIdAllGroups);
     allGroups_->setChecked(true);
 
-    result_ = new QLabel(this);
-    result_->setObjectName(QStringLiteral("1038"));
+    result_ = controls::Named(new QLabel(this), kIdResult);
     result_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("M")) * 24);
 
     connect(text_, &QLineEdit::textChanged, this, &CSearchDlg::OnTextChanged);
@@ -87,7 +82,7 @@ void CSearchDlg::done(int result) {
 }
 
 QWidget* CSearchDlg::Control(int id) const {
-    return findChild<QWidget*>(QString::number(id));
+    return controls::FindControl<QWidget>(*this, id);
 }
 
 void CSearchDlg::OnTextChanged() {

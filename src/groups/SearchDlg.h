@@ -18,9 +18,19 @@ class CSearchDlg final : public QDialog {
     Q_OBJECT
 
 public:
+    static constexpr int kIdDialog = 147;
+    static constexpr int kIdText = 1043;
+    static constexpr int kIdFindNext = 1045;
+    static constexpr int kIdCancel = 2;
+    static constexpr int kIdNames = 1085;
+    static constexpr int kIdCompany = 1118;
+    static constexpr int kIdAllFields = 1086;
+    static constexpr int kIdAllGroups = 1091;
+    static constexpr int kIdResult = 1038;
+
     explicit CSearchDlg(CSearchHost& host, QWidget* parent = nullptr);
 
-    // "Find next" (1045).
+    // "Find next".
     void OnFindNext();
 
     // A control by its number.

@@ -1,5 +1,6 @@
 #include "mail/AttachFilesDlg.h"
 
+#include "controls/ControlId.h"
 #include "platform/Prompter.h"
 
 #include <QHBoxLayout>
@@ -10,24 +11,22 @@
 CAttachFilesDlg::CAttachFilesDlg(const QStringList& paths, platform::Prompter& prompter,
                                  QWidget* parent)
     : QDialog(parent), prompter_(prompter) {
-    setObjectName(QStringLiteral("164"));
+    controls::Named(this, kIdDialog);
     setWindowTitle(QStringLiteral("Add files"));
 
-    list_ = new QListWidget(this);
-    list_->setObjectName(QStringLiteral("1053"));
+    list_ = controls::Named(new QListWidget(this), kIdFiles);
     list_->addItems(paths);
     list_->setMinimumWidth(360);
 
-    const auto button = [this](const char* text, const char* id) {
-        auto* push = new QPushButton(QString::fromLatin1(text), this);
-        push->setObjectName(QString::fromLatin1(id));
+    const auto button = [this](const char* text, int id) {
+        auto* push = controls::Named(new QPushButton(QString::fromLatin1(text), this), id);
         push->setAutoDefault(false);
         return push;
     };
-    QPushButton* add = button("&Add a file", "1054");
-    QPushButton* remove = button("&Remove a file", "1055");
-    QPushButton* ok = button("&OK", "1");
-    QPushButton* cancel = button("&Cancel", "2");
+    QPushButton* add = button("&Add a file", kIdAddFile);
+    QPushButton* remove = button("&Remove a file", kIdRemoveFile);
+    QPushButton* ok = button("&OK", kIdOk);
+    QPushButton* cancel = button("&Cancel", kIdCancel);
     ok->setDefault(true);
     connect(add, &QPushButton::clicked, this, &CAttachFilesDlg::OnAddFile);
     connect(remove, &QPushButton::clicked, this, &CAttachFilesDlg::OnRemoveFile);

@@ -15,6 +15,13 @@ class CAttachFilesDlg final : public QDialog {
     Q_OBJECT
 
 public:
+    static constexpr int kIdDialog = 164;
+    static constexpr int kIdFiles = 1053;
+    static constexpr int kIdAddFile = 1054;
+    static constexpr int kIdRemoveFile = 1055;
+    static constexpr int kIdOk = 1;
+    static constexpr int kIdCancel = 2;
+
     CAttachFilesDlg(const QStringList& paths, platform::Prompter& prompter,
                     QWidget* parent = nullptr);
 

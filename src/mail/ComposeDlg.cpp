@@ -1,5 +1,6 @@
 #include "mail/ComposeDlg.h"
 
+#include "controls/ControlId.h"
 #include "controls/TextBox.h"
 #include "mail/AttachFilesDlg.h"
 #include "mail/ComposeHost.h"
@@ -61,7 +62,7 @@ CComposeDlg::CComposeDlg(ComposeMode mode, CComposeHost* host, platform::Prompte
                          QWidget* owner)
     : QDialog(owner), mode_(mode), host_(host), prompter_(prompter), clock_(clock),
       codec_(host ? host->GetCodePage() : CodePage::Utf8) {
-    setObjectName(QStringLiteral("135"));
+    controls::Named(this, kIdDialog);
     setWindowTitle(QStringLiteral("Orvanta Email"));
     setModal(false);
     CreateControls();
@@ -96,8 +97,7 @@ CComposeDlg::~CComposeDlg() = default;
 
 void CComposeDlg::CreateControls() {
     const auto remember = [this](QWidget* widget, int id) {
-        widget->setObjectName(QString::number(id));
-        controls_[id] = widget;
+        controls_[id] = controls::Named(widget, id);
     };
     const auto button = [&](const char* text, int id) {
         auto* push = new QPushButton(QString::fromLatin1(text), this);
@@ -112,34 +112,34 @@ void CComposeDlg::CreateControls() {
     };
 
     from_ = controls::NewTextBox(this);
-    remember(from_, 1023);
+    remember(from_, kIdFrom);
     to_ = controls::NewTextBox(this);
-    remember(to_, 1024);
+    remember(to_, kIdTo);
     subject_ = controls::NewTextBox(this);
-    remember(subject_, 1025);
+    remember(subject_, kIdSubject);
     body_ = new QPlainTextEdit(this);
-    remember(body_, 1026);
+    remember(body_, kIdBody);
     body_->setTabChangesFocus(true);
 
-    add_ = button("&Add", 1049);
+    add_ = button("&Add", kIdAdd);
     add_->setEnabled(false);
     add_->setToolTip(
         QStringLiteral("Add a recipient by selecting a name from the main list and click Add "
                        "button"));
-    allAtOnce_ = check("To All (at once)", 1131);
-    oneByOne_ = check("To All (one by one)", 1132);
-    QPushButton* attach = button("A&ttachments...", 1052);
+    allAtOnce_ = check("To All (at once)", kIdToAllAtOnce);
+    oneByOne_ = check("To All (one by one)", kIdToAllOneByOne);
+    QPushButton* attach = button("A&ttachments...", kIdAttachments);
     attach->setToolTip(QStringLiteral("Add attachments to this message"));
     firstAttachment_ = new QLabel(this);
-    remember(firstAttachment_, 1056);
+    remember(firstAttachment_, kIdFirstAttachment);
     firstAttachment_->setTextFormat(Qt::PlainText);
     firstAttachment_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    includeSignature_ = check("&Include my signature ", 1091);
+    includeSignature_ = check("&Include my signature ", kIdIncludeSignature);
     includeSignature_->setChecked(true);
-    copyToMyself_ = check("Send a copy to myself", 1121);
-    send_ = button("&Send now", 1);
+    copyToMyself_ = check("Send a copy to myself", kIdCopyToMyself);
+    send_ = button("&Send now", kIdSendNow);
     send_->setEnabled(false);
-    QPushButton* cancel = button("&Cancel", 2);
+    QPushButton* cancel = button("&Cancel", kIdCancel);
 
     connect(subject_, &QLineEdit::textChanged, send_, [this] { send_->setEnabled(true); });
     connect(allAtOnce_, &QCheckBox::toggled, this, &CComposeDlg::OnToAllAtOnce);

@@ -39,6 +39,21 @@ public:
     // window and shows it. In normal mode host is required; in feedback mode it may
     // be null. The window belongs to owner; it sends with the mail settings given,
     // and its mail is dated by clock.
+    static constexpr int kIdDialog = 135;
+    static constexpr int kIdFrom = 1023;
+    static constexpr int kIdTo = 1024;
+    static constexpr int kIdSubject = 1025;
+    static constexpr int kIdBody = 1026;
+    static constexpr int kIdAdd = 1049;
+    static constexpr int kIdToAllAtOnce = 1131;
+    static constexpr int kIdToAllOneByOne = 1132;
+    static constexpr int kIdAttachments = 1052;
+    static constexpr int kIdFirstAttachment = 1056;
+    static constexpr int kIdIncludeSignature = 1091;
+    static constexpr int kIdCopyToMyself = 1121;
+    static constexpr int kIdSendNow = 1;
+    static constexpr int kIdCancel = 2;
+
     static CComposeDlg* Open(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
                              const platform::Clock& clock, const CMailSettings& settings,
                              QWidget* owner);

@@ -1,5 +1,6 @@
 #include "mail/SendingDlg.h"
 
+#include "controls/ControlId.h"
 #include "mail/ComposeTexts.h"
 #include "mail/SendProgress.h"
 #include "platform/Prompter.h"
@@ -37,20 +38,17 @@ private:
 CSendingDlg::CSendingDlg(CSendRequest request, platform::Prompter& prompter, CodePage page,
                          QWidget* owner)
     : QDialog(owner), request_(std::move(request)), prompter_(prompter), codec_(page) {
-    setObjectName(QStringLiteral("144"));
+    controls::Named(this, kIdDialog);
     setModal(true);
     setWindowTitle(QStringLiteral("Send to ") + codec_.ToUi(request_.to));
 
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("1038"));
+    status_ = controls::Named(new QLabel(this), kIdStatus);
     status_->setMinimumWidth(320);
-    bar_ = new QProgressBar(this);
-    bar_->setObjectName(QStringLiteral("1037"));
+    bar_ = controls::Named(new QProgressBar(this), kIdProgress);
     bar_->setRange(0, 100);
     bar_->setValue(0);
     bar_->setTextVisible(false);
-    cancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("1098"));
+    cancel_ = controls::Named(new QPushButton(QStringLiteral("&Cancel"), this), kIdCancel);
     connect(cancel_, &QPushButton::clicked, this, &CSendingDlg::OnCancel);
 
     auto* buttons = new QHBoxLayout;
@@ -61,8 +59,7 @@ CSendingDlg::CSendingDlg(CSendRequest request, platform::Prompter& prompter, Cod
     layout->addWidget(bar_);
     layout->addLayout(buttons);
 
-    timer_ = new QTimer(this);
-    timer_->setObjectName(QStringLiteral("1"));
+    timer_ = controls::Named(new QTimer(this), kIdTimer);
     timer_->setInterval(kTimerMillis);
     connect(timer_, &QTimer::timeout, this, &CSendingDlg::OnTimer);
 }

@@ -29,6 +29,12 @@ class CSendingDlg final : public QDialog {
 public:
     static constexpr int kTimerMillis = 500;
 
+    static constexpr int kIdDialog = 144;
+    static constexpr int kIdStatus = 1038;
+    static constexpr int kIdProgress = 1037;
+    static constexpr int kIdCancel = 1098;
+    static constexpr int kIdTimer = 1;
+
     CSendingDlg(CSendRequest request, platform::Prompter& prompter, CodePage page,
                 QWidget* owner = nullptr);
     ~CSendingDlg() override;

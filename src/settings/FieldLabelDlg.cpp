@@ -1,5 +1,6 @@
 #include "settings/FieldLabelDlg.h"
 
+#include "controls/ControlId.h"
 #include "controls/TextBox.h"
 #include "controls/UnstorableQuestion.h"
 
@@ -15,28 +16,24 @@
 CFieldLabelDlg::CFieldLabelDlg(const CFieldLabels& labels, const TextCodec& codec,
                                platform::Prompter& prompter, QWidget* parent)
     : QDialog(parent), labels_(labels), codec_(codec), prompter_(prompter) {
-    setObjectName(QStringLiteral("270"));
+    controls::Named(this, kIdDialog);
     setWindowTitle(tr("Field Label Editor"));
 
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::StyledPanel);
     auto* rows = new QGridLayout(frame);
     for (int row = 1; row <= kRows; ++row) {
-        auto* box = controls::NewTextBox(frame);
-        box->setObjectName(QString::number(BoxId(row)));
+        auto* box = controls::Named(controls::NewTextBox(frame), BoxId(row));
         box->setMinimumWidth(300);
         rows->addWidget(new QLabel(tr("Field %1").arg(row), frame), row - 1, 0);
         rows->addWidget(box, row - 1, 1);
     }
 
-    auto* byDefault = new QPushButton(tr("&Default"), this);
-    byDefault->setObjectName(QString::number(kDefaultId));
+    auto* byDefault = controls::Named(new QPushButton(tr("&Default"), this), kIdDefault);
     byDefault->setAutoDefault(false);
-    auto* ok = new QPushButton(tr("&OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    auto* ok = controls::Named(new QPushButton(tr("&OK"), this), kIdOk);
     ok->setDefault(true);
-    auto* cancel = new QPushButton(tr("&Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    auto* cancel = controls::Named(new QPushButton(tr("&Cancel"), this), kIdCancel);
     cancel->setAutoDefault(false);
     connect(byDefault, &QPushButton::clicked, this, &CFieldLabelDlg::OnDefault);
     connect(ok, &QPushButton::clicked, this, &CFieldLabelDlg::accept);
@@ -56,18 +53,18 @@ CFieldLabelDlg::CFieldLabelDlg(const CFieldLabels& labels, const TextCodec& code
 
 int CFieldLabelDlg::BoxId(int row) {
     if (row == 1)
-        return 1070;
+        return kIdBox1;
     if (row == 2)
-        return 1108;
-    return 1069 + row;
+        return kIdBox2;
+    return kIdBox3 + row - 3;
 }
 
 QLineEdit* CFieldLabelDlg::Box(int row) const {
-    return findChild<QLineEdit*>(QString::number(BoxId(row)));
+    return controls::FindControl<QLineEdit>(*this, BoxId(row));
 }
 
 QWidget* CFieldLabelDlg::Control(int id) const {
-    return findChild<QWidget*>(QString::number(id));
+    return controls::FindControl<QWidget>(*this, id);
 }
 
 void CFieldLabelDlg::ShowLabels() {

@@ -35,7 +35,15 @@ public:
     void accept() override;
 
     static constexpr int kRows = CFieldLabels::kCount;
-    static constexpr int kDefaultId = 1155;
+
+    static constexpr int kIdDialog = 270;
+    // The boxes of rows 1 and 2; those of rows 3 to 15 follow on from kIdBox3.
+    static constexpr int kIdBox1 = 1070;
+    static constexpr int kIdBox2 = 1108;
+    static constexpr int kIdBox3 = 1072;
+    static constexpr int kIdDefault = 1155;
+    static constexpr int kIdOk = 1;
+    static constexpr int kIdCancel = 2;
 
 private:
     void ShowLabels();

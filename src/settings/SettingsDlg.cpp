@@ -1,6 +1,7 @@
 #include "settings/SettingsDlg.h"
 
 #include "controls/ColorPickerButton.h"
+#include "controls/ControlId.h"
 #include "controls/TextBox.h"
 #include "platform/Prompter.h"
 #include "settings/Preferences.h"
@@ -26,26 +27,7 @@
 
 namespace {
 
-constexpr int kUserName = 1032;
-constexpr int kEmail = 1033;
-constexpr int kSmtp = 1034;
-constexpr int kSignature = 1044;
-constexpr int kMinimize = 1051;
-constexpr int kPutShortcut = 1122;
-constexpr int kRemoveShortcut = 1123;
-constexpr int kBackground = 1079;
-constexpr int kText = 1078;
-constexpr int kLink = 1083;
-constexpr int kFontFace = 1082;
-constexpr int kPreview = 1128;
-constexpr int kDefault = 1080;
-
 const QString kDefaultFace = QStringLiteral("Arial");
-
-template <typename W> W* Named(W* widget, int id) {
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 
 // A family offered by two foundries is listed as "Face [foundry]"; the card knows
 // faces by their names alone.
@@ -69,7 +51,7 @@ CSettingsDlg::CSettingsDlg(platform::Prompter& prompter, const QString& fontFace
                            const QString& dataFolder, QWidget* parent)
     : QDialog(parent), prompter_(prompter), dataFolder_(dataFolder),
       programPath_(QCoreApplication::applicationFilePath()) {
-    setObjectName(QStringLiteral("140"));
+    controls::Named(this, kIdDialog);
     setWindowTitle(tr("Settings..."));
 
     values_.fontFace = fontFace;
@@ -86,10 +68,10 @@ void CSettingsDlg::CreateControls() {
     auto* mail = new QGroupBox(tr("Email Configuration"), this);
     auto* mailForm = new QFormLayout(mail);
     mailForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    userName_ = Named(controls::NewTextBox(mail), kUserName);
-    email_ = Named(controls::NewTextBox(mail), kEmail);
-    smtp_ = Named(controls::NewTextBox(mail), kSmtp);
-    signature_ = Named(new QPlainTextEdit(mail), kSignature);
+    userName_ = controls::Named(controls::NewTextBox(mail), kIdUserName);
+    email_ = controls::Named(controls::NewTextBox(mail), kIdEmail);
+    smtp_ = controls::Named(controls::NewTextBox(mail), kIdSmtp);
+    signature_ = controls::Named(new QPlainTextEdit(mail), kIdSignature);
     for (QLineEdit* box : {userName_, email_, smtp_})
         box->setMinimumWidth(190);
     signature_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -102,12 +84,12 @@ void CSettingsDlg::CreateControls() {
 
     auto* startup = new QGroupBox(tr("Start-Up "), this);
     auto* startupColumn = new QVBoxLayout(startup);
-    minimize_ = Named(new QCheckBox(tr("Minimize to tray icon when the program starts"), startup),
-                      kMinimize);
-    auto* put =
-        Named(new QPushButton(tr("&Put a shortcut in StartUp folder"), startup), kPutShortcut);
-    auto* remove =
-        Named(new QPushButton(tr("&Remove shorcut from StartUp folder"), startup), kRemoveShortcut);
+    minimize_ = controls::Named(
+        new QCheckBox(tr("Minimize to tray icon when the program starts"), startup), kIdMinimize);
+    auto* put = controls::Named(new QPushButton(tr("&Put a shortcut in StartUp folder"), startup),
+                                kIdPutShortcut);
+    auto* remove = controls::Named(
+        new QPushButton(tr("&Remove shorcut from StartUp folder"), startup), kIdRemoveShortcut);
     for (QPushButton* button : {put, remove})
         button->setAutoDefault(false);
     // Kept and written back, but not offered until the program has a notification-area
@@ -122,13 +104,13 @@ void CSettingsDlg::CreateControls() {
 
     auto* look = new QGroupBox(tr("Appearance"), this);
     auto* lookGrid = new QGridLayout(look);
-    background_ = Named(new CColorPickerButton(prompter_, look), kBackground);
-    text_ = Named(new CColorPickerButton(prompter_, look), kText);
-    link_ = Named(new CColorPickerButton(prompter_, look), kLink);
-    fonts_ = Named(new QComboBox(look), kFontFace);
-    preview_ = Named(new CSettingsPreview(look), kPreview);
+    background_ = controls::Named(new CColorPickerButton(prompter_, look), kIdBackground);
+    text_ = controls::Named(new CColorPickerButton(prompter_, look), kIdText);
+    link_ = controls::Named(new CColorPickerButton(prompter_, look), kIdLink);
+    fonts_ = controls::Named(new QComboBox(look), kIdFontFace);
+    preview_ = controls::Named(new CSettingsPreview(look), kIdPreview);
     preview_->setMinimumSize(preview_->sizeHint());
-    auto* byDefault = Named(new QPushButton(tr("&Default"), look), kDefault);
+    auto* byDefault = controls::Named(new QPushButton(tr("&Default"), look), kIdDefault);
     byDefault->setAutoDefault(false);
     lookGrid->addWidget(new QLabel(tr("Background Color :"), look), 0, 0);
     lookGrid->addWidget(background_, 0, 1);
@@ -147,8 +129,8 @@ void CSettingsDlg::CreateControls() {
     connect(fonts_, &QComboBox::currentIndexChanged, this, &CSettingsDlg::UpdatePreview);
     connect(byDefault, &QPushButton::clicked, this, &CSettingsDlg::OnDefault);
 
-    auto* ok = Named(new QPushButton(tr("&OK"), this), kIdOk);
-    auto* cancel = Named(new QPushButton(tr("&Cancel"), this), kIdCancel);
+    auto* ok = controls::Named(new QPushButton(tr("&OK"), this), kIdOk);
+    auto* cancel = controls::Named(new QPushButton(tr("&Cancel"), this), kIdCancel);
     ok->setDefault(true);
     cancel->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &CSettingsDlg::accept);
@@ -217,11 +199,11 @@ void CSettingsDlg::UpdatePreview() {
 }
 
 QWidget* CSettingsDlg::Control(int id) const {
-    return findChild<QWidget*>(QString::number(id));
+    return controls::FindControl<QWidget>(*this, id);
 }
 
 CColorPickerButton* CSettingsDlg::ColourButton(int id) const {
-    return findChild<CColorPickerButton*>(QString::number(id));
+    return controls::FindControl<CColorPickerButton>(*this, id);
 }
 
 void CSettingsDlg::OnDefault() {

@@ -35,7 +35,7 @@ public:
     // when the settings could not be written.
     void ApplyTo(CPreferences& preferences) const;
 
-    // A control by its number (1032, 1079, 1122, ...; 1 is OK, 2 is Cancel).
+    // A control by its number, one of the kId constants.
     QWidget* Control(int id) const;
     CColorPickerButton* ColourButton(int id) const;
     CSettingsPreview* Preview() const { return preview_; }
@@ -45,6 +45,20 @@ public:
     void OnRemoveShortcut();
     void accept() override;
 
+    static constexpr int kIdDialog = 140;
+    static constexpr int kIdUserName = 1032;
+    static constexpr int kIdEmail = 1033;
+    static constexpr int kIdSmtp = 1034;
+    static constexpr int kIdSignature = 1044;
+    static constexpr int kIdMinimize = 1051;
+    static constexpr int kIdPutShortcut = 1122;
+    static constexpr int kIdRemoveShortcut = 1123;
+    static constexpr int kIdBackground = 1079;
+    static constexpr int kIdText = 1078;
+    static constexpr int kIdLink = 1083;
+    static constexpr int kIdFontFace = 1082;
+    static constexpr int kIdPreview = 1128;
+    static constexpr int kIdDefault = 1080;
     static constexpr int kIdOk = 1;
     static constexpr int kIdCancel = 2;
 

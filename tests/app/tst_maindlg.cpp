@@ -4,9 +4,17 @@
 #include "TestFiles.h"
 #include "app/MainDlg.h"
 #include "app/NameListBox.h"
+#include "app/PasswordDlg.h"
 #include "controls/ColorLabel.h"
 #include "controls/CommandIds.h"
+#include "controls/ControlId.h"
 #include "display/ButtonDialog.h"
+#include "editor/AddPS.h"
+#include "editor/EntryForm.h"
+#include "groups/GroupEditorDlg.h"
+#include "groups/GroupNameDlg.h"
+#include "groups/SearchDlg.h"
+#include "settings/FieldLabelDlg.h"
 #include "settings/Preferences.h"
 #include "settings/Profile.h"
 #include "settings/SettingsKey.h"
@@ -228,7 +236,8 @@ private slots:
         window.OnCommand(cmd::ButtonFind);
         QWidget* search = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == "147" && top->isVisible())
+            if (top->objectName() == controls::ControlName(CSearchDlg::kIdDialog) &&
+                top->isVisible())
                 search = top;
         }
         QVERIFY(search != nullptr);
@@ -248,7 +257,7 @@ private slots:
         QTest::keyClick(&session.List(), Qt::Key_F, Qt::AltModifier);
         QTRY_VERIFY(!window.IsCommandEnabled(cmd::ButtonFind));
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == "147")
+            if (top->objectName() == controls::ControlName(CSearchDlg::kIdDialog))
                 top->close();
         }
         QTRY_VERIFY(window.IsCommandEnabled(cmd::ButtonFind));
@@ -261,8 +270,7 @@ private slots:
     // Answers the next modal dialog (known by its number or its caption): fills boxes,
     // presses a button. If it never comes, whatever modal window is open is closed so
     // that the test fails instead of hanging.
-    static void AnswerDialog(const QString& dialog, QList<QPair<QString, QString>> boxes,
-                             const QString& button) {
+    static void AnswerDialog(const QString& dialog, QList<QPair<int, QString>> boxes, int button) {
         auto attempt = std::make_shared<std::function<void(int)>>();
         *attempt = [=](int triesLeft) {
             QWidget* modal = QApplication::activeModalWidget();
@@ -276,9 +284,9 @@ private slots:
                 }
                 return;
             }
-            for (const auto& [name, text] : boxes)
-                modal->findChild<QLineEdit*>(name)->setText(text);
-            modal->findChild<QAbstractButton*>(button)->click();
+            for (const auto& [id, text] : boxes)
+                controls::FindControl<QLineEdit>(*modal, id)->setText(text);
+            controls::FindControl<QAbstractButton>(*modal, button)->click();
         };
         QTimer::singleShot(0, [attempt] { (*attempt)(500); });
     }
@@ -286,14 +294,15 @@ private slots:
     void addAndEditReachTheFile() {
         Session session("usergroups.dat");
         CMainDlg& window = session.Start();
-        AnswerDialog("Edit Dialog", {{"1002", "Barbara"}, {"1003", "Liskov"}}, "1");
+        AnswerDialog("Edit Dialog", {{kIdFirstNameBox, "Barbara"}, {kIdLastNameBox, "Liskov"}},
+                     CAddPS::kIdOk);
         window.OnCommand(cmd::ButtonAdd);
         QCOMPARE(session.Names(), (QStringList{"Alan Turing", "Barbara Liskov", "Grace Hopper"}));
         QCOMPARE(session.Label(), QString("Name List [3 entries]"));
         // The new entry is selected and shown.
         QCOMPARE(window.Display().ShownEntry().GetLastName(), std::string("Liskov"));
 
-        AnswerDialog("Edit Dialog", {{"1070", "MIT"}}, "1");
+        AnswerDialog("Edit Dialog", {{kIdCompanyNameBox, "MIT"}}, CAddPS::kIdOk);
         window.OnCommand(cmd::EntryEdit);
         QCOMPARE(session.List().Model().Text(session.List().CurrentRow()),
                  QString("Barbara Liskov"));
@@ -313,7 +322,8 @@ private slots:
         const auto onDisk = [&session](const char* text) {
             return ReadBytes(session.Path()).find(text) != std::string::npos;
         };
-        AnswerDialog("Edit Dialog", {{"1002", "Barbara"}, {"1003", "Liskov"}}, "1");
+        AnswerDialog("Edit Dialog", {{kIdFirstNameBox, "Barbara"}, {kIdLastNameBox, "Liskov"}},
+                     CAddPS::kIdOk);
         window.OnCommand(cmd::ButtonAdd);
         QTRY_VERIFY(onDisk("Barbara"));
         QVERIFY(ReadBytes(session.Path())
@@ -324,7 +334,8 @@ private slots:
         window.OnCommand(cmd::ButtonDelete); // the new entry is still selected
         QTRY_VERIFY(!onDisk("Barbara"));
 
-        AnswerDialog("196", {{"1070", "Chess Club"}}, "1");
+        AnswerDialog(controls::ControlName(CGroupNameDlg::kIdDialog),
+                     {{CGroupNameDlg::kIdName, "Chess Club"}}, CGroupNameDlg::kIdOk);
         window.OnCommand(cmd::GroupRename);
         QTRY_VERIFY(onDisk("Chess Club"));
         QCOMPARE(session.prompter.Texts(),
@@ -338,7 +349,7 @@ private slots:
         QSignalSpy saved(&window.Book().Saver(), &CBackgroundSaver::Saved);
         orvtest::MakeReadOnly(session.Path());
         for (const char* name : {"Barbara", "Edsger"}) {
-            AnswerDialog("Edit Dialog", {{"1002", name}}, "1");
+            AnswerDialog("Edit Dialog", {{kIdFirstNameBox, name}}, CAddPS::kIdOk);
             window.OnCommand(cmd::ButtonAdd);
             const int before = int(saved.count());
             QTRY_COMPARE(saved.count(), before + 1);
@@ -349,7 +360,7 @@ private slots:
 
         // Once the file can be written again, the next change saves everything.
         orvtest::MakeWritable(session.Path());
-        AnswerDialog("Edit Dialog", {{"1002", "Niklaus"}}, "1");
+        AnswerDialog("Edit Dialog", {{kIdFirstNameBox, "Niklaus"}}, CAddPS::kIdOk);
         window.OnCommand(cmd::ButtonAdd);
         QTRY_VERIFY(!window.Book().HasUnsavedChanges());
         const std::string saved2 = ReadBytes(session.Path());
@@ -387,7 +398,7 @@ private slots:
         QCOMPARE(window.Book().Store().WorkingEntry().GetLastName(), std::string("Hopper"));
 
         // The group editor may move the shown entry away: nothing stays chosen.
-        AnswerDialog("216", {}, "1");
+        AnswerDialog(controls::ControlName(CGroupEditorDlg::kIdDialog), {}, CGroupEditorDlg::kIdOk);
         window.OnCommand(cmd::GroupSwap);
         QCOMPARE(session.List().CurrentRow(), -1);
         QVERIFY(!card->isVisible());
@@ -396,7 +407,7 @@ private slots:
     void fieldLabelsReachTheCardAndTheFile() {
         Session session("usergroups.dat");
         CMainDlg& window = session.Start();
-        AnswerDialog("Field Label Editor", {}, "1");
+        AnswerDialog("Field Label Editor", {}, CFieldLabelDlg::kIdOk);
         window.OnCommand(cmd::OptionsFieldLabels);
         QCOMPARE(window.Book().Labels(), CFieldLabels()); // OK without changes
         QDialog* editor = nullptr;
@@ -406,7 +417,7 @@ private slots:
                 return;
             const QList<QLineEdit*> boxes = editor->findChildren<QLineEdit*>();
             boxes.front()->setText("Firm:");
-            editor->findChild<QAbstractButton*>("1")->click();
+            controls::FindControl<QAbstractButton>(*editor, CFieldLabelDlg::kIdOk)->click();
         });
         window.OnCommand(cmd::OptionsFieldLabels);
         QVERIFY(editor != nullptr);
@@ -428,7 +439,8 @@ private slots:
     void addAndDeleteGroup() {
         Session session("usergroups.dat");
         CMainDlg& window = session.Start();
-        AnswerDialog("196", {{"1070", "Chess Club"}}, "1");
+        AnswerDialog(controls::ControlName(CGroupNameDlg::kIdDialog),
+                     {{CGroupNameDlg::kIdName, "Chess Club"}}, CGroupNameDlg::kIdOk);
         window.OnCommand(cmd::GroupAdd);
         QCOMPARE(session.Groups().count(), 5);
         QCOMPARE(session.Groups().currentIndex(), 4);
@@ -618,18 +630,19 @@ private slots:
         QStringList labels;
         std::function<void()> answer = [&] {
             QWidget* dialog = QApplication::activeModalWidget();
-            if (dialog == nullptr || dialog->objectName() != "233") {
+            if (dialog == nullptr ||
+                dialog->objectName() != controls::ControlName(CPasswordDlg::kIdDialog)) {
                 QTimer::singleShot(10, answer);
                 return;
             }
             if (typed.isEmpty()) {
-                dialog->findChild<QAbstractButton*>("2")->click();
+                controls::FindControl<QAbstractButton>(*dialog, CPasswordDlg::kIdCancel)->click();
                 return;
             }
-            auto* edit = dialog->findChild<QLineEdit*>("1070");
+            auto* edit = controls::FindControl<QLineEdit>(*dialog, CPasswordDlg::kIdPassword);
             edit->setText(typed.takeFirst());
-            dialog->findChild<QAbstractButton*>("1")->click();
-            labels << dialog->findChild<QLabel*>("1089")->text();
+            controls::FindControl<QAbstractButton>(*dialog, CPasswordDlg::kIdProceed)->click();
+            labels << controls::FindControl<QLabel>(*dialog, CPasswordDlg::kIdPrompt)->text();
             if (dialog->isVisible())
                 QTimer::singleShot(0, answer);
         };

@@ -81,7 +81,7 @@ private slots:
             QCOMPARE(popup.objectName(), QString("5100"));
             QVERIFY(!popup.windowFlags().testFlag(Qt::WindowTitleHint));
             for (int cell = 0; cell < CColorPalette::kCells; ++cell) {
-                QAbstractButton* control = popup.Control(CColorPopupDlg::kFirstCell + cell);
+                QAbstractButton* control = popup.Control(CColorPopupDlg::kIdFirstCell + cell);
                 QVERIFY(control);
                 const QImage image = control->grab().toImage();
                 // Only the colour: no border, no focus mark, even on the focused cell.
@@ -93,7 +93,7 @@ private slots:
                                     int((picker.palette.Colour(cell) >> 16) & 0xFF))
                                  .rgb());
             }
-            QCOMPARE(popup.Control(CColorPopupDlg::kOther)->text(), QString("Other..."));
+            QCOMPARE(popup.Control(CColorPopupDlg::kIdOther)->text(), QString("Other..."));
             checked = true;
             popup.reject();
         }});
@@ -103,9 +103,9 @@ private slots:
     void cellClickTakesItsColour_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<quint32>("colour");
-        QTest::newRow("least recent cell") << 5111 << 0xF0FBFFu;
-        QTest::newRow("first cell") << 5101 << 0x000000u;
-        QTest::newRow("last cell") << 5120 << 0xFFFFFFu;
+        QTest::newRow("least recent cell") << CColorPopupDlg::kIdFirstCell + 10 << 0xF0FBFFu;
+        QTest::newRow("first cell") << CColorPopupDlg::kIdFirstCell << 0x000000u;
+        QTest::newRow("last cell") << CColorPopupDlg::kIdFirstCell + 19 << 0xFFFFFFu;
     }
     void cellClickTakesItsColour() {
         QFETCH(int, id);
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(picker.button->Color(), colour);
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.at(0).at(0).value<std::uint32_t>(), colour);
-        QCOMPARE(picker.palette.Rank(id - CColorPopupDlg::kFirstCell), 1);
+        QCOMPARE(picker.palette.Rank(id - CColorPopupDlg::kIdFirstCell), 1);
         QVERIFY(!picker.button->Popup()->isVisible());
         QVERIFY(picker.prompter.colorRequests.empty());
     }
@@ -138,7 +138,7 @@ private slots:
         const QList<quint32> before = Colours(picker.palette);
         QSignalSpy spy(picker.button, &CColorPickerButton::colorChosen);
         picker.Click(
-            {[](CColorPopupDlg& popup) { Picker::ClickControl(popup, CColorPopupDlg::kOther); }});
+            {[](CColorPopupDlg& popup) { Picker::ClickControl(popup, CColorPopupDlg::kIdOther); }});
         // The chooser starts from black.
         QCOMPARE(picker.prompter.colorRequests, std::vector<std::uint32_t>{0});
         QCOMPARE(picker.button->Color(), chosen);
@@ -160,13 +160,13 @@ private slots:
         bool backAgain = false;
         picker.Click({[&](CColorPopupDlg& popup) {
                           firstPlace = popup.geometry();
-                          Picker::ClickControl(popup, CColorPopupDlg::kOther);
+                          Picker::ClickControl(popup, CColorPopupDlg::kIdOther);
                       },
                       [&](CColorPopupDlg& popup) {
                           // Still there, where it was, and it still takes a click.
                           backAgain = popup.isVisible() && popup.geometry() == firstPlace;
                           QCOMPARE(Ranks(picker.palette), ranks);
-                          Picker::ClickControl(popup, 5103);
+                          Picker::ClickControl(popup, CColorPopupDlg::kIdFirstCell + 2);
                       }});
         QVERIFY(backAgain);
         QCOMPARE(picker.prompter.colorRequests.size(), std::size_t(1));

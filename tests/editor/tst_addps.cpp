@@ -1,4 +1,5 @@
 #include "FakePrompter.h"
+#include "controls/ControlId.h"
 #include "editor/AddPP1.h"
 #include "editor/AddPP2.h"
 #include "editor/AddPS.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+using controls::FindControl;
 using orvtest::FakePrompter;
 
 namespace {
@@ -59,12 +61,10 @@ struct Editor {
         sheet = std::make_unique<CAddPS>(entry, labels, TextCodec(page), prompter);
         sheet->show();
     }
-    QLineEdit* Box(int id) const { return sheet->findChild<QLineEdit*>(QString::number(id)); }
-    QLabel* Label(int id) const { return sheet->findChild<QLabel*>(QString::number(id)); }
-    QPlainTextEdit* Note() const { return sheet->findChild<QPlainTextEdit*>("1012"); }
-    QPushButton* Button(int id) const {
-        return sheet->findChild<QPushButton*>(QString::number(id));
-    }
+    QLineEdit* Box(int id) const { return FindControl<QLineEdit>(*sheet, id); }
+    QLabel* Label(int id) const { return FindControl<QLabel>(*sheet, id); }
+    QPlainTextEdit* Note() const { return FindControl<QPlainTextEdit>(*sheet, CAddPP2::kIdNote); }
+    QPushButton* Button(int id) const { return FindControl<QPushButton>(*sheet, id); }
     void ShowNotePage() const { sheet->Tabs().setCurrentIndex(1); }
     void Type(int id, const QString& text) const {
         Box(id)->setFocus();
@@ -76,7 +76,7 @@ struct Editor {
         while (!Box(id)->text().isEmpty())
             QTest::keyClick(Box(id), Qt::Key_Backspace);
     }
-    void ClickOk() const { QTest::mouseClick(Button(1), Qt::LeftButton); }
+    void ClickOk() const { QTest::mouseClick(Button(CAddPS::kIdOk), Qt::LeftButton); }
 };
 
 } // namespace
@@ -92,22 +92,34 @@ private slots:
         QCOMPARE(sheet.Tabs().tabText(0), QString("Information"));
         QCOMPARE(sheet.Tabs().tabText(1), QString("Note"));
         QCOMPARE(sheet.Tabs().currentIndex(), 0);
-        QVERIFY(editor.Button(1)->isEnabled());
+        QVERIFY(editor.Button(CAddPS::kIdOk)->isEnabled());
         QStringList buttons;
         for (const QPushButton* button : sheet.findChildren<QPushButton*>())
             buttons << button->objectName();
         buttons.sort();
-        QCOMPARE(buttons, (QStringList{"1", "1117", "2"})); // OK, Browse, Cancel: no Apply, no Help
+        // OK, Browse, Cancel: no Apply, no Help
+        QStringList expected = {controls::ControlName(CAddPS::kIdOk),
+                                controls::ControlName(CAddPP1::kIdBrowse),
+                                controls::ControlName(CAddPS::kIdCancel)};
+        expected.sort();
+        QCOMPARE(buttons, expected);
 
-        const std::pair<int, const char*> shown[] = {
-            {1070, "Acme"},        {1002, "Ada"},
-            {1003, "Lovelace"},    {1108, "1"},
-            {1004, "2"},           {1068, "3"},
-            {1067, "4"},           {1099, "5"},
-            {1005, "12 Main St"},  {1007, "Paris"},
-            {1008, "IDF"},         {1009, "75001"},
-            {1116, "France"},      {1010, "ada@example.org"},
-            {1058, "example.org"}, {1074, "/pics/old.bmp"}};
+        const std::pair<int, const char*> shown[] = {{kIdCompanyNameBox, "Acme"},
+                                                     {kIdFirstNameBox, "Ada"},
+                                                     {kIdLastNameBox, "Lovelace"},
+                                                     {kIdWorkBox, "1"},
+                                                     {kIdHomeBox, "2"},
+                                                     {kIdFaxBox, "3"},
+                                                     {kIdPagerBox, "4"},
+                                                     {kIdMobileBox, "5"},
+                                                     {kIdStreetAddressBox, "12 Main St"},
+                                                     {kIdCityBox, "Paris"},
+                                                     {kIdStateBox, "IDF"},
+                                                     {kIdZipCodeBox, "75001"},
+                                                     {kIdCountryBox, "France"},
+                                                     {kIdEmailAddressBox, "ada@example.org"},
+                                                     {kIdHomepageBox, "example.org"},
+                                                     {kIdPictureBox, "/pics/old.bmp"}};
         for (const auto& [id, text] : shown) {
             QVERIFY2(editor.Box(id), qPrintable(QString::number(id)));
             QCOMPARE(editor.Box(id)->text(), QString(text));
@@ -143,10 +155,10 @@ private slots:
                                       "Homepage:",
                                       "Pict&ure:"};
         QStringList shown;
-        for (int id = 1139; id <= 1154; ++id)
-            shown << editor.Label(id)->text();
+        for (const EditorRow& row : kEditorRows)
+            shown << editor.Label(row.labelId)->text();
         QCOMPARE(shown, expected);
-        QCOMPARE(editor.Label(1148)->buddy(), editor.Box(1007));
+        QCOMPARE(editor.Label(kIdCityLabel)->buddy(), editor.Box(kIdCityBox));
     }
 
     void okNeedsFirstNameOrCompany_data() {
@@ -160,31 +172,35 @@ private slots:
         QTest::addColumn<bool>("okAfterErasing");
         QTest::newRow("add: first name") << ""
                                          << ""
-                                         << "" << false << 1002 << "A" << true << false;
-        QTest::newRow("add: company") << ""
-                                      << ""
-                                      << "" << false << 1070 << "Acme" << true << false;
-        QTest::newRow("add: a blank counts") << ""
-                                             << ""
-                                             << "" << false << 1002 << " " << true << false;
+                                         << "" << false << kIdFirstNameBox << "A" << true << false;
+        QTest::newRow("add: company")
+            << ""
+            << ""
+            << "" << false << kIdCompanyNameBox << "Acme" << true << false;
+        QTest::newRow("add: a blank counts")
+            << ""
+            << ""
+            << "" << false << kIdFirstNameBox << " " << true << false;
         QTest::newRow("add: other boxes do not count")
             << ""
             << ""
-            << "" << false << 1007 << "Paris" << false << false;
+            << "" << false << kIdCityBox << "Paris" << false << false;
         QTest::newRow("edit: only a last name")
             << ""
             << ""
-            << "Smith" << false << 1003 << "son" << false << false;
-        QTest::newRow("edit: company keeps OK") << ""
-                                                << "Acme"
-                                                << "" << true << 1002 << "B" << true << true;
-        QTest::newRow("edit: erasing the company") << ""
-                                                   << "Acme"
-                                                   << "" << true << 1070 << "" << true << false;
+            << "Smith" << false << kIdLastNameBox << "son" << false << false;
+        QTest::newRow("edit: company keeps OK")
+            << ""
+            << "Acme"
+            << "" << true << kIdFirstNameBox << "B" << true << true;
+        QTest::newRow("edit: erasing the company")
+            << ""
+            << "Acme"
+            << "" << true << kIdCompanyNameBox << "" << true << false;
         QTest::newRow("edit: erasing the first name")
             << "Ada"
             << ""
-            << "" << true << 1002 << "nna" << true << false;
+            << "" << true << kIdFirstNameBox << "nna" << true << false;
     }
     void okNeedsFirstNameOrCompany() {
         QFETCH(QString, first);
@@ -200,11 +216,11 @@ private slots:
         entry.SetCompanyName(company.toStdString());
         entry.SetLastName(last.toStdString());
         Editor editor(entry);
-        QCOMPARE(editor.Button(1)->isEnabled(), okAtOpen);
+        QCOMPARE(editor.Button(CAddPS::kIdOk)->isEnabled(), okAtOpen);
         editor.Type(box, typed);
-        QCOMPARE(editor.Button(1)->isEnabled(), okAfterTyping);
+        QCOMPARE(editor.Button(CAddPS::kIdOk)->isEnabled(), okAfterTyping);
         editor.Erase(box);
-        QCOMPARE(editor.Button(1)->isEnabled(), okAfterErasing);
+        QCOMPARE(editor.Button(CAddPS::kIdOk)->isEnabled(), okAfterErasing);
         if (!okAfterErasing) {
             // Neither the disabled button nor Enter gets past.
             QTest::keyClick(editor.Box(box), Qt::Key_Return);
@@ -230,9 +246,9 @@ private slots:
         editor.Note()->moveCursor(QTextCursor::End);
         QTest::keyClicks(editor.Note(), "!");
         editor.sheet->Tabs().setCurrentIndex(0);
-        editor.Type(1007, " Nord");
-        editor.Box(1010)->setText(address);
-        editor.Box(1002)->setFocus();
+        editor.Type(kIdCityBox, " Nord");
+        editor.Box(kIdEmailAddressBox)->setText(address);
+        editor.Box(kIdFirstNameBox)->setFocus();
 
         editor.ClickOk();
 
@@ -251,17 +267,17 @@ private slots:
         QCOMPARE(box.buttons, platform::Buttons::Ok);
         QVERIFY(editor.sheet->isVisible());
         QCOMPARE(editor.sheet->Tabs().currentIndex(), 0);
-        QCOMPARE(editor.sheet->focusWidget(), editor.Box(1010));
+        QCOMPARE(editor.sheet->focusWidget(), editor.Box(kIdEmailAddressBox));
         QCOMPARE(editor.entry, editor.original); // the note too
     }
 
     void emailRuleTurnsBackFromTheNotePage() {
         Editor editor(FullEntry());
-        editor.Box(1010)->setText("abc");
+        editor.Box(kIdEmailAddressBox)->setText("abc");
         editor.ShowNotePage();
         editor.ClickOk();
         QCOMPARE(editor.sheet->Tabs().currentIndex(), 0);
-        QCOMPARE(editor.sheet->focusWidget(), editor.Box(1010));
+        QCOMPARE(editor.sheet->focusWidget(), editor.Box(kIdEmailAddressBox));
         QVERIFY(editor.sheet->isVisible());
     }
 
@@ -308,15 +324,16 @@ private slots:
         QFETCH(bool, escape);
         Editor editor(FullEntry());
         editor.prompter.fileNames.push_back(QString("/pics/new.jpg"));
-        for (int id : {1070, 1002, 1003, 1007, 1010})
+        for (int id :
+             {kIdCompanyNameBox, kIdFirstNameBox, kIdLastNameBox, kIdCityBox, kIdEmailAddressBox})
             editor.Type(id, "x");
-        QTest::mouseClick(editor.Button(1117), Qt::LeftButton);
+        QTest::mouseClick(editor.Button(CAddPP1::kIdBrowse), Qt::LeftButton);
         editor.ShowNotePage();
         QTest::keyClicks(editor.Note(), "more");
         if (escape)
             QTest::keyClick(editor.Note(), Qt::Key_Escape);
         else
-            QTest::mouseClick(editor.Button(2), Qt::LeftButton);
+            QTest::mouseClick(editor.Button(CAddPS::kIdCancel), Qt::LeftButton);
         QCOMPARE(editor.sheet->result(), int(QDialog::Rejected));
         QVERIFY(!editor.sheet->isVisible());
         QCOMPARE(editor.entry, editor.original);
@@ -327,10 +344,11 @@ private slots:
     void longFieldsKeepEveryCharacter_data() {
         QTest::addColumn<int>("field");
         QTest::addColumn<int>("box");
-        QTest::newRow("street") << int(CEntry::Field::StreetAddress) << 1005;
-        QTest::newRow("homepage") << int(CEntry::Field::Homepage) << 1058;
-        QTest::newRow("picture path") << int(CEntry::Field::Picture) << 1074;
-        QTest::newRow("company, which OK watches") << int(CEntry::Field::CompanyName) << 1070;
+        QTest::newRow("street") << int(CEntry::Field::StreetAddress) << kIdStreetAddressBox;
+        QTest::newRow("homepage") << int(CEntry::Field::Homepage) << kIdHomepageBox;
+        QTest::newRow("picture path") << int(CEntry::Field::Picture) << kIdPictureBox;
+        QTest::newRow("company, which OK watches")
+            << int(CEntry::Field::CompanyName) << kIdCompanyNameBox;
     }
     void longFieldsKeepEveryCharacter() {
         QFETCH(int, field);
@@ -368,17 +386,17 @@ private slots:
         Editor editor(FullEntry());
         editor.prompter.fileNames.push_back(
             picked ? std::optional<QString>("/home/ada/pictures/me.jpg") : std::nullopt);
-        editor.Box(1007)->clear();
-        editor.Type(1007, "Lyon");
-        QTest::mouseClick(editor.Button(1117), Qt::LeftButton);
+        editor.Box(kIdCityBox)->clear();
+        editor.Type(kIdCityBox, "Lyon");
+        QTest::mouseClick(editor.Button(CAddPP1::kIdBrowse), Qt::LeftButton);
 
         QCOMPARE(editor.prompter.fileRequests.size(), std::size_t(1));
         const platform::FileDialogRequest& request = editor.prompter.fileRequests.front();
         QCOMPARE(request.caption, QString("Open"));
         QCOMPARE(request.fileName, QString());
         QCOMPARE(request.filters, (QStringList{"Bitmap Files (*.bmp)", "JPEG Files (*.jpg)"}));
-        QCOMPARE(editor.Box(1074)->text(), picture);
-        QCOMPARE(editor.Box(1007)->text(), QString("Lyon"));
+        QCOMPARE(editor.Box(kIdPictureBox)->text(), picture);
+        QCOMPARE(editor.Box(kIdCityBox)->text(), QString("Lyon"));
         QVERIFY(editor.sheet->isVisible());
 
         editor.ClickOk();
@@ -388,12 +406,12 @@ private slots:
 
     void controlCharactersNeverReachTheEntry() {
         Editor editor(FullEntry());
-        editor.Box(1005)->clear();
+        editor.Box(kIdStreetAddressBox)->clear();
         QGuiApplication::clipboard()->setText(QString::fromLatin1("1\x05"
                                                                   "2 Main\r\nSt\x07"));
-        editor.Box(1005)->setFocus();
-        QTest::keyClick(editor.Box(1005), Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(editor.Box(1005)->text(), QString("12 Main St"));
+        editor.Box(kIdStreetAddressBox)->setFocus();
+        QTest::keyClick(editor.Box(kIdStreetAddressBox), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor.Box(kIdStreetAddressBox)->text(), QString("12 Main St"));
 
         editor.ShowNotePage();
         editor.Note()->clear();
@@ -439,7 +457,7 @@ private slots:
         QFETCH(QByteArray, stored);
         Editor editor(FullEntry(), CodePage(page));
         editor.prompter.answers.push_back(platform::Answer(answer));
-        editor.Box(1002)->setText(typed);
+        editor.Box(kIdFirstNameBox)->setText(typed);
         editor.ClickOk();
         QCOMPARE(editor.prompter.messages.size(), std::size_t(listed.isEmpty() ? 0 : 1));
         if (!listed.isEmpty()) {
@@ -461,10 +479,10 @@ private slots:
         QTimer::singleShot(0, [] {
             QWidget* modal = QApplication::activeModalWidget();
             QVERIFY(modal);
-            auto* first = modal->findChild<QLineEdit*>("1002");
+            auto* first = FindControl<QLineEdit>(*modal, kIdFirstNameBox);
             first->setFocus();
             first->insert(QString::fromUtf8("Zoë")); // keyClicks types ASCII only
-            QTest::mouseClick(modal->findChild<QPushButton*>("1"), Qt::LeftButton);
+            QTest::mouseClick(FindControl<QPushButton>(*modal, CAddPS::kIdOk), Qt::LeftButton);
         });
         QCOMPARE(sheet.exec(), int(QDialog::Accepted));
         QCOMPARE(entry.GetFirstName(), std::string("Zo\xeb"));

@@ -38,16 +38,20 @@ struct Editor {
     }
 
     QComboBox& Groups(CGroupEditorDlg::Side side) const {
-        return *static_cast<QComboBox*>(
-            dialog->Control(side == CGroupEditorDlg::Left ? 1064 : 1065));
+        return *static_cast<QComboBox*>(dialog->Control(side == CGroupEditorDlg::Left
+                                                            ? CGroupEditorDlg::kIdLeftGroup
+                                                            : CGroupEditorDlg::kIdRightGroup));
     }
     QString Counter(CGroupEditorDlg::Side side) const {
-        return static_cast<QLabel*>(dialog->Control(side == CGroupEditorDlg::Left ? 1139 : 1138))
+        return static_cast<QLabel*>(dialog->Control(side == CGroupEditorDlg::Left
+                                                        ? CGroupEditorDlg::kIdLeftCount
+                                                        : CGroupEditorDlg::kIdRightCount))
             ->text();
     }
     QListView& List(CGroupEditorDlg::Side side) const {
-        return *static_cast<QListView*>(
-            dialog->Control(side == CGroupEditorDlg::Left ? 1000 : 1001));
+        return *static_cast<QListView*>(dialog->Control(side == CGroupEditorDlg::Left
+                                                            ? CGroupEditorDlg::kIdLeftList
+                                                            : CGroupEditorDlg::kIdRightList));
     }
     void Click(int id) const {
         QTest::mouseClick(static_cast<QAbstractButton*>(dialog->Control(id)), Qt::LeftButton);
@@ -89,12 +93,16 @@ private slots:
         QCOMPARE(editor.Groups(L).currentIndex(), 0);
         QCOMPARE(editor.Groups(R).currentIndex(), 1);
         QCOMPARE(editor.dialog->SortMethod(), 0);
-        QVERIFY(static_cast<QAbstractButton*>(editor.dialog->Control(1134))->isChecked());
+        QVERIFY(
+            static_cast<QAbstractButton*>(editor.dialog->Control(CGroupEditorDlg::kIdByFirstName))
+                ->isChecked());
         QCOMPARE(editor.dialog->Lines(L), (QStringList{"Ada Lovelace", "Bob Stone"}));
         QCOMPARE(editor.dialog->Lines(R), QStringList{"{ EMPTY }"});
         QCOMPARE(editor.Counter(L), QString("3"));
         QCOMPARE(editor.Counter(R), QString("1"));
-        for (const int id : {1080, 1081, 1136, 1137, 1})
+        for (const int id :
+             {CGroupEditorDlg::kIdMoveRight, CGroupEditorDlg::kIdMoveLeft,
+              CGroupEditorDlg::kIdCopyRight, CGroupEditorDlg::kIdCopyLeft, CGroupEditorDlg::kIdOk})
             QVERIFY(editor.dialog->Control(id) != nullptr);
     }
 
@@ -131,12 +139,14 @@ private slots:
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<QStringList>("right");
         QTest::newRow("last name")
-            << 1133 << QStringList{"Lovelace, Ada", "Stone, Bob"} << QStringList{"Ng, Dan"};
+            << CGroupEditorDlg::kIdByLastName << QStringList{"Lovelace, Ada", "Stone, Bob"}
+            << QStringList{"Ng, Dan"};
         // Entries without a company are not listed, but still counted.
-        QTest::newRow("company") << 1135 << QStringList{"Acme", "Analytical"}
-                                 << QStringList{"Ng Ltd"};
+        QTest::newRow("company") << CGroupEditorDlg::kIdByCompanyName
+                                 << QStringList{"Acme", "Analytical"} << QStringList{"Ng Ltd"};
         QTest::newRow("first name")
-            << 1134 << QStringList{"Ada Lovelace", "Bob Stone"} << QStringList{"Dan Ng"};
+            << CGroupEditorDlg::kIdByFirstName << QStringList{"Ada Lovelace", "Bob Stone"}
+            << QStringList{"Dan Ng"};
     }
     void sortMethodsAndCompanyOrderCounters() {
         QFETCH(int, radio);
@@ -152,10 +162,14 @@ private slots:
     void movingThePlaceholderIsRefusedUnderEveryMethod_data() {
         QTest::addColumn<int>("radio");
         QTest::addColumn<int>("button");
-        QTest::newRow("first name, move") << 1134 << 1081;
-        QTest::newRow("last name, copy") << 1133 << 1137;
-        QTest::newRow("company, move") << 1135 << 1081;
-        QTest::newRow("company, copy") << 1135 << 1137;
+        QTest::newRow("first name, move")
+            << CGroupEditorDlg::kIdByFirstName << CGroupEditorDlg::kIdMoveLeft;
+        QTest::newRow("last name, copy")
+            << CGroupEditorDlg::kIdByLastName << CGroupEditorDlg::kIdCopyLeft;
+        QTest::newRow("company, move")
+            << CGroupEditorDlg::kIdByCompanyName << CGroupEditorDlg::kIdMoveLeft;
+        QTest::newRow("company, copy")
+            << CGroupEditorDlg::kIdByCompanyName << CGroupEditorDlg::kIdCopyLeft;
     }
     void movingThePlaceholderIsRefusedUnderEveryMethod() {
         QFETCH(int, radio);
@@ -175,7 +189,7 @@ private slots:
     void moveIntoThePlaceholderGroup() {
         Editor editor;
         editor.Pick(L, "Bob Stone");
-        editor.Click(1080);
+        editor.Click(CGroupEditorDlg::kIdMoveRight);
         QCOMPARE(editor.dialog->Lines(L), QStringList{"Ada Lovelace"});
         QCOMPARE(editor.dialog->Lines(R), QStringList{"Bob Stone"});
         QCOMPARE(editor.Counter(L), QString("2"));
@@ -191,11 +205,11 @@ private slots:
         Editor editor;
         editor.Choose(R, 2);
         editor.Pick(L, "Ada Lovelace");
-        editor.Click(1136);
+        editor.Click(CGroupEditorDlg::kIdCopyRight);
         QCOMPARE(editor.dialog->Lines(L), (QStringList{"Ada Lovelace", "Bob Stone"}));
         QCOMPARE(editor.dialog->Lines(R), (QStringList{"Ada Lovelace", "Dan Ng"}));
         editor.Pick(L, "Ada Lovelace");
-        editor.Click(1080);
+        editor.Click(CGroupEditorDlg::kIdMoveRight);
         QCOMPARE(editor.dialog->Lines(L), QStringList{"Bob Stone"});
         QCOMPARE(editor.dialog->Lines(R), (QStringList{"Ada Lovelace", "Ada Lovelace", "Dan Ng"}));
         QCOMPARE(editor.Counter(L), QString("2"));
@@ -211,14 +225,14 @@ private slots:
         editor.Choose(L, 2);
         editor.Choose(R, 0);
         editor.Pick(L, "Dan Ng");
-        editor.Click(1080);
+        editor.Click(CGroupEditorDlg::kIdMoveRight);
         QCOMPARE(editor.dialog->Lines(L), QStringList{"{ EMPTY }"});
         QCOMPARE(editor.Counter(L), QString("0"));
         QCOMPARE(editor.Counter(R), QString("4"));
         QCOMPARE(editor.store.Group(0).EntryAt(1)->GetGroupName(), std::string("Personal"));
         // Right to left: Bob goes into Friends, which has no entries at all.
         editor.Pick(R, "Bob Stone");
-        editor.Click(1081);
+        editor.Click(CGroupEditorDlg::kIdMoveLeft);
         QCOMPARE(editor.dialog->Lines(L), QStringList{"Bob Stone"});
         QCOMPARE(editor.Counter(L), QString("1"));
         QCOMPARE(editor.store.Group(2).EntryAt(1)->GetGroupName(), std::string("Friends"));
@@ -226,7 +240,8 @@ private slots:
 
     void nothingSelectedDoesNothing() {
         Editor editor;
-        for (const int id : {1080, 1081, 1136, 1137})
+        for (const int id : {CGroupEditorDlg::kIdMoveRight, CGroupEditorDlg::kIdMoveLeft,
+                             CGroupEditorDlg::kIdCopyRight, CGroupEditorDlg::kIdCopyLeft})
             editor.Click(id);
         QVERIFY(editor.prompter.messages.empty());
         QCOMPARE(editor.store.Group(0).GetCount(), 3);
@@ -248,11 +263,15 @@ private slots:
         QTimer::singleShot(0, [&] {
             auto* open = qobject_cast<CGroupEditorDlg*>(QApplication::activeModalWidget());
             QVERIFY(open == &dialog);
-            auto* list = static_cast<QListView*>(open->Control(1000));
+            auto* list = static_cast<QListView*>(open->Control(CGroupEditorDlg::kIdLeftList));
             list->setCurrentIndex(list->model()->index(0, 0));
-            QTest::mouseClick(static_cast<QAbstractButton*>(open->Control(1080)), Qt::LeftButton);
+            QTest::mouseClick(
+                static_cast<QAbstractButton*>(open->Control(CGroupEditorDlg::kIdMoveRight)),
+                Qt::LeftButton);
             if (how == 0)
-                QTest::mouseClick(static_cast<QAbstractButton*>(open->Control(1)), Qt::LeftButton);
+                QTest::mouseClick(
+                    static_cast<QAbstractButton*>(open->Control(CGroupEditorDlg::kIdOk)),
+                    Qt::LeftButton);
             else if (how == 1)
                 QTest::keyClick(open, Qt::Key_Escape);
             else

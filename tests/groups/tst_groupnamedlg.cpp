@@ -1,4 +1,5 @@
 #include "FakePrompter.h"
+#include "controls/ControlId.h"
 #include "groups/GroupNameDlg.h"
 
 #include <QApplication>
@@ -22,10 +23,11 @@ struct ModalDriver {
             QWidget* modal = QApplication::activeModalWidget();
             if (modal == nullptr)
                 return;
-            auto* box = modal->findChild<QLineEdit*>("1070");
+            auto* box = controls::FindControl<QLineEdit>(*modal, CGroupNameDlg::kIdName);
             shownText = box->text();
             box->setText(name);
-            QTest::mouseClick(modal->findChild<QPushButton*>(ok ? "1" : "2"), Qt::LeftButton);
+            const int button = ok ? CGroupNameDlg::kIdOk : CGroupNameDlg::kIdCancel;
+            QTest::mouseClick(controls::FindControl<QPushButton>(*modal, button), Qt::LeftButton);
         });
     }
 };
@@ -83,8 +85,10 @@ private slots:
         CGroupNameDlg dialog(text, TextCodec(CodePage(page)), prompter);
         QCOMPARE(dialog.windowTitle(), QString("Add/Modify Group"));
         QVERIFY(dialog.findChild<QLabel*>()->text() == "Group name :");
-        QCOMPARE(dialog.findChild<QPushButton*>("1")->text(), QString("&OK"));
-        QCOMPARE(dialog.findChild<QPushButton*>("2")->text(), QString("&Cancel"));
+        QCOMPARE(controls::FindControl<QPushButton>(dialog, CGroupNameDlg::kIdOk)->text(),
+                 QString("&OK"));
+        QCOMPARE(controls::FindControl<QPushButton>(dialog, CGroupNameDlg::kIdCancel)->text(),
+                 QString("&Cancel"));
 
         ModalDriver driver;
         driver.Answer(typed, ok);

@@ -58,15 +58,19 @@ struct Window {
     Window() { dialog->show(); }
     ~Window() { delete dialog.data(); }
 
-    QLineEdit& Text() const { return *static_cast<QLineEdit*>(dialog->Control(1043)); }
+    QLineEdit& Text() const {
+        return *static_cast<QLineEdit*>(dialog->Control(CSearchDlg::kIdText));
+    }
     QAbstractButton& Button(int id) const {
         return *static_cast<QAbstractButton*>(dialog->Control(id));
     }
-    QString Result() const { return static_cast<QLabel*>(dialog->Control(1038))->text(); }
+    QString Result() const {
+        return static_cast<QLabel*>(dialog->Control(CSearchDlg::kIdResult))->text();
+    }
     // Clicks "Find next" and returns the host's calls it caused.
     QStringList Press() {
         host.calls.clear();
-        QTest::mouseClick(&Button(1045), Qt::LeftButton);
+        QTest::mouseClick(&Button(CSearchDlg::kIdFindNext), Qt::LeftButton);
         return host.calls;
     }
 };
@@ -82,23 +86,24 @@ private slots:
         QCOMPARE(window.dialog->windowTitle(), QString("Search"));
         QCOMPARE(window.dialog->objectName(), QString("147"));
         QVERIFY(window.Text().text().isEmpty());
-        QVERIFY(!window.Button(1045).isEnabled());
-        QCOMPARE(window.Button(1045).text(), QString("&Find next"));
-        QCOMPARE(window.Button(2).text(), QString("&Cancel"));
-        QVERIFY(window.Button(1085).isChecked());
-        QCOMPARE(window.Button(1085).text(), QString("Search Names"));
-        QCOMPARE(window.Button(1118).text(), QString("Search Company Name"));
-        QCOMPARE(window.Button(1086).text(), QString("Search All Fields"));
-        QVERIFY(!window.Button(1118).isChecked() && !window.Button(1086).isChecked());
-        QVERIFY(window.Button(1091).isChecked());
-        QCOMPARE(window.Button(1091).text(), QString("All Groups"));
+        QVERIFY(!window.Button(CSearchDlg::kIdFindNext).isEnabled());
+        QCOMPARE(window.Button(CSearchDlg::kIdFindNext).text(), QString("&Find next"));
+        QCOMPARE(window.Button(CSearchDlg::kIdCancel).text(), QString("&Cancel"));
+        QVERIFY(window.Button(CSearchDlg::kIdNames).isChecked());
+        QCOMPARE(window.Button(CSearchDlg::kIdNames).text(), QString("Search Names"));
+        QCOMPARE(window.Button(CSearchDlg::kIdCompany).text(), QString("Search Company Name"));
+        QCOMPARE(window.Button(CSearchDlg::kIdAllFields).text(), QString("Search All Fields"));
+        QVERIFY(!window.Button(CSearchDlg::kIdCompany).isChecked() &&
+                !window.Button(CSearchDlg::kIdAllFields).isChecked());
+        QVERIFY(window.Button(CSearchDlg::kIdAllGroups).isChecked());
+        QCOMPARE(window.Button(CSearchDlg::kIdAllGroups).text(), QString("All Groups"));
         QVERIFY(window.Result().isEmpty());
     }
 
     void nameAcrossTheBlankFoundInAllGroups() {
         Window window;
         QTest::keyClicks(&window.Text(), "N S");
-        QVERIFY(window.Button(1045).isEnabled());
+        QVERIFY(window.Button(CSearchDlg::kIdFindNext).isEnabled());
         // John Smith, in group 0; the list is in first-name order already.
         QCOMPARE(window.Press(), (QStringList{"group 0", "select 0:2", "counts"}));
         QCOMPARE(window.Result(), QString("Result : Match found"));
@@ -127,8 +132,9 @@ private slots:
     void oneGroupWrapsWithoutChangingGroup() {
         Window window;
         window.host.store.SetCurrentGroup(0);
-        window.Button(1091).click();
-        window.Button(1086).click(); // all fields: the company "Smith & Sons" counts
+        window.Button(CSearchDlg::kIdAllGroups).click();
+        window.Button(CSearchDlg::kIdAllFields)
+            .click(); // all fields: the company "Smith & Sons" counts
         QTest::keyClicks(&window.Text(), "SMITH");
         QCOMPARE(window.Press(), (QStringList{"select 0:1", "counts"}));
         QCOMPARE(window.Press(), (QStringList{"select 0:2", "counts"}));
@@ -144,18 +150,23 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<int>("sortAfter");
         QTest::newRow("company hit in last-name order")
-            << 1118 << 0 << "acme" << QStringList{"group 0", "sort 2", "select 0:2", "counts"} << 2;
+            << CSearchDlg::kIdCompany << 0 << "acme"
+            << QStringList{"group 0", "sort 2", "select 0:2", "counts"} << 2;
         QTest::newRow("company hit in company order")
-            << 1118 << 2 << "acme" << QStringList{"group 0", "select 0:2", "counts"} << 2;
+            << CSearchDlg::kIdCompany << 2 << "acme"
+            << QStringList{"group 0", "select 0:2", "counts"} << 2;
         QTest::newRow("name hit in company order")
-            << 1085 << 2 << "mary" << QStringList{"group 2", "sort 1", "select 2:1", "counts"} << 1;
+            << CSearchDlg::kIdNames << 2 << "mary"
+            << QStringList{"group 2", "sort 1", "select 2:1", "counts"} << 1;
         QTest::newRow("nameless hit in all fields")
-            << 1086 << 1 << "works" << QStringList{"group 1", "sort 2", "select 1:1", "counts"}
-            << 2;
+            << CSearchDlg::kIdAllFields << 1 << "works"
+            << QStringList{"group 1", "sort 2", "select 1:1", "counts"} << 2;
         QTest::newRow("hit without company in company order")
-            << 1086 << 2 << "mary" << QStringList{"group 2", "sort 1", "select 2:1", "counts"} << 1;
+            << CSearchDlg::kIdAllFields << 2 << "mary"
+            << QStringList{"group 2", "sort 1", "select 2:1", "counts"} << 1;
         QTest::newRow("hit with names and company stays in company order")
-            << 1086 << 2 << "acme" << QStringList{"group 0", "select 0:2", "counts"} << 2;
+            << CSearchDlg::kIdAllFields << 2 << "acme"
+            << QStringList{"group 0", "select 0:2", "counts"} << 2;
     }
     void hitSwitchesTheOrderWhenItWouldNotBeListed() {
         QFETCH(int, modeButton);
@@ -179,7 +190,7 @@ private slots:
         QCOMPARE(window.Press().filter("select"), QStringList{"select 2:1"});
         // Another mode goes on from the same place: after 2:1 no company holds "smit",
         // though "Smith & Sons" at 0:1 does.
-        window.Button(1118).click();
+        window.Button(CSearchDlg::kIdCompany).click();
         QCOMPARE(window.Press(), QStringList{});
         QCOMPARE(window.Press().filter("select"), QStringList{"select 0:1"});
     }
@@ -188,8 +199,8 @@ private slots:
         Window window;
         QTest::keyClicks(&window.Text(), "q");
         QTest::keyClick(&window.Text(), Qt::Key_Backspace);
-        QVERIFY(window.Button(1045).isEnabled());
-        window.Button(1086).click();
+        QVERIFY(window.Button(CSearchDlg::kIdFindNext).isEnabled());
+        window.Button(CSearchDlg::kIdAllFields).click();
         QStringList selected;
         for (int i = 0; i < 5; ++i)
             selected << window.Press().filter("select").join(',');
@@ -218,7 +229,7 @@ private slots:
         QTest::keyClicks(&window.Text(), "smith");
         window.Press();
         if (how == 0)
-            QTest::mouseClick(&window.Button(2), Qt::LeftButton);
+            QTest::mouseClick(&window.Button(CSearchDlg::kIdCancel), Qt::LeftButton);
         else if (how == 1)
             QTest::keyClick(window.dialog, Qt::Key_Escape);
         else

@@ -5,6 +5,7 @@
 #include "SmtpSink.h"
 #include "TestFiles.h"
 #include "ThreadPrompter.h"
+#include "controls/ControlId.h"
 #include "mail/AttachFilesDlg.h"
 #include "mail/ComposeDlg.h"
 #include "mail/ComposeTexts.h"
@@ -122,29 +123,30 @@ private slots:
         host_->selectedEntry = Person("Ann", "Smith", "ann@example.org");
         CComposeDlg& window = OpenNormal();
         QCOMPARE(window.windowTitle(), QStringLiteral("Orvanta Email"));
-        QCOMPARE(Find<QLineEdit>(window, 1023)->text(), QStringLiteral("Me <me@example.org>"));
-        QCOMPARE(Find<QLineEdit>(window, 1024)->text(),
+        QCOMPARE(Find<QLineEdit>(window, CComposeDlg::kIdFrom)->text(),
+                 QStringLiteral("Me <me@example.org>"));
+        QCOMPARE(Find<QLineEdit>(window, CComposeDlg::kIdTo)->text(),
                  QStringLiteral("Ann Smith <ann@example.org>"));
-        QVERIFY(Find<QLineEdit>(window, 1024)->isEnabled());
-        QVERIFY(Find<QPushButton>(window, 1049)->isEnabled());
-        QVERIFY(Find<QCheckBox>(window, 1091)->isChecked());
-        QVERIFY(!Find<QCheckBox>(window, 1121)->isChecked());
-        QVERIFY(!Find<QCheckBox>(window, 1131)->isChecked());
-        QVERIFY(!Find<QCheckBox>(window, 1132)->isChecked());
-        QVERIFY(Find<QLabel>(window, 1056)->text().isEmpty());
-        QCOMPARE(Find<QPushButton>(window, 1049)->toolTip(),
+        QVERIFY(Find<QLineEdit>(window, CComposeDlg::kIdTo)->isEnabled());
+        QVERIFY(Find<QPushButton>(window, CComposeDlg::kIdAdd)->isEnabled());
+        QVERIFY(Find<QCheckBox>(window, CComposeDlg::kIdIncludeSignature)->isChecked());
+        QVERIFY(!Find<QCheckBox>(window, CComposeDlg::kIdCopyToMyself)->isChecked());
+        QVERIFY(!Find<QCheckBox>(window, CComposeDlg::kIdToAllAtOnce)->isChecked());
+        QVERIFY(!Find<QCheckBox>(window, CComposeDlg::kIdToAllOneByOne)->isChecked());
+        QVERIFY(Find<QLabel>(window, CComposeDlg::kIdFirstAttachment)->text().isEmpty());
+        QCOMPARE(Find<QPushButton>(window, CComposeDlg::kIdAdd)->toolTip(),
                  QStringLiteral("Add a recipient by selecting a name from the main list and "
                                 "click Add button"));
-        QCOMPARE(Find<QPushButton>(window, 1052)->toolTip(),
+        QCOMPARE(Find<QPushButton>(window, CComposeDlg::kIdAttachments)->toolTip(),
                  QStringLiteral("Add attachments to this message"));
 
         // Send now waits for the subject to be touched, and stays enabled after it
         // is emptied again.
-        auto* send = Find<QPushButton>(window, 1);
+        auto* send = Find<QPushButton>(window, CComposeDlg::kIdSendNow);
         QVERIFY(!send->isEnabled());
-        QTest::keyClicks(Find<QLineEdit>(window, 1025), "x");
+        QTest::keyClicks(Find<QLineEdit>(window, CComposeDlg::kIdSubject), "x");
         QVERIFY(send->isEnabled());
-        Find<QLineEdit>(window, 1025)->clear();
+        Find<QLineEdit>(window, CComposeDlg::kIdSubject)->clear();
         QVERIFY(send->isEnabled());
     }
 
@@ -152,21 +154,22 @@ private slots:
     void opensWithoutAddress() {
         host_->selectedEntry = Person("Bob", "Jones", "");
         CComposeDlg& window = OpenNormal();
-        QVERIFY(Find<QLineEdit>(window, 1024)->text().isEmpty());
+        QVERIFY(Find<QLineEdit>(window, CComposeDlg::kIdTo)->text().isEmpty());
         host_->selectedEntry.reset();
         CComposeDlg& second = OpenNormal();
-        QVERIFY(Find<QLineEdit>(second, 1024)->text().isEmpty());
+        QVERIFY(Find<QLineEdit>(second, CComposeDlg::kIdTo)->text().isEmpty());
     }
 
     void feedbackMode() {
         QPointer<CComposeDlg> window = CComposeDlg::Open(ComposeMode::Feedback, nullptr, *prompter_,
                                                          clock_, CMailSettings::Load(), nullptr);
         QVERIFY(window);
-        QCOMPARE(Find<QLineEdit>(*window, 1024)->text(),
+        QCOMPARE(Find<QLineEdit>(*window, CComposeDlg::kIdTo)->text(),
                  QStringLiteral("Orvanta Team <team@example.org>"));
-        for (int id : {1024, 1131, 1132, 1049})
+        for (int id : {CComposeDlg::kIdTo, CComposeDlg::kIdToAllAtOnce,
+                       CComposeDlg::kIdToAllOneByOne, CComposeDlg::kIdAdd})
             QVERIFY2(!window->Control(id)->isEnabled(), qPrintable(QString::number(id)));
-        Click(*window, 2);
+        Click(*window, CComposeDlg::kIdCancel);
         QTRY_VERIFY(window.isNull());
         QCOMPARE(Texts(), QStringList());
     }
@@ -207,9 +210,9 @@ private slots:
 
     void toAllBoxesExcludeEachOther() {
         CComposeDlg& window = OpenNormal();
-        auto* atOnce = Find<QCheckBox>(window, 1131);
-        auto* oneByOne = Find<QCheckBox>(window, 1132);
-        auto* to = Find<QLineEdit>(window, 1024);
+        auto* atOnce = Find<QCheckBox>(window, CComposeDlg::kIdToAllAtOnce);
+        auto* oneByOne = Find<QCheckBox>(window, CComposeDlg::kIdToAllOneByOne);
+        auto* to = Find<QLineEdit>(window, CComposeDlg::kIdTo);
         atOnce->click();
         QVERIFY(!oneByOne->isEnabled());
         QVERIFY(!to->isEnabled());
@@ -234,14 +237,14 @@ private slots:
         host_->groups[1] = {Person("Ann", "Smith", "other@example.org")};
         CComposeDlg& window = OpenNormal();
         host_->currentGroup = 1; // the user moved on; the window keeps its group
-        auto* to = Find<QLineEdit>(window, 1024);
+        auto* to = Find<QLineEdit>(window, CComposeDlg::kIdTo);
 
-        Click(window, 1049); // nothing selected: nothing happens
+        Click(window, CComposeDlg::kIdAdd); // nothing selected: nothing happens
         QCOMPARE(to->text(), QStringLiteral("Cy Young <cy@example.org>"));
         QCOMPARE(Texts(), QStringList());
 
         host_->selectedName = "Ann Smith";
-        Click(window, 1049);
+        Click(window, CComposeDlg::kIdAdd);
         QCOMPARE(to->text(),
                  QStringLiteral("Cy Young <cy@example.org>, Ann Smith <ann@example.org>"));
         QCOMPARE(Texts(), QStringList{Q(composetext::kNoAddress)});
@@ -249,7 +252,7 @@ private slots:
 
         to->clear();
         host_->selectedName = "Young, Cy"; // as sorted by last name
-        Click(window, 1049);
+        Click(window, CComposeDlg::kIdAdd);
         // Quoted, so that splitting the list at commas leaves the name whole.
         QCOMPARE(to->text(), QStringLiteral("\"Young, Cy\" <cy@example.org>"));
     }
@@ -268,22 +271,24 @@ private slots:
         QTimer::singleShot(0, [] {
             auto* dialog = qobject_cast<CAttachFilesDlg*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            for (const char* id : {"1054", "1054", "1"})
-                dialog->findChild<QPushButton*>(id)->click();
+            for (const int id :
+                 {CAttachFilesDlg::kIdAddFile, CAttachFilesDlg::kIdAddFile, CAttachFilesDlg::kIdOk})
+                controls::FindControl<QPushButton>(*dialog, id)->click();
         });
-        Click(*window, 1052);
+        Click(*window, CComposeDlg::kIdAttachments);
         QCOMPARE(window->Attachments(),
                  (QStringList{dir.filePath("photo.jpg"), dir.filePath("notes.txt")}));
-        QCOMPARE(Find<QLabel>(*window, 1056)->text(), dir.filePath("photo.jpg"));
+        QCOMPARE(Find<QLabel>(*window, CComposeDlg::kIdFirstAttachment)->text(),
+                 dir.filePath("photo.jpg"));
         QCOMPARE(prompter_->fake.fileRequests.at(0).caption, QStringLiteral("Attach File"));
 
-        QTest::keyClicks(Find<QLineEdit>(*window, 1025), "Two files");
-        auto* body = Find<QPlainTextEdit>(*window, 1026);
+        QTest::keyClicks(Find<QLineEdit>(*window, CComposeDlg::kIdSubject), "Two files");
+        auto* body = Find<QPlainTextEdit>(*window, CComposeDlg::kIdBody);
         QTest::keyClicks(body, "Hello Ann,");
         QTest::keyClick(body, Qt::Key_Return);
         QTest::keyClicks(body, "here they are.");
         const std::size_t before = sink_.Messages().size();
-        Click(*window, 1);
+        Click(*window, CComposeDlg::kIdSendNow);
 
         QCOMPARE(Texts(), QStringList());
         const auto messages = sink_.Messages();
@@ -310,10 +315,10 @@ private slots:
     void toAllAtOnceLeavesOutMembersWithoutAddress() {
         host_->groups[0] = ThreePeople();
         CComposeDlg& window = OpenNormal();
-        Find<QCheckBox>(window, 1131)->click();
-        QTest::keyClicks(Find<QLineEdit>(window, 1025), "To everybody");
+        Find<QCheckBox>(window, CComposeDlg::kIdToAllAtOnce)->click();
+        QTest::keyClicks(Find<QLineEdit>(window, CComposeDlg::kIdSubject), "To everybody");
         const std::size_t before = sink_.Messages().size();
-        Click(window, 1); // the fake answers the question with Cancel
+        Click(window, CComposeDlg::kIdSendNow); // the fake answers the question with Cancel
         QCOMPARE(Texts().size(), 1);
         QVERIFY(Texts()[0].startsWith(Q(composetext::kLeftOut) + "Bob Jones\n"));
         QCOMPARE(sink_.Messages().size(), before);
@@ -321,7 +326,7 @@ private slots:
 
         QPointer<CComposeDlg> open = &window;
         prompter_->fake.answers.push_back(platform::Answer::Ok);
-        Click(window, 1);
+        Click(window, CComposeDlg::kIdSendNow);
         const auto messages = sink_.Messages();
         QCOMPARE(messages.size(), before + 1);
         QCOMPARE(messages[before].rcptTos, (QStringList{"ann@example.org", "cy@example.org"}));
@@ -336,14 +341,14 @@ private slots:
         host_->groups[1] = {Person("Zed", "Other", "zed@example.org")};
         QPointer<CComposeDlg> window = &OpenNormal();
         host_->currentGroup = 1;
-        Find<QCheckBox>(*window, 1132)->click();
-        Find<QCheckBox>(*window, 1121)->click();
-        Find<QCheckBox>(*window, 1091)->click(); // no signature
-        QTest::keyClicks(Find<QLineEdit>(*window, 1025), "Each");
-        QTest::keyClicks(Find<QPlainTextEdit>(*window, 1026), "Just you.");
+        Find<QCheckBox>(*window, CComposeDlg::kIdToAllOneByOne)->click();
+        Find<QCheckBox>(*window, CComposeDlg::kIdCopyToMyself)->click();
+        Find<QCheckBox>(*window, CComposeDlg::kIdIncludeSignature)->click(); // no signature
+        QTest::keyClicks(Find<QLineEdit>(*window, CComposeDlg::kIdSubject), "Each");
+        QTest::keyClicks(Find<QPlainTextEdit>(*window, CComposeDlg::kIdBody), "Just you.");
         const std::size_t before = sink_.Messages().size();
         prompter_->fake.answers.push_back(platform::Answer::Ok); // leave Bob out
-        Click(*window, 1);
+        Click(*window, CComposeDlg::kIdSendNow);
 
         QCOMPARE(Texts().size(), 1);
         QVERIFY(Texts()[0].startsWith(Q(composetext::kLeftOut)));
@@ -363,20 +368,21 @@ private slots:
     // signature goes out once, the To text as typed.
     void signatureOnceOnSecondTry() {
         QPointer<CComposeDlg> window = &OpenNormal();
-        auto* to = Find<QLineEdit>(*window, 1024);
+        auto* to = Find<QLineEdit>(*window, CComposeDlg::kIdTo);
         to->setText("Ann Smith <ann@example.org>, ");
-        Find<QCheckBox>(*window, 1121)->click();
-        QTest::keyClicks(Find<QLineEdit>(*window, 1025), "Again");
-        QTest::keyClicks(Find<QPlainTextEdit>(*window, 1026), "Body");
+        Find<QCheckBox>(*window, CComposeDlg::kIdCopyToMyself)->click();
+        QTest::keyClicks(Find<QLineEdit>(*window, CComposeDlg::kIdSubject), "Again");
+        QTest::keyClicks(Find<QPlainTextEdit>(*window, CComposeDlg::kIdBody), "Body");
         const std::size_t before = sink_.Messages().size();
-        Click(*window, 1);
+        Click(*window, CComposeDlg::kIdSendNow);
         QCOMPARE(Texts(), (QStringList{Q(mailtext::kFailedRcpt), Q(composetext::kSendFailed)}));
         QCOMPARE(sink_.Messages().size(), before);
         QCOMPARE(to->text(), QStringLiteral("Ann Smith <ann@example.org>, "));
-        QCOMPARE(Find<QPlainTextEdit>(*window, 1026)->toPlainText(), QStringLiteral("Body"));
+        QCOMPARE(Find<QPlainTextEdit>(*window, CComposeDlg::kIdBody)->toPlainText(),
+                 QStringLiteral("Body"));
 
         to->setText("Ann Smith <ann@example.org>");
-        Click(*window, 1);
+        Click(*window, CComposeDlg::kIdSendNow);
         const auto messages = sink_.Messages();
         QCOMPARE(messages.size(), before + 1);
         QCOMPARE(messages.back().rcptTos, (QStringList{"ann@example.org", "me@example.org"}));
@@ -401,8 +407,8 @@ private slots:
             dialog->OnAddFile();
             dialog->accept();
         });
-        Click(*window, 1052);
-        QTest::keyClicks(Find<QLineEdit>(*window, 1025), "Big");
+        Click(*window, CComposeDlg::kIdAttachments);
+        QTest::keyClicks(Find<QLineEdit>(*window, CComposeDlg::kIdSubject), "Big");
 
         // The server takes nothing, so the data stops while the bar shows it going.
         bool cancelled = false;
@@ -411,17 +417,17 @@ private slots:
             auto* sending = qobject_cast<CSendingDlg*>(QApplication::activeModalWidget());
             if (cancelled || !sending)
                 return;
-            auto* status = sending->findChild<QLabel*>("1038");
+            auto* status = controls::FindControl<QLabel>(*sending, CSendingDlg::kIdStatus);
             if (!status->text().startsWith("Sending Attachments: "))
                 return;
             cancelled = true;
-            sending->findChild<QPushButton*>("1098")->click();
+            controls::FindControl<QPushButton>(*sending, CSendingDlg::kIdCancel)->click();
             QVERIFY(!sending->KeepGoing());
             QVERIFY(sending->isVisible());
             server.Release();
         });
         watch.start(20);
-        Click(*window, 1);
+        Click(*window, CComposeDlg::kIdSendNow);
         watch.stop();
 
         QVERIFY(cancelled);
@@ -442,9 +448,9 @@ private slots:
         host_->groups[0] = {
             Person("Ann", "Smith", "ann@example.org\r\nRCPT TO:<evil@example.org>")};
         CComposeDlg& window = OpenNormal();
-        Find<QCheckBox>(window, 1131)->click();
-        QTest::keyClicks(Find<QLineEdit>(window, 1025), "Hi");
-        Click(window, 1);
+        Find<QCheckBox>(window, CComposeDlg::kIdToAllAtOnce)->click();
+        QTest::keyClicks(Find<QLineEdit>(window, CComposeDlg::kIdSubject), "Hi");
+        Click(window, CComposeDlg::kIdSendNow);
         QCOMPARE(Texts().size(), 1);
         QVERIFY2(Texts()[0].startsWith(QStringLiteral(
                      "The recipient's address \"ann@example.org\\r\\nRCPT TO:<evil@example.org\"")),
@@ -459,8 +465,10 @@ private slots:
         QTest::addColumn<int>("box"); // 0: To as typed
         QTest::addColumn<QString>("text");
         QTest::newRow("empty To") << 0 << Q(composetext::kNoRecipient);
-        QTest::newRow("empty group at once") << 1131 << Q(composetext::kEmptyGroup);
-        QTest::newRow("empty group one by one") << 1132 << Q(composetext::kEmptyGroup);
+        QTest::newRow("empty group at once")
+            << CComposeDlg::kIdToAllAtOnce << Q(composetext::kEmptyGroup);
+        QTest::newRow("empty group one by one")
+            << CComposeDlg::kIdToAllOneByOne << Q(composetext::kEmptyGroup);
     }
     void nobodyToSendTo() {
         QuietListener listener;
@@ -469,8 +477,8 @@ private slots:
         QFETCH(int, box);
         if (box)
             Find<QCheckBox>(window, box)->click();
-        QTest::keyClicks(Find<QLineEdit>(window, 1025), "Hi");
-        Click(window, 1);
+        QTest::keyClicks(Find<QLineEdit>(window, CComposeDlg::kIdSubject), "Hi");
+        Click(window, CComposeDlg::kIdSendNow);
         QTEST(Texts().join('|'), "text");
         QVERIFY(!listener.WasContacted());
         QVERIFY(window.isVisible());
@@ -495,7 +503,7 @@ private slots:
         QVERIFY(window);
         CComposeDlg* raw = window.data();
         if (how == 0)
-            Click(*window, 2);
+            Click(*window, CComposeDlg::kIdCancel);
         else if (how == 1)
             QTest::keyClick(window.data(), Qt::Key_Escape);
         else

@@ -2,6 +2,7 @@
 #include "ScriptedServer.h"
 #include "SmtpSink.h"
 #include "ThreadPrompter.h"
+#include "controls/ControlId.h"
 #include "mail/ComposeTexts.h"
 #include "mail/SendingDlg.h"
 
@@ -53,8 +54,10 @@ private slots:
         QVERIFY(window.Finished());
         QVERIFY(window.Succeeded());
         QCOMPARE(sink_.Messages().size(), before + 1);
-        QTRY_COMPARE(window.findChild<QLabel*>("1038")->text(), Q(composetext::kStatusDone));
-        QCOMPARE(window.findChild<QProgressBar*>("1037")->value(), 100);
+        QTRY_COMPARE(controls::FindControl<QLabel>(window, CSendingDlg::kIdStatus)->text(),
+                     Q(composetext::kStatusDone));
+        QCOMPARE(controls::FindControl<QProgressBar>(window, CSendingDlg::kIdProgress)->value(),
+                 100);
         QCOMPARE(prompter.fake.Texts(), QStringList());
     }
 
@@ -111,17 +114,18 @@ private slots:
         CSendingDlg window(Request(server.Port()), prompter, CodePage::Utf8);
         window.open();
         QVERIFY(window.isVisible());
-        auto* timer = window.findChild<QTimer*>("1");
+        auto* timer = controls::FindControl<QTimer>(window, CSendingDlg::kIdTimer);
         QVERIFY(timer);
         QCOMPARE(timer->interval(), 500);
         QVERIFY(timer->isActive());
 
         // Into the conversation first: the server keeps the thread waiting there.
-        QTRY_COMPARE(window.findChild<QLabel*>("1038")->text(),
+        QTRY_COMPARE(controls::FindControl<QLabel>(window, CSendingDlg::kIdStatus)->text(),
                      QStringLiteral("Status: Connecting to 127.0.0.1..."));
         QTest::keyClick(&window, Qt::Key_Escape);
         window.close();
-        QTest::mouseClick(window.findChild<QPushButton*>("1098"), Qt::LeftButton);
+        QTest::mouseClick(controls::FindControl<QPushButton>(window, CSendingDlg::kIdCancel),
+                          Qt::LeftButton);
         QVERIFY(!window.KeepGoing());
         QTest::qWait(700);
         QVERIFY(window.isVisible());

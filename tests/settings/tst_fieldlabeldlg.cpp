@@ -76,7 +76,7 @@ private slots:
         dialog.Box(7)->clear();
         QTest::keyClicks(dialog.Box(7), "  Bleeper ");
         dialog.Box(1)->setText("Firm:");
-        Press(dialog, 1);
+        Press(dialog, CFieldLabelDlg::kIdOk);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         CFieldLabels expected = Custom();
         expected.Set(CFieldLabels::Work, "");
@@ -96,10 +96,10 @@ private slots:
             auto* running = qobject_cast<CFieldLabelDlg*>(QApplication::activeModalWidget());
             if (!running)
                 return;
-            Press(*running, CFieldLabelDlg::kDefaultId);
+            Press(*running, CFieldLabelDlg::kIdDefault);
             for (int row = 1; row <= CFieldLabelDlg::kRows; ++row)
                 shown << running->Box(row)->text();
-            Press(*running, 2);
+            Press(*running, CFieldLabelDlg::kIdCancel);
         });
         if (dialog.exec() == QDialog::Accepted)
             labels = dialog.Labels();
@@ -115,8 +115,8 @@ private slots:
         FakePrompter prompter;
         CFieldLabelDlg dialog(Custom(), TextCodec(), prompter);
         dialog.show();
-        Press(dialog, CFieldLabelDlg::kDefaultId);
-        Press(dialog, 1);
+        Press(dialog, CFieldLabelDlg::kIdDefault);
+        Press(dialog, CFieldLabelDlg::kIdOk);
         QCOMPARE(dialog.Labels(), CFieldLabels());
     }
 
@@ -133,7 +133,7 @@ private slots:
         dialog.show();
         dialog.Box(4)->clear();
         dialog.Box(7)->setText("Beeper:");
-        Press(dialog, 1);
+        Press(dialog, CFieldLabelDlg::kIdOk);
         book.Labels() = dialog.Labels();
         QCOMPARE(book.Labels().Get(CFieldLabels::Work), std::string());
         QCOMPARE(ShownLabel(book.Labels(), CFieldLabels::Work), std::string("Work:"));
@@ -175,7 +175,7 @@ private slots:
                  TextCodec(CodePage::Windows1252).ToUi(stored.toStdString()));
         if (!typed.isEmpty())
             dialog.Box(9)->setText(typed);
-        Press(dialog, 1);
+        Press(dialog, CFieldLabelDlg::kIdOk);
         QCOMPARE(QByteArray::fromStdString(dialog.Labels().Get(CFieldLabels::StreetAddress)),
                  result);
         QVERIFY(prompter.messages.empty());
@@ -190,7 +190,7 @@ private slots:
             CFieldLabelDlg dialog(CFieldLabels(), TextCodec(CodePage::Windows1252), prompter);
             dialog.show();
             dialog.Box(1)->setText(QString::fromUtf8("Firma Łódź:"));
-            Press(dialog, 1);
+            Press(dialog, CFieldLabelDlg::kIdOk);
             QCOMPARE(prompter.messages.size(), std::size_t(1));
             QVERIFY(prompter.messages.front().text.contains(QString::fromUtf8(": Łź\n")));
             const bool ok = answer == platform::Answer::Ok;

@@ -63,10 +63,11 @@ struct Session {
             qFatal("control %d missing", id);
         return widget;
     }
-    QString Face() const { return Get<QComboBox>(1082)->currentText(); }
+    QString Face() const { return Get<QComboBox>(CSettingsDlg::kIdFontFace)->currentText(); }
     Stored Colours() const {
-        return {dialog->ColourButton(1079)->Color(), dialog->ColourButton(1078)->Color(),
-                dialog->ColourButton(1083)->Color()};
+        return {dialog->ColourButton(CSettingsDlg::kIdBackground)->Color(),
+                dialog->ColourButton(CSettingsDlg::kIdText)->Color(),
+                dialog->ColourButton(CSettingsDlg::kIdLink)->Color()};
     }
     void Press(int id) { QTest::mouseClick(Get<QAbstractButton>(id), Qt::LeftButton); }
 };
@@ -159,10 +160,10 @@ private slots:
         QCOMPARE(session.Colours().text, 0xFFFFFFu);
         QCOMPARE(session.Colours().link, 0x00FF00u);
         QCOMPARE(session.Face(), face);
-        QVERIFY(!session.Get<QCheckBox>(1051)->isChecked());
-        for (int id : {1032, 1033, 1034})
+        QVERIFY(!session.Get<QCheckBox>(CSettingsDlg::kIdMinimize)->isChecked());
+        for (int id : {CSettingsDlg::kIdUserName, CSettingsDlg::kIdEmail, CSettingsDlg::kIdSmtp})
             QCOMPARE(session.Get<QLineEdit>(id)->text(), QString());
-        QCOMPARE(session.Get<QPlainTextEdit>(1044)->toPlainText(), QString());
+        QCOMPARE(session.Get<QPlainTextEdit>(CSettingsDlg::kIdSignature)->toPlainText(), QString());
         CheckPreview(*dialog.Preview(), {0x000000, 0xFFFFFF, 0x00FF00});
         QVERIFY(session.prompter.messages.empty());
     }
@@ -170,7 +171,7 @@ private slots:
     void fontListHoldsScalableFacesSorted() {
         Session session;
         session.Open();
-        QComboBox* fonts = session.Get<QComboBox>(1082);
+        QComboBox* fonts = session.Get<QComboBox>(CSettingsDlg::kIdFontFace);
         QVERIFY(fonts->count() > 0);
         QStringList faces;
         for (int row = 0; row < fonts->count(); ++row)
@@ -239,27 +240,31 @@ private slots:
         Store("SMTP", QString("smtp.example.org"));
         Store("Signature", QString("Ada\r\nLondon"));
         session.Open("DejaVu Serif");
-        QCOMPARE(session.Get<QCheckBox>(1051)->isChecked(), ticked);
+        QCOMPARE(session.Get<QCheckBox>(CSettingsDlg::kIdMinimize)->isChecked(), ticked);
         QCOMPARE(session.Face(), QString("DejaVu Sans Mono"));
-        QCOMPARE(session.Get<QLineEdit>(1032)->text(), QString("Ada Lovelace"));
-        QCOMPARE(session.Get<QLineEdit>(1033)->text(), QString("ada@example.org"));
-        QCOMPARE(session.Get<QLineEdit>(1034)->text(), QString("smtp.example.org"));
-        QCOMPARE(session.Get<QPlainTextEdit>(1044)->toPlainText(), QString("Ada\nLondon"));
+        QCOMPARE(session.Get<QLineEdit>(CSettingsDlg::kIdUserName)->text(),
+                 QString("Ada Lovelace"));
+        QCOMPARE(session.Get<QLineEdit>(CSettingsDlg::kIdEmail)->text(),
+                 QString("ada@example.org"));
+        QCOMPARE(session.Get<QLineEdit>(CSettingsDlg::kIdSmtp)->text(),
+                 QString("smtp.example.org"));
+        QCOMPARE(session.Get<QPlainTextEdit>(CSettingsDlg::kIdSignature)->toPlainText(),
+                 QString("Ada\nLondon"));
     }
 
     void okWritesEveryValueAndVersion() {
         Session session;
         CSettingsDlg& dialog = session.Open();
-        session.Get<QLineEdit>(1032)->setText("Grace Hopper");
-        session.Get<QLineEdit>(1033)->setText("grace@navy.example");
-        session.Get<QLineEdit>(1034)->setText("mail.navy.example");
-        QTest::keyClicks(session.Get<QPlainTextEdit>(1044), "Grace");
-        QTest::keyClick(session.Get<QPlainTextEdit>(1044), Qt::Key_Return);
-        QTest::keyClicks(session.Get<QPlainTextEdit>(1044), "Arlington");
-        session.Get<QCheckBox>(1051)->setChecked(true);
-        session.Get<QComboBox>(1082)->setCurrentText("DejaVu Serif");
-        dialog.ColourButton(1079)->SetColor(0x102030);
-        session.Press(1);
+        session.Get<QLineEdit>(CSettingsDlg::kIdUserName)->setText("Grace Hopper");
+        session.Get<QLineEdit>(CSettingsDlg::kIdEmail)->setText("grace@navy.example");
+        session.Get<QLineEdit>(CSettingsDlg::kIdSmtp)->setText("mail.navy.example");
+        QTest::keyClicks(session.Get<QPlainTextEdit>(CSettingsDlg::kIdSignature), "Grace");
+        QTest::keyClick(session.Get<QPlainTextEdit>(CSettingsDlg::kIdSignature), Qt::Key_Return);
+        QTest::keyClicks(session.Get<QPlainTextEdit>(CSettingsDlg::kIdSignature), "Arlington");
+        session.Get<QCheckBox>(CSettingsDlg::kIdMinimize)->setChecked(true);
+        session.Get<QComboBox>(CSettingsDlg::kIdFontFace)->setCurrentText("DejaVu Serif");
+        dialog.ColourButton(CSettingsDlg::kIdBackground)->SetColor(0x102030);
+        session.Press(CSettingsDlg::kIdOk);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(session.prompter.messages.empty());
 
@@ -291,7 +296,7 @@ private slots:
         Session session;
         Store("Color_Text", 0x0000FFu);
         session.Open("DejaVu Serif");
-        session.Press(1);
+        session.Press(CSettingsDlg::kIdOk);
         QCOMPARE(ReadNumber("Version"), std::optional<std::uint32_t>(352));
         QCOMPARE(ReadNumber("Color_Text"), std::optional<std::uint32_t>(0x0000FF));
         QCOMPARE(ReadNumber("Minimize"), std::optional<std::uint32_t>(0));
@@ -314,9 +319,9 @@ private slots:
         CSettingsDlg& dialog = session.Open();
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        session.Get<QLineEdit>(1033)->setText(email);
-        session.Get<QLineEdit>(1032)->setFocus();
-        session.Press(1);
+        session.Get<QLineEdit>(CSettingsDlg::kIdEmail)->setText(email);
+        session.Get<QLineEdit>(CSettingsDlg::kIdUserName)->setFocus();
+        session.Press(CSettingsDlg::kIdOk);
         if (accepted) {
             QVERIFY(session.prompter.messages.empty());
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -330,7 +335,7 @@ private slots:
         QCOMPARE(box.icon, platform::Icon::Warning);
         QCOMPARE(box.buttons, platform::Buttons::Ok);
         QVERIFY(dialog.isVisible());
-        QCOMPARE(QApplication::focusWidget(), session.Get<QLineEdit>(1033));
+        QCOMPARE(QApplication::focusWidget(), session.Get<QLineEdit>(CSettingsDlg::kIdEmail));
         QVERIFY(!QFile::exists(session.SettingsFile()));
     }
 
@@ -344,15 +349,16 @@ private slots:
         QTimer::singleShot(0, [] {
             auto* popup = qobject_cast<CColorPopupDlg*>(QApplication::activePopupWidget());
             if (popup)
-                QTest::mouseClick(popup->Control(5114), Qt::LeftButton);
+                QTest::mouseClick(popup->Control(CColorPopupDlg::kIdFirstCell + 13),
+                                  Qt::LeftButton);
         });
-        QTest::mouseClick(dialog.ColourButton(1078), Qt::LeftButton);
+        QTest::mouseClick(dialog.ColourButton(CSettingsDlg::kIdText), Qt::LeftButton);
         QCOMPARE(session.Colours().text, 0x0000FFu);
         CheckPreview(*dialog.Preview(), {0x123456, 0x0000FF, 0x00FF00});
-        dialog.ColourButton(1083)->SetColor(0xFF00FF);
-        session.Get<QComboBox>(1082)->setCurrentText("DejaVu Serif");
+        dialog.ColourButton(CSettingsDlg::kIdLink)->SetColor(0xFF00FF);
+        session.Get<QComboBox>(CSettingsDlg::kIdFontFace)->setCurrentText("DejaVu Serif");
 
-        session.Press(1080);
+        session.Press(CSettingsDlg::kIdDefault);
         QCOMPARE(session.Colours().background, 0x000000u);
         QCOMPARE(session.Colours().text, 0xFFFFFFu);
         QCOMPARE(session.Colours().link, 0x00FF00u);
@@ -364,9 +370,9 @@ private slots:
     void previewFollowsTheFontList() {
         Session session;
         CSettingsDlg& dialog = session.Open();
-        session.Get<QComboBox>(1082)->setCurrentText("DejaVu Serif");
+        session.Get<QComboBox>(CSettingsDlg::kIdFontFace)->setCurrentText("DejaVu Serif");
         QCOMPARE(QFontInfo(dialog.Preview()->SampleFont()).family(), QString("DejaVu Serif"));
-        session.Get<QComboBox>(1082)->setCurrentText("DejaVu Sans Mono");
+        session.Get<QComboBox>(CSettingsDlg::kIdFontFace)->setCurrentText("DejaVu Sans Mono");
         QCOMPARE(QFontInfo(dialog.Preview()->SampleFont()).family(), QString("DejaVu Sans Mono"));
         QCOMPARE(dialog.Preview()->SampleFont().weight(), QFont::Normal);
     }
@@ -377,11 +383,11 @@ private slots:
         Store("Font Face", QString("DejaVu Serif"));
         const std::string before = ReadBytes(session.SettingsFile());
         CSettingsDlg& dialog = session.Open("DejaVu Serif");
-        dialog.ColourButton(1079)->SetColor(0xFFFFFF);
-        session.Press(1080);
-        session.Get<QComboBox>(1082)->setCurrentText("DejaVu Sans Mono");
-        session.Get<QLineEdit>(1034)->setText("smtp.example.org");
-        session.Press(2);
+        dialog.ColourButton(CSettingsDlg::kIdBackground)->SetColor(0xFFFFFF);
+        session.Press(CSettingsDlg::kIdDefault);
+        session.Get<QComboBox>(CSettingsDlg::kIdFontFace)->setCurrentText("DejaVu Sans Mono");
+        session.Get<QLineEdit>(CSettingsDlg::kIdSmtp)->setText("smtp.example.org");
+        session.Press(CSettingsDlg::kIdCancel);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(!dialog.isVisible());
         QCOMPARE(ReadBytes(session.SettingsFile()), before);
@@ -392,8 +398,8 @@ private slots:
         Session session;
         CSettingsDlg& dialog = session.Open();
         session.BlockSettings();
-        dialog.ColourButton(1083)->SetColor(0x0000FF);
-        session.Press(1);
+        dialog.ColourButton(CSettingsDlg::kIdLink)->SetColor(0x0000FF);
+        session.Press(CSettingsDlg::kIdOk);
         QCOMPARE(session.prompter.Texts(), QStringList{"Internal Error!(err:22)"});
         QCOMPARE(session.prompter.messages.front().caption, QString("Error"));
         // The new look still holds for this run.
@@ -418,7 +424,7 @@ private slots:
         session.Open({}, folder);
         const QString entry = session.config.filePath("autostart/Orvanta.desktop");
         QCOMPARE(CShortcutFile::StartupPath(), entry);
-        session.Press(1122);
+        session.Press(CSettingsDlg::kIdPutShortcut);
         QVERIFY(session.prompter.messages.empty());
 
         const auto keys = desktopentry::ReadGroup(entry);
@@ -437,18 +443,18 @@ private slots:
         const QString entry = CShortcutFile::StartupPath();
         WriteBytes(entry, "[Desktop Entry]\nType=Application\nExec=/somewhere/else\n");
         session.Open();
-        session.Press(1122);
+        session.Press(CSettingsDlg::kIdPutShortcut);
         const auto keys = desktopentry::ReadGroup(entry);
         QVERIFY(keys);
         QCOMPARE(desktopentry::SplitExec(*desktopentry::Unescape(keys->value("Exec"))),
                  std::optional<QStringList>(QStringList{QCoreApplication::applicationFilePath()}));
-        session.Press(1122);
+        session.Press(CSettingsDlg::kIdPutShortcut);
         QVERIFY(session.prompter.messages.empty());
 
-        session.Press(1123);
+        session.Press(CSettingsDlg::kIdRemoveShortcut);
         QVERIFY(!QFile::exists(entry));
         QVERIFY(session.prompter.messages.empty());
-        session.Press(1123);
+        session.Press(CSettingsDlg::kIdRemoveShortcut);
         QCOMPARE(session.prompter.Texts(), QStringList{"Delete fail"});
         QCOMPARE(session.prompter.messages.back().caption, QString());
         QVERIFY(session.dialog->isVisible());
@@ -458,7 +464,7 @@ private slots:
         Session session;
         WriteBytes(session.config.filePath("autostart"), "not a folder");
         session.Open();
-        session.Press(1122);
+        session.Press(CSettingsDlg::kIdPutShortcut);
         QCOMPARE(session.prompter.Texts(),
                  (QStringList{"Shortcut creation failed", "Cannot save shortcut"}));
         QVERIFY(session.dialog->isVisible());

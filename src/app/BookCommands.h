@@ -103,6 +103,22 @@ public:
     // The group editor closed: entries may have moved between any two groups.
     CCommandOutcome GroupsEdited();
 
+    // Save: a full save now.
+    CCommandOutcome SaveBook();
+    // Save As: the book saved into path and living there from now on.
+    CCommandOutcome SaveBookAs(const QString& path);
+    // Backup: the book's file as it is on disk copied to path.
+    CCommandOutcome BackupBook(const QString& path);
+    // Open: the book saved, and the file at path found readable; then the window
+    // reads it in with the steps of a start.
+    CCommandOutcome BeginOpen(const QString& path);
+    // New: the book's last change saved, then a starter file written at path, which
+    // the book now lives in; the window reads it in as for Open.
+    CCommandOutcome BeginNew(const QString& path);
+    // The window has read a file into the book: group (0 when there is no such group)
+    // is current and everything is shown anew.
+    CCommandOutcome BookLoaded(int group);
+
 private:
     CCommandOutcome NothingSelected() const;
 

@@ -1,6 +1,6 @@
 #include "app/ContactApp.h"
 
-#include "app/BookHandover.h"
+#include "app/BookClaim.h"
 #include "app/MainDlg.h"
 #include "app/MainWindowLook.h"
 #include "platform/QtDesktop.h"
@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <cstdio>
-#include <memory>
 
 int CContactApp::InitInstance() {
     platform::QtPrompter prompter;
@@ -19,7 +18,7 @@ int CContactApp::InitInstance() {
     const QString path = CMainDlg::DataFilePath(folder);
 
     // One writer per book: a second start hands over to the first and ends.
-    const CBookLock lock = CBookLock::Take(path);
+    CBookLock lock = CBookLock::Take(path);
     if (lock.GetState() == CBookLock::State::HeldByOther) {
         if (!AskHolderToShow(lock.ServerName(), kHandoverWaitMs)) {
             platform::Tell(prompter,
@@ -39,11 +38,8 @@ int CContactApp::InitInstance() {
     CProfile profile;
     CMainDlg dialog(prompter, desktop, profile);
     prompter.SetParent(&dialog);
-    std::unique_ptr<CHandoverServer> handover;
-    if (lock.IsHeld()) {
-        handover = std::make_unique<CHandoverServer>(lock.ServerName(),
-                                                     [&dialog] { dialog.BringToFront(); });
-    }
+    CBookClaim claim(path, std::move(lock), [&dialog] { dialog.BringToFront(); });
+    dialog.SetBookClaim(&claim);
     if (dialog.OnInitDialog(folder))
         dialog.exec();
     return 0;

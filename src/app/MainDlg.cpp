@@ -248,6 +248,11 @@ const std::map<int, CMainDlg::Handler>& CMainDlg::CommandTable() {
         {cmd::OptionsSettings, &CMainDlg::OnSettings},
         {cmd::TraySettings, &CMainDlg::OnSettings},
         {cmd::OptionsFieldLabels, &CMainDlg::OnFieldLabels},
+        {cmd::FileNew, &CMainDlg::OnFileNew},
+        {cmd::FileOpen, &CMainDlg::OnFileOpen},
+        {cmd::FileSave, &CMainDlg::OnFileSave},
+        {cmd::FileSaveAs, &CMainDlg::OnFileSaveAs},
+        {cmd::FileBackup, &CMainDlg::OnFileBackup},
     };
     return table;
 }
@@ -295,30 +300,27 @@ bool CMainDlg::OnInitDialog(const QString& folder) {
     // A file that could not be created ends the program at the load below.
     if (const CSaveReport created = book_.UseFile(DataFilePath(folder)); !created.ok)
         platform::Tell(prompter_, created.text, created.caption, platform::Icon::Stop);
-    book_.LoadFileTrailer();
-    if (!LoadSettings()) {
+    if (!LoadBook(profile_.ReadInt(QStringLiteral("SelectedGroup"), 0))) {
         finished_ = true;
         return false; // nothing of the file was shown, nothing is saved
     }
+    PlayAnimation();
+    return true;
+}
+
+bool CMainDlg::LoadBook(int group) {
+    book_.LoadFileTrailer();
+    if (!LoadSettings())
+        return false;
 
     const CLoadReport loaded = book_.LoadGroups();
     if (loaded.IsFatal())
         platform::FailFatal(prompter_, loaded.text, loaded.caption);
     if (loaded.outcome == CLoadReport::Outcome::Warning)
         platform::Tell(prompter_, loaded.text, loaded.caption, loaded.icon);
-    CGroupStore& store = book_.Store();
-    const TextCodec codec(store.GetCodePage());
-    store.SetCurrentGroup(profile_.ReadInt(QStringLiteral("SelectedGroup"), 0));
-    RefreshGroupSelector();
-
-    FillNameList(store.CurrentGroup());
-    UpdateCounts();
-    UpdateGroupCommands();
-    PlayAnimation();
-
-    display_->SetCodec(codec);
-    display_->SetLabels(book_.Labels());
+    display_->SetCodec(TextCodec(book_.Store().GetCodePage()));
     ApplyDisplayStyle();
+    Apply(commands_.BookLoaded(group));
     return true;
 }
 

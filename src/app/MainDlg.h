@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BookClaim.h"
 #include "app/BookCommands.h"
 #include "app/MainMenu.h"
 #include "groups/SearchHost.h"
@@ -53,6 +54,9 @@ public:
     static QString DataFilePath(const QString& folder);
     // Shows the window above the others, as a second start asks.
     void BringToFront();
+    // The lock on the open book, which the file commands move to another file; none
+    // in tests that do not look at it.
+    void SetBookClaim(CBookClaim* claim) { claim_ = claim; }
 
     // Runs a command by its number, if it is available now.
     void OnCommand(int id);
@@ -155,6 +159,24 @@ private:
     void OnEmail();
     void OnSettings();
     void OnFieldLabels();
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnFileBackup();
+    // The file dialog of the file commands, with their title; the path, or none.
+    std::optional<QString> AskDataFile(const QString& title, bool save);
+    // The claim on path for a command that moves the book there; another running
+    // copy holding it is refused with a message (heldByOther).
+    CBookClaim::Pending PrepareClaim(const QString& path);
+    void AdoptClaim(CBookClaim::Pending pending);
+    // Reads the book's file in as a start does: trailer, preferences and password,
+    // groups; then shows it with group as the current group. False when the password
+    // was refused.
+    bool LoadBook(int group);
+    // Reads in the file a command just moved the book to; a refused password ends
+    // the program without saving.
+    void SwitchBook();
     void OpenFeedback();
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.
@@ -172,6 +194,7 @@ private:
     platform::Desktop& desktop_;
     CProfile& profile_;
     platform::SystemClock clock_;
+    CBookClaim* claim_ = nullptr;
     CContactBook book_;
     CBookCommands commands_{book_};
     CPreferences preferences_;

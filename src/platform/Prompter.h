@@ -22,8 +22,9 @@ struct MessageBox {
 struct FileDialogRequest {
     QString caption;
     QString directory;
-    QString fileName;    // preselected name
-    QStringList filters; // "Text files (*.txt)", ...
+    QString fileName;      // preselected name
+    QStringList filters;   // "Text files (*.txt)", ...
+    QString defaultSuffix; // added to a typed name without one, before any overwrite question
 };
 
 // Every message box and common dialog of the program goes through this seam, so

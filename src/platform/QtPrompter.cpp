@@ -85,11 +85,13 @@ std::optional<QStringList> QtPrompter::OpenFileNames(const FileDialogRequest& re
 }
 
 std::optional<QString> QtPrompter::SaveFileName(const FileDialogRequest& request) {
-    const QString name = QFileDialog::getSaveFileName(parent_, request.caption, StartPath(request),
-                                                      JoinFilters(request.filters));
-    if (name.isEmpty())
+    QFileDialog dialog(parent_, request.caption, StartPath(request), JoinFilters(request.filters));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return name;
+    return dialog.selectedFiles().constFirst();
 }
 
 std::optional<std::uint32_t> QtPrompter::ChooseColor(std::uint32_t initial) {

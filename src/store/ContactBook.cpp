@@ -1,5 +1,6 @@
 #include "store/ContactBook.h"
 
+#include "store/BookLock.h"
 #include "store/Scramble.h"
 
 CContactBook::CContactBook()
@@ -55,6 +56,51 @@ CSaveReport CContactBook::Save() {
     if (report.ok)
         saver_->MarkSaved();
     return report;
+}
+
+bool CContactBook::SameFile(const QString& a, const QString& b) {
+    return CBookLock::BookIdentity(a) == CBookLock::BookIdentity(b);
+}
+
+CSaveReport CContactBook::SaveAs(const QString& path) {
+    if (SameFile(path, Path()))
+        return Save();
+    saver_->Wait();
+    CDataFile target(path);
+    CSaveReport report = target.Write(store_, TrailerToSave());
+    failureTold_ = !report.ok;
+    if (!report.ok)
+        return report;
+    file_.SetPath(path);
+    saver_->MarkSaved();
+    return report;
+}
+
+CSaveReport CContactBook::StartNewFile(const QString& path) {
+    saver_->Wait();
+    CDataFile target(path);
+    CSaveReport report = target.Replace(datafile::StarterFile());
+    if (!report.ok)
+        return report;
+    file_.SetPath(path);
+    saver_->MarkSaved(); // what was pending belongs to the file left behind
+    return report;
+}
+
+CSaveReport CContactBook::Backup(const QString& target) {
+    if (SameFile(target, Path())) {
+        return CSaveReport::Failed(
+            QStringLiteral("A backup cannot replace the address book it is made of.\n"
+                           "Choose another file."),
+            QStringLiteral("Backup"));
+    }
+    // A save under way ends first, so the copy is a whole file.
+    saver_->Wait();
+    const std::optional<CRawFile> raw = file_.ReadRaw();
+    if (!raw)
+        return CSaveReport::Failed(QStringLiteral("Reading file failed."),
+                                   QStringLiteral("Backup"));
+    return CDataFile(target).Replace(raw->View());
 }
 
 void CContactBook::Changed() {

@@ -52,6 +52,18 @@ public:
     // the background has ended. The caller tells a failure: saves in the background
     // then keep quiet about theirs until one succeeds.
     CSaveReport Save();
+    // Save As: a full save into another file, which the book then lives in. On a
+    // failure the book stays with its file, which keeps every later save safe.
+    CSaveReport SaveAs(const QString& path);
+    // New: the other file replaced by a starter file, which the book then lives in;
+    // its contents are read with the steps of a start. On a failure nothing changed.
+    CSaveReport StartNewFile(const QString& path);
+    // Backup: a copy of the file as it is on disk, once a save under way has ended.
+    // Never over the book's own file.
+    CSaveReport Backup(const QString& target);
+    // Whether two paths name the same file, however they are spelt.
+    static bool SameFile(const QString& a, const QString& b);
+
     // The trailer a save writes: the password scrambled, the labels, the fixed
     // groups' names. With a copy of the store, what a save on another thread needs.
     datafile::CFileTrailer TrailerToSave() const;

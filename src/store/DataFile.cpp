@@ -296,6 +296,13 @@ CSaveReport CDataFile::Write(const CGroupStore& store, const datafile::CFileTrai
     });
 }
 
+CSaveReport CDataFile::Replace(std::string_view bytes) {
+    kept_.reset();
+    if (CSaveReport checked = CheckWritable(); !checked.ok)
+        return checked;
+    return WriteAtomically([bytes](QSaveFile& file) { return WriteAll(file, bytes); });
+}
+
 CLoadReport CDataFile::LoadGroups(CGroupStore& store) {
     std::optional<CRawFile> raw;
     datafile::CDataShape shape;

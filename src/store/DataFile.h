@@ -45,6 +45,9 @@ public:
     // Any thread, while no other member of this object runs.
     CSaveReport Write(const CGroupStore& store, const datafile::CFileTrailer& trailer);
 
+    // Replaces the file with these bytes, as Write does: a copy of another book.
+    CSaveReport Replace(std::string_view bytes);
+
     // Counts and loads the groups. A file that cannot be read, or is no regular file,
     // is a fatal report: the program cannot go on without its book. Reuses the bytes
     // LoadFileTrailer read when the file has not changed since. A damaged file is

@@ -584,7 +584,9 @@ private slots:
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("new") << cmd::FileNew << "&New..." << false;
+        QTest::newRow("new") << cmd::FileNew << "&New..." << true;
+        QTest::newRow("backup") << cmd::FileBackup << "&Backup..." << true;
+        QTest::newRow("import") << cmd::FileImport << "&Import..." << false;
         QTest::newRow("add entry") << cmd::EntryAdd << "&Add New Entry..." << true;
         QTest::newRow("rename group") << cmd::GroupRename << "&Rename This Group..." << true;
         QTest::newRow("exit") << cmd::FileExit << "E&xit" << true;

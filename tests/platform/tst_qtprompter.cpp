@@ -3,7 +3,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -79,10 +81,43 @@ private slots:
             fake.Message({"Again?", "Orvanta", platform::Icon::Question, platform::Buttons::YesNo}),
             platform::Answer::No);
         QCOMPARE(fake.Texts(), (QStringList{"Delete?", "Again?"}));
-        QCOMPARE(fake.OpenFileName({"Open", {}, {}, {}}), std::nullopt);
+        QCOMPARE(fake.OpenFileName({"Open", {}, {}, {}, {}}), std::nullopt);
         fake.fileNames.push_back(QStringLiteral("/tmp/x.csv"));
-        QCOMPARE(fake.SaveFileName({"Save", {}, {}, {}}), std::optional<QString>("/tmp/x.csv"));
+        QCOMPARE(fake.SaveFileName({"Save", {}, {}, {}, {}}), std::optional<QString>("/tmp/x.csv"));
         QCOMPARE(fake.fileRequests.size(), std::size_t(2));
+    }
+
+    void saveDialogAddsTheDefaultSuffix_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("no suffix typed") << "book"
+                                         << "book.dat";
+        QTest::newRow("suffix typed") << "book.dat"
+                                      << "book.dat";
+        QTest::newRow("another suffix kept") << "book.bak"
+                                             << "book.bak";
+    }
+    void saveDialogAddsTheDefaultSuffix() {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QTemporaryDir dir;
+        platform::QtPrompter prompter;
+        int tries = 200;
+        std::function<void()> answer = [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                if (--tries > 0)
+                    QTimer::singleShot(10, answer);
+                return;
+            }
+            QCOMPARE(dialog->windowTitle(), QString("Save As"));
+            dialog->selectFile(typed);
+            static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept
+        };
+        QTimer::singleShot(0, answer);
+        const std::optional<QString> name = prompter.SaveFileName(
+            {"Save As", dir.path(), "data.dat", {"Orvanta data (*.dat)"}, "dat"});
+        QCOMPARE(name, std::optional<QString>(dir.filePath(chosen)));
     }
 
     void fatalErrorShowsStopBoxThenExits() {

@@ -1,0 +1,75 @@
+#include "app/BookCommands.h"
+
+#include <QDir>
+
+// The file commands of the command layer: saving, saving elsewhere, copying the book's
+// file and switching to another one.
+
+namespace {
+
+constexpr unsigned kEverything = CCommandOutcome::GroupSelector | CCommandOutcome::NameList |
+                                 CCommandOutcome::GroupCommands | CCommandOutcome::Card |
+                                 CCommandOutcome::SortOrder;
+
+CCommandOutcome Failed(const CSaveReport& report) {
+    CCommandOutcome outcome;
+    outcome.messages.push_back(
+        {report.text, report.caption, platform::Icon::Stop, platform::Buttons::Ok});
+    return outcome;
+}
+
+CCommandOutcome Saved(const CSaveReport& report, unsigned refresh) {
+    if (!report.ok)
+        return Failed(report);
+    return CCommandOutcome::Done(false, refresh, CCommandOutcome::kKeepSelection);
+}
+
+} // namespace
+
+CCommandOutcome CBookCommands::SaveBook() {
+    return Saved(book_.Save(), CCommandOutcome::None);
+}
+
+CCommandOutcome CBookCommands::SaveBookAs(const QString& path) {
+    // The title names the file the book now lives in.
+    return Saved(book_.SaveAs(path), CCommandOutcome::NameList);
+}
+
+CCommandOutcome CBookCommands::BackupBook(const QString& path) {
+    return Saved(book_.Backup(path), CCommandOutcome::None);
+}
+
+CCommandOutcome CBookCommands::BeginOpen(const QString& path) {
+    CDataFile file(path);
+    if (!file.ReadRaw()) {
+        CCommandOutcome outcome;
+        outcome.messages.push_back(
+            {QStringLiteral("Orvanta cannot open\n%1\n\nThe address book you had open stays open.")
+                 .arg(QDir::toNativeSeparators(path)),
+             QStringLiteral("Open"), platform::Icon::Warning, platform::Buttons::Ok});
+        return outcome;
+    }
+    // What the user did in this book is kept before another is shown.
+    if (const CSaveReport saved = book_.Save(); !saved.ok)
+        return Failed(saved);
+    if (const CSaveReport used = book_.UseFile(path); !used.ok)
+        return Failed(used);
+    return CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
+}
+
+CCommandOutcome CBookCommands::BeginNew(const QString& path) {
+    // Saving as you go leaves at most the last change unsaved; it is not dropped.
+    if (book_.HasUnsavedChanges()) {
+        if (const CSaveReport saved = book_.Save(); !saved.ok)
+            return Failed(saved);
+    }
+    if (const CSaveReport started = book_.StartNewFile(path); !started.ok)
+        return Failed(started);
+    return CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
+}
+
+CCommandOutcome CBookCommands::BookLoaded(int group) {
+    Store().SetCurrentGroup(group);
+    selected_ = 0;
+    return CCommandOutcome::Done(false, kEverything, 0);
+}

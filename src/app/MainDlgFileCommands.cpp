@@ -1,0 +1,96 @@
+#include "app/MainDlg.h"
+#include "app/MainWindowLook.h"
+#include "platform/Prompter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+// The File menu's commands on the data file as a whole.
+
+std::optional<QString> CMainDlg::AskDataFile(const QString& title, bool save) {
+    platform::FileDialogRequest request;
+    request.caption = title;
+    request.directory = QFileInfo(book_.Path()).absolutePath();
+    request.fileName = QStringLiteral("data.dat");
+    request.filters = {QStringLiteral("Orvanta data (*.dat)")};
+    request.defaultSuffix = QStringLiteral("dat");
+    return save ? prompter_.SaveFileName(request) : prompter_.OpenFileName(request);
+}
+
+CBookClaim::Pending CMainDlg::PrepareClaim(const QString& path) {
+    if (claim_ == nullptr) {
+        CBookClaim::Pending pending;
+        pending.sameBook = true; // nothing to move
+        return pending;
+    }
+    CBookClaim::Pending pending = claim_->Prepare(path);
+    if (pending.heldByOther) {
+        platform::Tell(prompter_,
+                       QStringLiteral("The address book\n%1\nis open in another Orvanta window. "
+                                      "Close it there first.")
+                           .arg(QDir::toNativeSeparators(path)),
+                       mainwindow::AppName(), platform::Icon::Warning);
+    }
+    return pending;
+}
+
+void CMainDlg::AdoptClaim(CBookClaim::Pending pending) {
+    if (claim_ != nullptr)
+        claim_->Adopt(std::move(pending));
+}
+
+void CMainDlg::SwitchBook() {
+    if (!LoadBook(0)) {
+        // The other book's password was refused: its contents stay unseen, and the
+        // book left behind was saved before.
+        finished_ = true;
+        done(QDialog::Rejected);
+    }
+}
+
+void CMainDlg::OnFileNew() {
+    const std::optional<QString> path = AskDataFile(QStringLiteral("New"), true);
+    if (!path)
+        return;
+    CBookClaim::Pending claim = PrepareClaim(*path);
+    if (claim.heldByOther || !Apply(commands_.BeginNew(*path)))
+        return;
+    AdoptClaim(std::move(claim));
+    SwitchBook();
+}
+
+void CMainDlg::OnFileOpen() {
+    const std::optional<QString> path = AskDataFile(QStringLiteral("Open"), false);
+    if (!path)
+        return;
+    CBookClaim::Pending claim = PrepareClaim(*path);
+    if (claim.heldByOther || !Apply(commands_.BeginOpen(*path)))
+        return;
+    AdoptClaim(std::move(claim));
+    SwitchBook();
+}
+
+void CMainDlg::OnFileSave() {
+    Apply(commands_.SaveBook());
+}
+
+void CMainDlg::OnFileSaveAs() {
+    const std::optional<QString> path = AskDataFile(QStringLiteral("Save As"), true);
+    if (!path)
+        return;
+    CBookClaim::Pending claim = PrepareClaim(*path);
+    if (claim.heldByOther || !Apply(commands_.SaveBookAs(*path)))
+        return;
+    AdoptClaim(std::move(claim));
+}
+
+void CMainDlg::OnFileBackup() {
+    const std::optional<QString> path = AskDataFile(QStringLiteral("Backup"), true);
+    if (!path)
+        return;
+    // Copying over a book another window has open would change it under that window.
+    const CBookClaim::Pending claim = PrepareClaim(*path);
+    if (claim.heldByOther)
+        return;
+    Apply(commands_.BackupBook(*path));
+}

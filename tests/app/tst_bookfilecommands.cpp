@@ -1,0 +1,208 @@
+#include "StoreBuilders.h"
+#include "TestFiles.h"
+#include "app/BookCommands.h"
+#include "store/DataFileFormat.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using orvtest::Person;
+using orvtest::ReadBytes;
+using orvtest::WriteBytes;
+
+namespace {
+
+// A book of one entry kept in data.dat of a folder of its own, loaded as a start
+// loads it.
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<CContactBook> book = std::make_unique<CContactBook>();
+    CBookCommands commands{*book};
+
+    Fixture() {
+        Require(book->UseFile(Path("data.dat")).ok);
+        book->LoadFileTrailer();
+        Require(book->LoadGroups().outcome == CLoadReport::Outcome::Ok);
+        book->Store().AddEntry(Person("Ada", "Lovelace"));
+        Require(book->Save().ok);
+    }
+    static void Require(bool ok) {
+        if (!ok)
+            qFatal("the fixture's book could not be made");
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    // A change the user completed, not saved yet.
+    void Change(const std::string& first) {
+        book->Store().AddEntry(Person(first));
+        book->Changed();
+    }
+    // The first names of group 0 of the book in a file, as a restart reads them.
+    static QStringList NamesIn(const QString& path) {
+        CContactBook again;
+        if (!again.UseFile(path).ok || again.LoadGroups().IsFatal())
+            return {"unreadable"};
+        QStringList names;
+        for (const CEntry& entry : again.Store().Group(0))
+            names << QString::fromStdString(entry.GetFirstName());
+        names.sort();
+        return names;
+    }
+};
+
+QStringList Texts(const CCommandOutcome& outcome) {
+    QStringList texts;
+    for (const platform::MessageBox& box : outcome.messages)
+        texts << box.text;
+    return texts;
+}
+
+} // namespace
+
+class TestBookFileCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void saveAsMovesTheBookToTheNewFile() {
+        Fixture fixture;
+        fixture.Change("Grace");
+        const std::string old = ReadBytes(fixture.Path("data.dat"));
+        const QString other = fixture.Path("other.dat");
+
+        const CCommandOutcome saved = fixture.commands.SaveBookAs(other);
+        QVERIFY(saved.done);
+        QVERIFY(saved.refresh & CCommandOutcome::NameList); // the title names the file
+        QCOMPARE(fixture.book->Path(), other);
+        QCOMPARE(Fixture::NamesIn(other), (QStringList{"Ada", "Grace"}));
+        QVERIFY(!fixture.book->HasUnsavedChanges());
+
+        // Later changes land in the new file only.
+        fixture.Change("Linus");
+        QVERIFY(fixture.commands.SaveBook().done);
+        QCOMPARE(Fixture::NamesIn(other), (QStringList{"Ada", "Grace", "Linus"}));
+        QCOMPARE(ReadBytes(fixture.Path("data.dat")), old);
+    }
+
+    void saveAsThatFailsKeepsTheBookWhereItWas() {
+        Fixture fixture;
+        fixture.Change("Grace");
+        const CCommandOutcome saved =
+            fixture.commands.SaveBookAs(fixture.Path("no such folder/other.dat"));
+        QVERIFY(!saved.done);
+        QCOMPARE(saved.messages.size(), std::size_t(1));
+        QCOMPARE(saved.messages.front().icon, platform::Icon::Stop);
+        QCOMPARE(fixture.book->Path(), fixture.Path("data.dat"));
+        // The change still reaches the file the book lives in.
+        QVERIFY(fixture.commands.SaveBook().done);
+        QCOMPARE(Fixture::NamesIn(fixture.Path("data.dat")), (QStringList{"Ada", "Grace"}));
+    }
+
+    void saveAsOntoItselfIsASave() {
+        Fixture fixture;
+        fixture.Change("Grace");
+        QVERIFY(fixture.commands.SaveBookAs(fixture.Path("./data.dat")).done);
+        QCOMPARE(Fixture::NamesIn(fixture.Path("data.dat")), (QStringList{"Ada", "Grace"}));
+    }
+
+    void backupCopiesTheFileOnDisk() {
+        Fixture fixture;
+        fixture.Change("Grace"); // not on disk yet
+        const std::string onDisk = ReadBytes(fixture.Path("data.dat"));
+        WriteBytes(fixture.Path("backup.dat"), "an older backup");
+
+        QVERIFY(fixture.commands.BackupBook(fixture.Path("backup.dat")).done);
+        QCOMPARE(ReadBytes(fixture.Path("backup.dat")), onDisk);
+        // The book stays where it is, its change still to be saved.
+        QCOMPARE(fixture.book->Path(), fixture.Path("data.dat"));
+        QVERIFY(fixture.book->HasUnsavedChanges());
+    }
+
+    void backupRefusals_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the book itself") << "./data.dat"
+                                         << "A backup cannot replace the address book it is "
+                                            "made of.\nChoose another file.";
+        QTest::newRow("a folder that is not there") << "missing/backup.dat"
+                                                    << "Writing the file failed";
+    }
+    void backupRefusals() {
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        Fixture fixture;
+        const std::string before = ReadBytes(fixture.Path("data.dat"));
+        const CCommandOutcome backup = fixture.commands.BackupBook(fixture.Path(target));
+        QVERIFY(!backup.done);
+        QCOMPARE(backup.messages.size(), std::size_t(1));
+        QVERIFY2(backup.messages.front().text.startsWith(message),
+                 qPrintable(backup.messages.front().text));
+        QCOMPARE(ReadBytes(fixture.Path("data.dat")), before);
+    }
+
+    void openSavesFirstAndRefusesWhatCannotBeRead_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("a book") << "other.dat" << true;
+        QTest::newRow("not there") << "missing.dat" << false;
+        QTest::newRow("a folder") << "folder.dat" << false;
+    }
+    void openSavesFirstAndRefusesWhatCannotBeRead() {
+        QFETCH(QString, name);
+        QFETCH(bool, opens);
+        Fixture fixture;
+        QVERIFY(QFile::copy(orvtest::DataPath("usergroups.dat"), fixture.Path("other.dat")));
+        QVERIFY(QDir(fixture.dir.path()).mkdir("folder.dat"));
+        fixture.Change("Grace");
+
+        const CCommandOutcome open = fixture.commands.BeginOpen(fixture.Path(name));
+        QCOMPARE(open.done, opens);
+        if (opens) {
+            QVERIFY(open.messages.empty());
+            QCOMPARE(fixture.book->Path(), fixture.Path(name));
+            // What was done in the book left behind reached its file.
+            QCOMPARE(Fixture::NamesIn(fixture.Path("data.dat")), (QStringList{"Ada", "Grace"}));
+        } else {
+            QCOMPARE(Texts(open), QStringList{"Orvanta cannot open\n" +
+                                              QDir::toNativeSeparators(fixture.Path(name)) +
+                                              "\n\nThe address book you had open stays open."});
+            QCOMPARE(fixture.book->Path(), fixture.Path("data.dat"));
+            QCOMPARE(fixture.book->Store().Group(0).GetCount(), 2);
+        }
+    }
+
+    void newWritesAStarterFileAndKeepsTheLastChange() {
+        Fixture fixture;
+        WriteBytes(fixture.Path("new.dat"), "whatever was there");
+        fixture.Change("Grace");
+
+        const CCommandOutcome started = fixture.commands.BeginNew(fixture.Path("new.dat"));
+        QVERIFY(started.done);
+        QCOMPARE(ReadBytes(fixture.Path("new.dat")), datafile::StarterFile());
+        QCOMPARE(fixture.book->Path(), fixture.Path("new.dat"));
+        QCOMPARE(Fixture::NamesIn(fixture.Path("data.dat")), (QStringList{"Ada", "Grace"}));
+
+        // Read in as a start would: both fixed groups hold only their placeholder.
+        QVERIFY(fixture.book->LoadGroups().outcome == CLoadReport::Outcome::Ok);
+        const CCommandOutcome loaded = fixture.commands.BookLoaded(0);
+        QCOMPARE(loaded.select, 0);
+        QCOMPARE(fixture.book->Store().GetGroupCount(), 2);
+        QCOMPARE(CountText(fixture.book->Store().Group(0)), std::string(" [empty]"));
+        QCOMPARE(CountText(fixture.book->Store().Group(1)), std::string(" [empty]"));
+    }
+
+    void newOverAReadOnlyFileChangesNothing() {
+        Fixture fixture;
+        WriteBytes(fixture.Path("new.dat"), "kept");
+        orvtest::MakeReadOnly(fixture.Path("new.dat"));
+        const CCommandOutcome started = fixture.commands.BeginNew(fixture.Path("new.dat"));
+        orvtest::MakeWritable(fixture.Path("new.dat"));
+        QVERIFY(!started.done);
+        QCOMPARE(Texts(started),
+                 QStringList{"File is set to Read-only, can't write the file.\nSave Failed."});
+        QCOMPARE(ReadBytes(fixture.Path("new.dat")), std::string("kept"));
+        QCOMPARE(fixture.book->Path(), fixture.Path("data.dat"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBookFileCommands)
+#include "tst_bookfilecommands.moc"

@@ -103,6 +103,14 @@ public:
     // The group editor closed: entries may have moved between any two groups.
     CCommandOutcome GroupsEdited();
 
+    // Password...: the old password as typed must be the book's (exactly; empty when
+    // there is none), the new one typed twice alike; then it becomes the book's, empty
+    // for no protection, and reaches the file with the save. Refused with the message
+    // that says why. The texts are converted in the book's code page, which must be
+    // able to hold every character of the new one.
+    CCommandOutcome ChangePassword(const QString& old, const QString& typed,
+                                   const QString& confirm);
+
 private:
     CCommandOutcome NothingSelected() const;
 

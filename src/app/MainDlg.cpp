@@ -253,6 +253,7 @@ const std::map<int, CMainDlg::Handler>& CMainDlg::CommandTable() {
         {cmd::OptionsSettings, &CMainDlg::OnSettings},
         {cmd::TraySettings, &CMainDlg::OnSettings},
         {cmd::OptionsFieldLabels, &CMainDlg::OnFieldLabels},
+        {cmd::OptionsPassword, &CMainDlg::OnPassword},
     };
     return table;
 }

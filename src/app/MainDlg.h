@@ -154,6 +154,7 @@ private:
     void OnEmail();
     void OnSettings();
     void OnFieldLabels();
+    void OnPassword();
     void OpenFeedback();
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.

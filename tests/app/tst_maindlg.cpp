@@ -583,7 +583,7 @@ private slots:
         QTest::newRow("sort company") << cmd::SortByCompanyName << "Sort by &Company Name" << true;
         QTest::newRow("field labels")
             << cmd::OptionsFieldLabels << "&Field Label Editor..." << true;
-        QTest::newRow("password") << cmd::OptionsPassword << "&Password..." << false;
+        QTest::newRow("password") << cmd::OptionsPassword << "&Password..." << true;
         QTest::newRow("manual") << cmd::HelpManual << "&Online Instruction Manual" << true;
         QTest::newRow("about") << cmd::HelpAbout << "&About Orvanta..." << true;
     }
@@ -646,6 +646,54 @@ private slots:
         }
         if (labels.size() > 1)
             QCOMPARE(labels.front(), QString("Incorrect. Please try again"));
+    }
+
+    // A password set through the window is on disk with the next save as you go, and
+    // the book asks for it when opened again; removed, it asks nothing.
+    void passwordSetThroughTheWindowReachesTheFile() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        AnswerDialog("235", {{"1090", "Zz~ 9"}, {"1092", "Zz~ 9"}}, "1");
+        window.OnCommand(cmd::OptionsPassword);
+        QCOMPARE(window.Book().password, std::string("Zz~ 9"));
+        QTRY_VERIFY(!window.Book().HasUnsavedChanges());
+        // Scrambled by hand, the trailer's first text: each character 7 places on in 32..126.
+        const std::string saved = ReadBytes(session.Path());
+        const std::size_t trailer = saved.find('\x0e');
+        QVERIFY(trailer != std::string::npos);
+        QCOMPARE(saved.substr(trailer + 1, saved.find('\x0e', trailer + 1) - trailer - 1),
+                 std::string("a\"&'@"));
+        session.Close();
+        {
+            CContactBook reopened;
+            QVERIFY(reopened.UseFile(session.Path()).ok);
+            QVERIFY(reopened.LoadFileTrailer());
+            QVERIFY(reopened.passwordRequired);
+            QCOMPARE(reopened.password, std::string("Zz~ 9"));
+        }
+
+        session.Create();
+        AnswerDialog("233", {{"1070", "Zz~ 9"}}, "1");
+        QVERIFY(session.window->OnInitDialog(session.folder.path()));
+        AnswerDialog("235", {{"1094", "Zz~ 9"}}, "1");
+        session.window->OnCommand(cmd::OptionsPassword);
+        QVERIFY(session.window->Book().password.empty());
+        QTRY_VERIFY(!session.window->Book().HasUnsavedChanges());
+        session.Close();
+
+        // Any question now would be cancelled, and the book not opened.
+        session.Create();
+        QTimer cancelQuestion;
+        cancelQuestion.setSingleShot(true);
+        connect(&cancelQuestion, &QTimer::timeout, [] {
+            if (auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                question->reject();
+        });
+        cancelQuestion.start(0);
+        QVERIFY(session.window->OnInitDialog(session.folder.path()));
+        QVERIFY(!session.window->Book().passwordRequired);
+        QCOMPARE(session.Names(), (QStringList{"Alan Turing", "Grace Hopper"}));
+        QVERIFY(session.prompter.messages.empty());
     }
 
     void manualOpensThroughTheDesktop() {

@@ -112,3 +112,33 @@ CCommandOutcome CBookCommands::GroupsEdited() {
     selected_ = 0;
     return Done(true, CCommandOutcome::NameList, 0);
 }
+
+CCommandOutcome CBookCommands::ChangePassword(const QString& old, const QString& typed,
+                                              const QString& confirm) {
+    const TextCodec codec(Store().GetCodePage());
+    const auto refused = [](const QString& text, platform::Icon icon) {
+        CCommandOutcome outcome;
+        outcome.messages.push_back(
+            platform::MessageBox{text, QStringLiteral("Orvanta"), icon, platform::Buttons::Ok});
+        return outcome;
+    };
+    // A character the code page lacks would be compared as '?', and match one.
+    if (!codec.Unstorable(old).isEmpty() || codec.FromUi(old) != book_.password)
+        return refused(QStringLiteral("You entered wrong old password."), platform::Icon::None);
+    if (typed != confirm) {
+        return refused(QStringLiteral("The new and confirmed password don't match.\n\n"
+                                      "Please try again."),
+                       platform::Icon::None);
+    }
+    // Stored as '?', such a character would let any other one in its place through;
+    // better a password the user chooses again than one weaker than it looks.
+    if (const QString lost = codec.Unstorable(typed); !lost.isEmpty()) {
+        return refused(QStringLiteral("This address book is kept in the Windows-1252 code page, "
+                                      "which has no place for these characters: %1\nPlease "
+                                      "choose a password without them.")
+                           .arg(lost),
+                       platform::Icon::Warning);
+    }
+    book_.password = codec.FromUi(typed);
+    return Done(true, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
+}

@@ -118,6 +118,13 @@ public:
     // The window has read a file into the book: group (0 when there is no such group)
     // is current and everything is shown anew.
     CCommandOutcome BookLoaded(int group);
+    // Password...: the old password as typed must be the book's (exactly; empty when
+    // there is none), the new one typed twice alike; then it becomes the book's, empty
+    // for no protection, and reaches the file with the save. Refused with the message
+    // that says why. The texts are converted in the book's code page, which must be
+    // able to hold every character of the new one.
+    CCommandOutcome ChangePassword(const QString& old, const QString& typed,
+                                   const QString& confirm);
 
 private:
     CCommandOutcome NothingSelected() const;

@@ -253,6 +253,7 @@ const std::map<int, CMainDlg::Handler>& CMainDlg::CommandTable() {
         {cmd::FileSave, &CMainDlg::OnFileSave},
         {cmd::FileSaveAs, &CMainDlg::OnFileSaveAs},
         {cmd::FileBackup, &CMainDlg::OnFileBackup},
+        {cmd::OptionsPassword, &CMainDlg::OnPassword},
     };
     return table;
 }

@@ -177,6 +177,7 @@ private:
     // Reads in the file a command just moved the book to; a refused password ends
     // the program without saving.
     void SwitchBook();
+    void OnPassword();
     void OpenFeedback();
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.

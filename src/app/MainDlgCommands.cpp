@@ -3,6 +3,7 @@
 #include "app/MainDlg.h"
 #include "app/MainWindowLook.h"
 #include "app/NameListBox.h"
+#include "app/PasswordSetupDlg.h"
 #include "controls/CommandIds.h"
 #include "display/ButtonDialog.h"
 #include "editor/AddPS.h"
@@ -103,6 +104,19 @@ void CMainDlg::OnFieldLabels() {
     if (editor.exec() != QDialog::Accepted)
         return;
     Apply(commands_.LabelsChanged(editor.Labels()));
+}
+
+void CMainDlg::OnPassword() {
+    CCommandOutcome accepted;
+    CPasswordSetupDlg setup(
+        !book_.password.empty(),
+        [this, &accepted](const QString& old, const QString& typed, const QString& confirm) {
+            accepted = commands_.ChangePassword(old, typed, confirm);
+            return accepted;
+        },
+        prompter_, this);
+    if (setup.exec() == QDialog::Accepted)
+        Apply(accepted); // the dialog has shown the refusals; this saves the book
 }
 
 void CMainDlg::OnFind() {

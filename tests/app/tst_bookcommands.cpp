@@ -190,6 +190,111 @@ private slots:
         QCOMPARE(edited.select, 0);
     }
 
+    // The old password must be the book's exactly, the new one typed twice alike; an
+    // empty new one removes the protection. A refusal leaves the password as it was.
+    void changePassword_data() {
+        QTest::addColumn<bool>("windows1252");
+        QTest::addColumn<QByteArray>("current");
+        QTest::addColumn<QString>("old");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("refusal"); // empty when accepted
+        QTest::addColumn<QByteArray>("stored");
+        const QString wrong = "You entered wrong old password.";
+        const QString mismatch = "The new and confirmed password don't match.\n\nPlease try again.";
+        QTest::newRow("set from none, old box disabled") << false << QByteArray() << ""
+                                                         << "Secret 1"
+                                                         << "Secret 1"
+                                                         << "" << QByteArray("Secret 1");
+        QTest::newRow("none stays none") << false << QByteArray() << ""
+                                         << ""
+                                         << ""
+                                         << "" << QByteArray();
+        QTest::newRow("change") << false << QByteArray("abc") << "abc"
+                                << "New pw"
+                                << "New pw"
+                                << "" << QByteArray("New pw");
+        QTest::newRow("remove") << false << QByteArray("abc") << "abc"
+                                << ""
+                                << ""
+                                << "" << QByteArray();
+        QTest::newRow("wrong old") << false << QByteArray("abc") << "abd"
+                                   << "x"
+                                   << "x" << wrong << QByteArray("abc");
+        QTest::newRow("old differs only in case") << false << QByteArray("abc") << "ABC"
+                                                  << "x"
+                                                  << "x" << wrong << QByteArray("abc");
+        QTest::newRow("old left empty") << false << QByteArray("abc") << ""
+                                        << ""
+                                        << "" << wrong << QByteArray("abc");
+        QTest::newRow("old typed when there is none") << false << QByteArray() << "abc"
+                                                      << "x"
+                                                      << "x" << wrong << QByteArray();
+        QTest::newRow("mismatch") << false << QByteArray("abc") << "abc"
+                                  << "new"
+                                  << "New" << mismatch << QByteArray("abc");
+        QTest::newRow("confirmation left empty") << false << QByteArray() << ""
+                                                 << "new"
+                                                 << "" << mismatch << QByteArray();
+        QTest::newRow("wrong old is told before a mismatch") << false << QByteArray("abc") << "x"
+                                                             << "a"
+                                                             << "b" << wrong << QByteArray("abc");
+        QTest::newRow("utf-8 book holds any character")
+            << false << QByteArray("\xc3\xa9") << QString::fromUtf8("\xc3\xa9")
+            << QString::fromUtf8("\xd0\x96\xe2\x82\xac")
+            << QString::fromUtf8("\xd0\x96\xe2\x82\xac") << ""
+            << QByteArray("\xd0\x96\xe2\x82\xac");
+        QTest::newRow("windows-1252 book in its own code page")
+            << true << QByteArray("\xe9") << QString::fromUtf8("\xc3\xa9")
+            << QString::fromUtf8("\xe2\x82\xac") << QString::fromUtf8("\xe2\x82\xac") << ""
+            << QByteArray("\x80");
+        QTest::newRow("windows-1252 book cannot hold the new one")
+            << true << QByteArray("abc") << "abc" << QString::fromUtf8("a\xd0\x96")
+            << QString::fromUtf8("a\xd0\x96")
+            << QString::fromUtf8("This address book is kept in the Windows-1252 code page, which "
+                                 "has no place for these characters: \xd0\x96\nPlease choose a "
+                                 "password without them.")
+            << QByteArray("abc");
+        // Converted, the character would be '?', as the password is.
+        QTest::newRow("windows-1252 old one is matched exactly")
+            << true << QByteArray("a?") << QString::fromUtf8("a\xd0\x96") << ""
+            << "" << wrong << QByteArray("a?");
+    }
+    void changePassword() {
+        QFETCH(bool, windows1252);
+        QFETCH(QByteArray, current);
+        QFETCH(QString, old);
+        QFETCH(QString, typed);
+        QFETCH(QString, confirm);
+        QFETCH(QString, refusal);
+        QFETCH(QByteArray, stored);
+        Fixture fixture;
+        CContactBook& book = fixture.book;
+        if (windows1252)
+            book.Store().SetCodePage(CodePage::Windows1252);
+        book.password = current.toStdString();
+        book.passwordRequired = true; // only the question at start clears it
+        fixture.commands.SetSelected(2);
+
+        const CCommandOutcome outcome = fixture.commands.ChangePassword(old, typed, confirm);
+        QCOMPARE(outcome.done, refusal.isEmpty());
+        // Saved as you go: the change is what makes the save write the new password.
+        QCOMPARE(outcome.changed, refusal.isEmpty());
+        QCOMPARE(outcome.refresh, unsigned(CCommandOutcome::None));
+        QCOMPARE(outcome.select, CCommandOutcome::kKeepSelection);
+        if (refusal.isEmpty()) {
+            QVERIFY(outcome.messages.empty());
+        } else {
+            QCOMPARE(outcome.messages.size(), std::size_t(1));
+            QCOMPARE(outcome.messages[0].text, refusal);
+            QCOMPARE(outcome.messages[0].caption, QString("Orvanta"));
+            QCOMPARE(outcome.messages[0].buttons, platform::Buttons::Ok);
+        }
+        QCOMPARE(QByteArray::fromStdString(book.password), stored);
+        QVERIFY(book.passwordRequired);
+        QCOMPARE(fixture.commands.Selected(), 2);
+    }
+
     void nameListTextAndRows_data() {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");

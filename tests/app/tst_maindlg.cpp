@@ -5,6 +5,7 @@
 #include "app/MainDlg.h"
 #include "app/NameListBox.h"
 #include "app/PasswordDlg.h"
+#include "app/PasswordSetupDlg.h"
 #include "controls/ColorLabel.h"
 #include "controls/CommandIds.h"
 #include "controls/ControlId.h"
@@ -597,7 +598,7 @@ private slots:
         QTest::newRow("sort company") << cmd::SortByCompanyName << "Sort by &Company Name" << true;
         QTest::newRow("field labels")
             << cmd::OptionsFieldLabels << "&Field Label Editor..." << true;
-        QTest::newRow("password") << cmd::OptionsPassword << "&Password..." << false;
+        QTest::newRow("password") << cmd::OptionsPassword << "&Password..." << true;
         QTest::newRow("manual") << cmd::HelpManual << "&Online Instruction Manual" << true;
         QTest::newRow("about") << cmd::HelpAbout << "&About Orvanta..." << true;
     }
@@ -661,6 +662,59 @@ private slots:
         }
         if (labels.size() > 1)
             QCOMPARE(labels.front(), QString("Incorrect. Please try again"));
+    }
+
+    // A password set through the window is on disk with the next save as you go, and
+    // the book asks for it when opened again; removed, it asks nothing.
+    void passwordSetThroughTheWindowReachesTheFile() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        AnswerDialog(
+            controls::ControlName(CPasswordSetupDlg::kIdDialog),
+            {{CPasswordSetupDlg::kIdNew, "Zz~ 9"}, {CPasswordSetupDlg::kIdConfirm, "Zz~ 9"}},
+            CPasswordSetupDlg::kIdOk);
+        window.OnCommand(cmd::OptionsPassword);
+        QCOMPARE(window.Book().password, std::string("Zz~ 9"));
+        QTRY_VERIFY(!window.Book().HasUnsavedChanges());
+        // Scrambled by hand, the trailer's first text: each character 7 places on in 32..126.
+        const std::string saved = ReadBytes(session.Path());
+        const std::size_t trailer = saved.find('\x0e');
+        QVERIFY(trailer != std::string::npos);
+        QCOMPARE(saved.substr(trailer + 1, saved.find('\x0e', trailer + 1) - trailer - 1),
+                 std::string("a\"&'@"));
+        session.Close();
+        {
+            CContactBook reopened;
+            QVERIFY(reopened.UseFile(session.Path()).ok);
+            QVERIFY(reopened.LoadFileTrailer());
+            QVERIFY(reopened.passwordRequired);
+            QCOMPARE(reopened.password, std::string("Zz~ 9"));
+        }
+
+        session.Create();
+        AnswerDialog(controls::ControlName(CPasswordDlg::kIdDialog),
+                     {{CPasswordDlg::kIdPassword, "Zz~ 9"}}, CPasswordDlg::kIdProceed);
+        QVERIFY(session.window->OnInitDialog(session.folder.path()));
+        AnswerDialog(controls::ControlName(CPasswordSetupDlg::kIdDialog),
+                     {{CPasswordSetupDlg::kIdOld, "Zz~ 9"}}, CPasswordSetupDlg::kIdOk);
+        session.window->OnCommand(cmd::OptionsPassword);
+        QVERIFY(session.window->Book().password.empty());
+        QTRY_VERIFY(!session.window->Book().HasUnsavedChanges());
+        session.Close();
+
+        // Any question now would be cancelled, and the book not opened.
+        session.Create();
+        QTimer cancelQuestion;
+        cancelQuestion.setSingleShot(true);
+        connect(&cancelQuestion, &QTimer::timeout, [] {
+            if (auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                question->reject();
+        });
+        cancelQuestion.start(0);
+        QVERIFY(session.window->OnInitDialog(session.folder.path()));
+        QVERIFY(!session.window->Book().passwordRequired);
+        QCOMPARE(session.Names(), (QStringList{"Alan Turing", "Grace Hopper"}));
+        QVERIFY(session.prompter.messages.empty());
     }
 
     void manualOpensThroughTheDesktop() {

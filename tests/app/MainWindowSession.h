@@ -6,11 +6,18 @@
 #include "app/MainDlg.h"
 #include "app/NameListBox.h"
 #include "controls/CommandIds.h"
+#include "controls/ControlId.h"
 #include "settings/Profile.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace orvtest {
@@ -68,5 +75,29 @@ struct Session {
         return *static_cast<QComboBox*>(window->Control(cmd::GroupSelector));
     }
 };
+
+// Answers the next modal dialog (known by its number or its caption): fills boxes,
+// presses a button. If it never comes, whatever modal window is open is closed so
+// that the test fails instead of hanging.
+inline void AnswerDialog(const QString& dialog, QList<QPair<int, QString>> boxes, int button) {
+    auto attempt = std::make_shared<std::function<void(int)>>();
+    *attempt = [=](int triesLeft) {
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool found =
+            modal != nullptr && (modal->objectName() == dialog || modal->windowTitle() == dialog);
+        if (!found) {
+            if (triesLeft > 0) {
+                QTimer::singleShot(10, [attempt, triesLeft] { (*attempt)(triesLeft - 1); });
+            } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+                other->reject();
+            }
+            return;
+        }
+        for (const auto& [id, text] : boxes)
+            controls::FindControl<QLineEdit>(*modal, id)->setText(text);
+        controls::FindControl<QAbstractButton>(*modal, button)->click();
+    };
+    QTimer::singleShot(0, [attempt] { (*attempt)(500); });
+}
 
 } // namespace orvtest

@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 
+using orvtest::AnswerDialog;
 using orvtest::DataPath;
 using orvtest::FakeDesktop;
 using orvtest::FakePrompter;
@@ -266,30 +267,6 @@ private slots:
         QTest::keyClick(&session.List(), Qt::Key_E, Qt::AltModifier);
         QTRY_COMPARE(session.prompter.messages.size(), std::size_t(1));
         QVERIFY(session.prompter.Texts().front().startsWith("Pleaes enter your SMTP address"));
-    }
-
-    // Answers the next modal dialog (known by its number or its caption): fills boxes,
-    // presses a button. If it never comes, whatever modal window is open is closed so
-    // that the test fails instead of hanging.
-    static void AnswerDialog(const QString& dialog, QList<QPair<int, QString>> boxes, int button) {
-        auto attempt = std::make_shared<std::function<void(int)>>();
-        *attempt = [=](int triesLeft) {
-            QWidget* modal = QApplication::activeModalWidget();
-            const bool found = modal != nullptr &&
-                               (modal->objectName() == dialog || modal->windowTitle() == dialog);
-            if (!found) {
-                if (triesLeft > 0) {
-                    QTimer::singleShot(10, [attempt, triesLeft] { (*attempt)(triesLeft - 1); });
-                } else if (auto* other = qobject_cast<QDialog*>(modal)) {
-                    other->reject();
-                }
-                return;
-            }
-            for (const auto& [id, text] : boxes)
-                controls::FindControl<QLineEdit>(*modal, id)->setText(text);
-            controls::FindControl<QAbstractButton>(*modal, button)->click();
-        };
-        QTimer::singleShot(0, [attempt] { (*attempt)(500); });
     }
 
     void addAndEditReachTheFile() {

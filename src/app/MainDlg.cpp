@@ -339,7 +339,7 @@ bool CMainDlg::LoadSettings() {
 }
 
 bool CMainDlg::AskPassword() {
-    const TextCodec codec(DetectCodePage(book_.password));
+    const TextCodec codec(book_.Store().GetCodePage());
     CPasswordDlg question(
         book_.password, [codec](const QString& text) { return codec.FromUi(text); }, prompter_,
         this);

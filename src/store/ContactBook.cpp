@@ -25,7 +25,10 @@ bool CContactBook::LoadFileTrailer() {
     trailer.groupName0 = store_.GroupName(0);
     trailer.groupName1 = store_.GroupName(1);
     trailer.password = password;
-    const bool found = file_.LoadFileTrailer(trailer, passwordRequired);
+    // The password question compares in the file's code page, known before the groups.
+    CodePage page = store_.GetCodePage();
+    const bool found = file_.LoadFileTrailer(trailer, passwordRequired, &page);
+    store_.SetCodePage(page);
     labels_ = trailer.labels;
     store_.SetGroupName(0, trailer.groupName0);
     store_.SetGroupName(1, trailer.groupName1);

@@ -44,7 +44,8 @@ public:
     // Points the book at a file; creates it (the starter file) when it does not
     // exist. A failure when it had to be created and could not be.
     CSaveReport UseFile(const QString& path);
-    // Reads the trailer: password, labels and the fixed groups' names.
+    // Reads the trailer: password, labels and the fixed groups' names; and the
+    // file's code page, which the password is typed in.
     bool LoadFileTrailer();
     // Counts and loads the groups; a file that cannot be read is a fatal report.
     CLoadReport LoadGroups();

@@ -351,7 +351,8 @@ CLoadReport CDataFile::LoadGroups(CGroupStore& store) {
     return report;
 }
 
-bool CDataFile::LoadFileTrailer(datafile::CFileTrailer& trailer, bool& passwordRequired) {
+bool CDataFile::LoadFileTrailer(datafile::CFileTrailer& trailer, bool& passwordRequired,
+                                CodePage* page) {
     bool found = false;
     kept_.reset();
     // Taken before reading, so that a change during the read is never mistaken for
@@ -360,6 +361,8 @@ bool CDataFile::LoadFileTrailer(datafile::CFileTrailer& trailer, bool& passwordR
     if (std::optional<CRawFile> raw = ReadRaw()) {
         const datafile::CDataShape shape = datafile::MeasureData(raw->View());
         found = datafile::LoadFileTrailer(raw->View(), shape, trailer);
+        if (page != nullptr)
+            *page = shape.utf8 ? CodePage::Utf8 : CodePage::Windows1252;
         if (before)
             kept_ = Kept{std::move(*raw), shape, *before};
     }

@@ -58,7 +58,9 @@ public:
     // Reads the trailer over the values given and gives every empty label and fixed
     // group name its default. The password comes back unscrambled; a stored password
     // sets passwordRequired. False when the file has no trailer (or cannot be read).
-    bool LoadFileTrailer(datafile::CFileTrailer& trailer, bool& passwordRequired);
+    // page: the file's code page, when it could be read.
+    bool LoadFileTrailer(datafile::CFileTrailer& trailer, bool& passwordRequired,
+                         CodePage* page = nullptr);
 
     enum class ReadFailure { CannotOpen, NotRegular };
     // The raw bytes, or nothing when the file cannot be read. Only a regular file

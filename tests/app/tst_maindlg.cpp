@@ -1,6 +1,7 @@
 #include "FakeDesktop.h"
 #include "FakePrompter.h"
 #include "MainWindowSession.h"
+#include "StoreBuilders.h"
 #include "TestFiles.h"
 #include "app/MainDlg.h"
 #include "app/NameListBox.h"
@@ -692,6 +693,28 @@ private slots:
         QVERIFY(!session.window->Book().passwordRequired);
         QCOMPARE(session.Names(), (QStringList{"Alan Turing", "Grace Hopper"}));
         QVERIFY(session.prompter.messages.empty());
+    }
+
+    void passwordIsTypedInTheBooksCodePage() {
+        // A Windows-1252 book whose password bytes also read as UTF-8: "Ã©" is C3 A9,
+        // which is "é" in UTF-8. Only the book's own code page lets it in.
+        Session session;
+        {
+            CContactBook book;
+            QVERIFY(book.UseFile(session.Path()).ok);
+            book.LoadFileTrailer();
+            QVERIFY(!book.LoadGroups().IsFatal());
+            book.Store().SetCodePage(CodePage::Windows1252);
+            book.Store().AddEntry(orvtest::Person("Jos\xe9"));
+            book.password = "\xc3\xa9";
+            QVERIFY(book.Save().ok);
+        }
+        session.Create();
+        AnswerDialog(controls::ControlName(CPasswordDlg::kIdDialog),
+                     {{CPasswordDlg::kIdPassword, QString::fromUtf8("Ã©")}},
+                     CPasswordDlg::kIdProceed);
+        QVERIFY(session.window->OnInitDialog(session.folder.path()));
+        QCOMPARE(session.Names(), QStringList{QString::fromUtf8("José ")});
     }
 
     void manualOpensThroughTheDesktop() {

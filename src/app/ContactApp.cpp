@@ -5,10 +5,13 @@
 #include "app/MainWindowLook.h"
 #include "platform/QtDesktop.h"
 #include "platform/QtPrompter.h"
+#include "platform/QtTray.h"
 #include "settings/Profile.h"
 #include "store/BookLock.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <cstdio>
 
 int CContactApp::InitInstance() {
@@ -36,11 +39,21 @@ int CContactApp::InitInstance() {
     }
 
     CProfile profile;
+    platform::QtTray tray;
     CMainDlg dialog(prompter, desktop, profile);
     prompter.SetParent(&dialog);
+    dialog.SetTray(tray);
     CBookClaim claim(path, std::move(lock), [&dialog] { dialog.BringToFront(); });
     dialog.SetBookClaim(&claim);
-    if (dialog.OnInitDialog(folder))
-        dialog.exec();
+    if (!dialog.OnInitDialog(folder))
+        return 0;
+    // The window may hide in the tray, and a hidden dialog ends its exec(): the program
+    // runs until the window itself ends, never because no window is left on screen.
+    QApplication::setQuitOnLastWindowClosed(false);
+    dialog.setWindowModality(Qt::ApplicationModal); // as exec() would show it
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.ShowAtStart();
+    loop.exec(QEventLoop::DialogExec);
     return 0;
 }

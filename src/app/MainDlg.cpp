@@ -101,6 +101,7 @@ CMainDlg::CMainDlg(platform::Prompter& prompter, platform::Desktop& desktop, CPr
 
 CMainDlg::~CMainDlg() {
     WriteWindowState();
+    tray_->HideIcon();
 }
 
 void CMainDlg::CreateMenus() {
@@ -247,6 +248,8 @@ const std::map<int, CMainDlg::Handler>& CMainDlg::CommandTable() {
         {cmd::DisplayEmail, &CMainDlg::OnEmail},
         {cmd::OptionsSettings, &CMainDlg::OnSettings},
         {cmd::TraySettings, &CMainDlg::OnSettings},
+        {cmd::TrayShow, &CMainDlg::OnTrayShow},
+        {cmd::TrayExit, &CMainDlg::OnTrayExit},
         {cmd::OptionsFieldLabels, &CMainDlg::OnFieldLabels},
         {cmd::FileNew, &CMainDlg::OnFileNew},
         {cmd::FileOpen, &CMainDlg::OnFileOpen},
@@ -269,6 +272,11 @@ bool CMainDlg::IsCommandEnabled(int id) const {
         return composeDlg_.isNull();
     if (id == cmd::GroupDelete)
         return groups::CanDeleteGroup(book_.Store().CurrentGroup());
+    if (id == cmd::TrayShow || id == cmd::TraySettings || id == cmd::TrayExit) {
+        // The icon stays while a dialog it opened is up; that dialog is answered first.
+        const QWidget* modal = QApplication::activeModalWidget();
+        return modal == nullptr || modal == this;
+    }
     return true;
 }
 
@@ -287,7 +295,11 @@ void CMainDlg::BringToFront() {
     // A dialog open over the window is what the user must see first.
     QWidget* modal = QApplication::activeModalWidget();
     QWidget* target = modal != nullptr && modal != this ? modal : this;
-    if (!isVisible())
+    if (inTray_ && target == this) {
+        OnTrayShow(); // with the password first when it is still due
+        return;
+    }
+    if (!isVisible() && !inTray_)
         return; // not shown yet: the password comes first
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -333,7 +345,9 @@ void CMainDlg::ApplyDisplayStyle() {
 bool CMainDlg::LoadSettings() {
     preferences_ = LoadPreferences();
     SetSortMode(preferences_.sortMode);
-    if (book_.passwordRequired && !AskPassword())
+    // Nothing of the book shows while it starts in the tray; the question waits for
+    // the window.
+    if (book_.passwordRequired && !StartsInTray() && !AskPassword())
         return false;
     return true;
 }
@@ -501,11 +515,15 @@ void CMainDlg::OnOK() {
         platform::Tell(prompter_, saved.text, saved.caption, platform::Icon::Stop);
         return; // nothing is lost by staying
     }
+    EndProgram(QDialog::Accepted);
+}
+
+void CMainDlg::EndProgram(int result) {
     animation_->Stop();
     display_->SavePlacement(profile_);
     display_->hide();
     finished_ = true;
-    accept();
+    done(result);
 }
 
 void CMainDlg::reject() {

@@ -6,6 +6,7 @@
 #include "groups/SearchHost.h"
 #include "mail/ComposeHost.h"
 #include "platform/Clock.h"
+#include "platform/Tray.h"
 #include "settings/Preferences.h"
 #include "store/ContactBook.h"
 
@@ -57,6 +58,14 @@ public:
     // The lock on the open book, which the file commands move to another file; none
     // in tests that do not look at it.
     void SetBookClaim(CBookClaim* claim) { claim_ = claim; }
+    // The notification-area icon the window minimises to, which must outlive the
+    // window. Without one every minimise is an ordinary one.
+    void SetTray(platform::Tray& tray);
+    // Shows the window at the end of start-up: as the tray icon alone when the
+    // preferences ask for it and the desktop has a notification area.
+    void ShowAtStart();
+    // Hidden, with only the tray icon to bring it back.
+    bool InTray() const { return inTray_; }
 
     // Runs a command by its number, if it is available now.
     void OnCommand(int id);
@@ -99,6 +108,8 @@ public:
     // Leaves the program: saves, then ends the dialog. A save that fails keeps the
     // window open.
     void OnOK();
+    // Every end of the window takes the tray icon with it.
+    void done(int result) override;
 
     // Dialog units of the window's font to pixels.
     QRect DialogRect(int x, int y, int width, int height) const;
@@ -110,6 +121,7 @@ public:
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -178,6 +190,16 @@ private:
     // the program without saving.
     void SwitchBook();
     void OnPassword();
+    // The tray icon's commands.
+    void OnTrayShow();
+    void OnTrayExit();
+    // Start-up ends in the tray; the password question then waits for the window.
+    bool StartsInTray() const;
+    // Hides the minimised window behind the tray icon and saves the book; shown again,
+    // it is maximized when it was before.
+    void MinimizeToTray(bool wasMaximized);
+    // Ends the program after a successful save, with result as the dialog's.
+    void EndProgram(int result);
     void OpenFeedback();
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.
@@ -201,6 +223,10 @@ private:
     CPreferences preferences_;
     QString quickSearchText_;
     bool finished_ = false;
+    platform::NoTray noTray_;
+    platform::Tray* tray_ = &noTray_;
+    bool inTray_ = false;
+    bool startedUp_ = false;
 
     QMenuBar* menuBar_ = nullptr;
     QWidget* surface_ = nullptr;

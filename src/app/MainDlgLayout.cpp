@@ -73,7 +73,9 @@ void CMainDlg::WriteWindowState() {
     profile.WriteInt(QStringLiteral("width"), rect.width());
     profile.WriteInt(QStringLiteral("height"), rect.height());
     profile.WriteInt(QStringLiteral("SelectedGroup"), book_.Store().CurrentGroup());
-    profile.WriteInt(QStringLiteral("Maximized"), isMaximized() ? 1 : 0);
+    // In the tray the window is minimised; what it shows as again was kept on the way.
+    if (!inTray_)
+        profile.WriteInt(QStringLiteral("Maximized"), isMaximized() ? 1 : 0);
 }
 
 void CMainDlg::resizeEvent(QResizeEvent* event) {

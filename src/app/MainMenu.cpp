@@ -80,3 +80,11 @@ const std::vector<CMenuItem>& NameListMenu() {
         Item(ListPrint, "&Print Selected Entry...")};
     return menu;
 }
+
+const std::vector<CMenuItem>& TrayMenu() {
+    using namespace cmd;
+    static const std::vector<CMenuItem> menu = {Item(TrayShow, "&Show Orvanta"), Separator(),
+                                                Item(TraySettings, "S&ettings..."), Separator(),
+                                                Item(TrayExit, "&Exit")};
+    return menu;
+}

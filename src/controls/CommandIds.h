@@ -109,6 +109,7 @@ inline constexpr int DisplayAbout = 32867;
 
 // The menus themselves
 inline constexpr int MenuBar = 139;
+inline constexpr int MenuTray = 163;
 inline constexpr int MenuNameList = 226;
 inline constexpr int MenuPrintButton = 243;
 inline constexpr int MenuCard = 266;

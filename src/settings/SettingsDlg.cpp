@@ -92,10 +92,6 @@ void CSettingsDlg::CreateControls() {
         new QPushButton(tr("&Remove shorcut from StartUp folder"), startup), kIdRemoveShortcut);
     for (QPushButton* button : {put, remove})
         button->setAutoDefault(false);
-    // Kept and written back, but not offered until the program has a notification-area
-    // icon to start as.
-    minimize_->setEnabled(false);
-    minimize_->setToolTip(tr("Starting as a notification-area icon is not available yet."));
     startupColumn->addWidget(minimize_);
     startupColumn->addWidget(put);
     startupColumn->addWidget(remove);

@@ -2,6 +2,7 @@
 
 #include "FakeDesktop.h"
 #include "FakePrompter.h"
+#include "FakeTray.h"
 #include "TestFiles.h"
 #include "app/MainDlg.h"
 #include "app/NameListBox.h"
@@ -28,6 +29,8 @@ struct Session {
     QTemporaryDir config;
     FakePrompter prompter;
     FakeDesktop desktop;
+    // Without a notification area unless a test gives it one.
+    FakeTray tray;
     // Before the window, which writes its state into it as it goes.
     std::unique_ptr<CProfile> profile;
     std::unique_ptr<CMainDlg> window;
@@ -45,12 +48,13 @@ struct Session {
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         profile = std::make_unique<CProfile>();
         window = std::make_unique<CMainDlg>(prompter, desktop, *profile);
+        window->SetTray(tray);
         return *window;
     }
     CMainDlg& Start() {
         Create();
         window->OnInitDialog(folder.path());
-        window->show();
+        window->ShowAtStart();
         return *window;
     }
     // Ends the window the way the program does, keeping the settings folder.

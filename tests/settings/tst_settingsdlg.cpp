@@ -161,6 +161,7 @@ private slots:
         QCOMPARE(session.Colours().link, 0x00FF00u);
         QCOMPARE(session.Face(), face);
         QVERIFY(!session.Get<QCheckBox>(CSettingsDlg::kIdMinimize)->isChecked());
+        QVERIFY(session.Get<QCheckBox>(CSettingsDlg::kIdMinimize)->isEnabled());
         for (int id : {CSettingsDlg::kIdUserName, CSettingsDlg::kIdEmail, CSettingsDlg::kIdSmtp})
             QCOMPARE(session.Get<QLineEdit>(id)->text(), QString());
         QCOMPARE(session.Get<QPlainTextEdit>(CSettingsDlg::kIdSignature)->toPlainText(), QString());
@@ -261,7 +262,7 @@ private slots:
         QTest::keyClicks(session.Get<QPlainTextEdit>(CSettingsDlg::kIdSignature), "Grace");
         QTest::keyClick(session.Get<QPlainTextEdit>(CSettingsDlg::kIdSignature), Qt::Key_Return);
         QTest::keyClicks(session.Get<QPlainTextEdit>(CSettingsDlg::kIdSignature), "Arlington");
-        session.Get<QCheckBox>(CSettingsDlg::kIdMinimize)->setChecked(true);
+        session.Get<QCheckBox>(CSettingsDlg::kIdMinimize)->click(); // ignored were it disabled
         session.Get<QComboBox>(CSettingsDlg::kIdFontFace)->setCurrentText("DejaVu Serif");
         dialog.ColourButton(CSettingsDlg::kIdBackground)->SetColor(0x102030);
         session.Press(CSettingsDlg::kIdOk);

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <map>
+#include <memory>
 
 class CAnimateCtrl;
 class CProfile;
@@ -57,6 +58,9 @@ public:
     // The lock on the open book, which the file commands move to another file; none
     // in tests that do not look at it.
     void SetBookClaim(CBookClaim* claim) { claim_ = claim; }
+    // The printer the print commands use, which must outlive the window; without one
+    // they use the desktop's print dialog and printers.
+    void SetPrintDevice(platform::PrintDevice* device) { printDevice_ = device; }
 
     // Runs a command by its number, if it is available now.
     void OnCommand(int id);
@@ -178,6 +182,12 @@ private:
     // the program without saving.
     void SwitchBook();
     void OnPassword();
+    void OnPrintSelected();
+    void OnPrintAllByFirstName();
+    void OnPrintAllByLastName();
+    void OnPrintAllByCompanyName();
+    void PrintAll(int order);
+    platform::PrintDevice& Printer();
     void OpenFeedback();
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.
@@ -196,6 +206,8 @@ private:
     CProfile& profile_;
     platform::SystemClock clock_;
     CBookClaim* claim_ = nullptr;
+    platform::PrintDevice* printDevice_ = nullptr;
+    std::unique_ptr<platform::PrintDevice> ownPrintDevice_;
     CContactBook book_;
     CBookCommands commands_{book_};
     CPreferences preferences_;

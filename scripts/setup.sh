@@ -11,6 +11,7 @@ PACKAGES=(
     libjpeg-dev
     python3 python3-aiosmtpd
     fonts-dejavu-core
+    poppler-utils
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PrintDevice.h"
 #include "platform/Prompter.h"
 #include "store/ContactBook.h"
 
@@ -125,6 +126,13 @@ public:
     // able to hold every character of the new one.
     CCommandOutcome ChangePassword(const QString& old, const QString& typed,
                                    const QString& confirm);
+
+    // Print Selected Entry: the selected entry itself (two of the same name are two
+    // entries) on the printer the user chooses; cancelled, nothing happens.
+    CCommandOutcome PrintSelected(platform::PrintDevice& device);
+    // Print All: once a printer is chosen, the current group's list takes the order
+    // (print::GroupPages), which it keeps, and every entry it lists is printed in it.
+    CCommandOutcome PrintAll(platform::PrintDevice& device, int order);
 
 private:
     CCommandOutcome NothingSelected() const;

@@ -257,14 +257,22 @@ const std::map<int, CMainDlg::Handler>& CMainDlg::CommandTable() {
         {cmd::FileSaveAs, &CMainDlg::OnFileSaveAs},
         {cmd::FileBackup, &CMainDlg::OnFileBackup},
         {cmd::OptionsPassword, &CMainDlg::OnPassword},
+        {cmd::FilePrintSelected, &CMainDlg::OnPrintSelected},
+        {cmd::PrintMenuSelected, &CMainDlg::OnPrintSelected},
+        {cmd::ListPrint, &CMainDlg::OnPrintSelected},
+        {cmd::DisplayPrint, &CMainDlg::OnPrintSelected},
+        {cmd::FilePrintAllByFirst, &CMainDlg::OnPrintAllByFirstName},
+        {cmd::PrintMenuAllByFirst, &CMainDlg::OnPrintAllByFirstName},
+        {cmd::FilePrintAllByLast, &CMainDlg::OnPrintAllByLastName},
+        {cmd::PrintMenuAllByLast, &CMainDlg::OnPrintAllByLastName},
+        {cmd::FilePrintAllByCompany, &CMainDlg::OnPrintAllByCompanyName},
+        {cmd::PrintMenuAllByCompany, &CMainDlg::OnPrintAllByCompanyName},
     };
     return table;
 }
 
 bool CMainDlg::IsCommandEnabled(int id) const {
     if (CommandTable().count(id) == 0)
-        return false;
-    if (id == cmd::ButtonPrint) // its menu has nothing to offer yet
         return false;
     if (id == cmd::ButtonFind)
         return searchDlg_.isNull();

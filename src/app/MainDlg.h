@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <map>
+#include <memory>
 
 class CAnimateCtrl;
 class CProfile;
@@ -66,6 +67,9 @@ public:
     void ShowAtStart();
     // Hidden, with only the tray icon to bring it back.
     bool InTray() const { return inTray_; }
+    // The printer the print commands use, which must outlive the window; without one
+    // they use the desktop's print dialog and printers.
+    void SetPrintDevice(platform::PrintDevice* device) { printDevice_ = device; }
 
     // Runs a command by its number, if it is available now.
     void OnCommand(int id);
@@ -200,6 +204,12 @@ private:
     void MinimizeToTray(bool wasMaximized);
     // Ends the program after a successful save, with result as the dialog's.
     void EndProgram(int result);
+    void OnPrintSelected();
+    void OnPrintAllByFirstName();
+    void OnPrintAllByLastName();
+    void OnPrintAllByCompanyName();
+    void PrintAll(int order);
+    platform::PrintDevice& Printer();
     void OpenFeedback();
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.
@@ -218,6 +228,8 @@ private:
     CProfile& profile_;
     platform::SystemClock clock_;
     CBookClaim* claim_ = nullptr;
+    platform::PrintDevice* printDevice_ = nullptr;
+    std::unique_ptr<platform::PrintDevice> ownPrintDevice_;
     CContactBook book_;
     CBookCommands commands_{book_};
     CPreferences preferences_;

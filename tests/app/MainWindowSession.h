@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeDesktop.h"
+#include "FakePrintDevice.h"
 #include "FakePrompter.h"
 #include "FakeTray.h"
 #include "TestFiles.h"
@@ -31,6 +32,7 @@ struct Session {
     FakeDesktop desktop;
     // Without a notification area unless a test gives it one.
     FakeTray tray;
+    FakePrintDevice printer;
     // Before the window, which writes its state into it as it goes.
     std::unique_ptr<CProfile> profile;
     std::unique_ptr<CMainDlg> window;
@@ -49,6 +51,7 @@ struct Session {
         profile = std::make_unique<CProfile>();
         window = std::make_unique<CMainDlg>(prompter, desktop, *profile);
         window->SetTray(tray);
+        window->SetPrintDevice(&printer);
         return *window;
     }
     CMainDlg& Start() {

@@ -215,9 +215,9 @@ private slots:
         QCOMPARE(window.Display().ShownEntry().GetFirstName(), std::string("Alan"));
         QCOMPARE(window.Display().ShownEntry().GetGroupName(), std::string("Personal"));
         QVERIFY(window.Control(cmd::ButtonDelete)->isEnabled());
+        QVERIFY(window.Control(cmd::ButtonPrint)->isEnabled());
         // No button is offered for a command the program cannot carry out yet.
         QVERIFY(!window.Control(cmd::ButtonCall)->isEnabled());
-        QVERIFY(!window.Control(cmd::ButtonPrint)->isEnabled());
         QTRY_VERIFY(card->width() > 50); // the plug-in sized it at its first paint
 
         // A click shows the entry clicked, not the one selected before.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CopyTexts.h"
 #include "platform/Prompter.h"
 #include "store/ContactBook.h"
 
@@ -125,6 +126,12 @@ public:
     // able to hold every character of the new one.
     CCommandOutcome ChangePassword(const QString& old, const QString& typed,
                                    const QString& confirm);
+
+    // A copy command's text, ready for the clipboard. shown is the card's copy of the
+    // entry last shown, which the single fields take even when nothing is selected
+    // now. Letter Address reads the selected entry afresh into the working entry,
+    // emptied first, so with nothing selected it copies an empty entry's form.
+    QString CopyText(CopyItem item, const CEntry& shown);
 
 private:
     CCommandOutcome NothingSelected() const;

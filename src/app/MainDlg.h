@@ -28,6 +28,7 @@ class QMenu;
 class QMenuBar;
 
 namespace platform {
+class Clipboard;
 class Desktop;
 class Prompter;
 } // namespace platform
@@ -57,6 +58,9 @@ public:
     // The lock on the open book, which the file commands move to another file; none
     // in tests that do not look at it.
     void SetBookClaim(CBookClaim* claim) { claim_ = claim; }
+
+    // Where the copy commands put their texts; the desktop's clipboard unless set.
+    void SetClipboard(platform::Clipboard& clipboard) { clipboard_ = &clipboard; }
 
     // Runs a command by its number, if it is available now.
     void OnCommand(int id);
@@ -178,6 +182,21 @@ private:
     // the program without saving.
     void SwitchBook();
     void OnPassword();
+    // The copy commands, one for what each copies, from whichever menu.
+    void OnCopyFullName();
+    void OnCopyCompanyName();
+    void OnCopyEmailAddress();
+    void OnCopyWorkPhone();
+    void OnCopyHomePhone();
+    void OnCopyMobilePhone();
+    void OnCopyPagerNumber();
+    void OnCopyFaxNumber();
+    void OnCopyStreetAddress();
+    void OnCopyHomepage();
+    void OnCopyNote();
+    void OnCopyAllFields();
+    void OnCopyLetterAddress();
+    void CopyToClipboard(CopyItem item);
     void OpenFeedback();
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.
@@ -193,6 +212,7 @@ private:
 
     platform::Prompter& prompter_;
     platform::Desktop& desktop_;
+    platform::Clipboard* clipboard_;
     CProfile& profile_;
     platform::SystemClock clock_;
     CBookClaim* claim_ = nullptr;

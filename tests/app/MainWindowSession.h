@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeClipboard.h"
 #include "FakeDesktop.h"
 #include "FakePrompter.h"
 #include "TestFiles.h"
@@ -28,6 +29,7 @@ struct Session {
     QTemporaryDir config;
     FakePrompter prompter;
     FakeDesktop desktop;
+    FakeClipboard clipboard;
     // Before the window, which writes its state into it as it goes.
     std::unique_ptr<CProfile> profile;
     std::unique_ptr<CMainDlg> window;
@@ -45,6 +47,7 @@ struct Session {
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         profile = std::make_unique<CProfile>();
         window = std::make_unique<CMainDlg>(prompter, desktop, *profile);
+        window->SetClipboard(clipboard);
         return *window;
     }
     CMainDlg& Start() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PrintDevice.h"
+#include "app/CopyTexts.h"
 #include "platform/Prompter.h"
 #include "store/ContactBook.h"
 
@@ -133,6 +134,11 @@ public:
     // Print All: once a printer is chosen, the current group's list takes the order
     // (print::GroupPages), which it keeps, and every entry it lists is printed in it.
     CCommandOutcome PrintAll(platform::PrintDevice& device, int order);
+    // A copy command's text, ready for the clipboard. shown is the card's copy of the
+    // entry last shown, which the single fields take even when nothing is selected
+    // now. Letter Address reads the selected entry afresh into the working entry,
+    // emptied first, so with nothing selected it copies an empty entry's form.
+    QString CopyText(CopyItem item, const CEntry& shown);
 
 private:
     CCommandOutcome NothingSelected() const;

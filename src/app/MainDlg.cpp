@@ -19,6 +19,7 @@
 #include "mail/ComposeDlg.h"
 #include "platform/Desktop.h"
 #include "platform/Prompter.h"
+#include "platform/QtClipboard.h"
 #include "settings/Profile.h"
 
 #include <QApplication>
@@ -53,11 +54,17 @@ const ToolButton kToolButtons[] = {
     {cmd::ButtonExit, "E&xit", 209, 210, 209, "Exit the program", 220, 35, false},
 };
 
+platform::Clipboard& DesktopClipboard() {
+    static platform::QtClipboard clipboard;
+    return clipboard;
+}
+
 } // namespace
 
 CMainDlg::CMainDlg(platform::Prompter& prompter, platform::Desktop& desktop, CProfile& profile,
                    QWidget* parent)
-    : QDialog(parent), prompter_(prompter), desktop_(desktop), profile_(profile) {
+    : QDialog(parent), prompter_(prompter), desktop_(desktop), clipboard_(&DesktopClipboard()),
+      profile_(profile) {
     // Saves as you go report their first failure here; a later one only after a success.
     book_.SetSaveFailureHandler([this](const CSaveReport& report) {
         platform::Tell(prompter_, report.text, report.caption, platform::Icon::Stop);
@@ -241,6 +248,45 @@ const std::map<int, CMainDlg::Handler>& CMainDlg::CommandTable() {
         {cmd::EntryEdit, &CMainDlg::OnEditEntry},
         {cmd::ListEdit, &CMainDlg::OnEditEntry},
         {cmd::DisplayEdit, &CMainDlg::OnEditEntry},
+        {cmd::CopyFullName, &CMainDlg::OnCopyFullName},
+        {cmd::ListCopyFullName, &CMainDlg::OnCopyFullName},
+        {cmd::DisplayCopyFullName, &CMainDlg::OnCopyFullName},
+        {cmd::CopyCompanyName, &CMainDlg::OnCopyCompanyName},
+        {cmd::ListCopyCompanyName, &CMainDlg::OnCopyCompanyName},
+        {cmd::DisplayCopyCompanyName, &CMainDlg::OnCopyCompanyName},
+        {cmd::CopyEmailAddress, &CMainDlg::OnCopyEmailAddress},
+        {cmd::ListCopyEmailAddress, &CMainDlg::OnCopyEmailAddress},
+        {cmd::DisplayCopyEmailAddress, &CMainDlg::OnCopyEmailAddress},
+        {cmd::CopyWorkPhone, &CMainDlg::OnCopyWorkPhone},
+        {cmd::ListCopyWorkPhone, &CMainDlg::OnCopyWorkPhone},
+        {cmd::DisplayCopyWorkPhone, &CMainDlg::OnCopyWorkPhone},
+        {cmd::CopyHomePhone, &CMainDlg::OnCopyHomePhone},
+        {cmd::ListCopyHomePhone, &CMainDlg::OnCopyHomePhone},
+        {cmd::DisplayCopyHomePhone, &CMainDlg::OnCopyHomePhone},
+        {cmd::CopyMobilePhone, &CMainDlg::OnCopyMobilePhone},
+        {cmd::ListCopyMobilePhone, &CMainDlg::OnCopyMobilePhone},
+        {cmd::DisplayCopyMobilePhone, &CMainDlg::OnCopyMobilePhone},
+        {cmd::CopyPagerNumber, &CMainDlg::OnCopyPagerNumber},
+        {cmd::ListCopyPagerNumber, &CMainDlg::OnCopyPagerNumber},
+        {cmd::DisplayCopyPagerNumber, &CMainDlg::OnCopyPagerNumber},
+        {cmd::CopyFaxNumber, &CMainDlg::OnCopyFaxNumber},
+        {cmd::ListCopyFaxNumber, &CMainDlg::OnCopyFaxNumber},
+        {cmd::DisplayCopyFaxNumber, &CMainDlg::OnCopyFaxNumber},
+        {cmd::CopyStreetAddress, &CMainDlg::OnCopyStreetAddress},
+        {cmd::ListCopyStreetAddress, &CMainDlg::OnCopyStreetAddress},
+        {cmd::DisplayCopyStreetAddress, &CMainDlg::OnCopyStreetAddress},
+        {cmd::CopyHomepage, &CMainDlg::OnCopyHomepage},
+        {cmd::ListCopyHomepage, &CMainDlg::OnCopyHomepage},
+        {cmd::DisplayCopyHomepage, &CMainDlg::OnCopyHomepage},
+        {cmd::CopyNote, &CMainDlg::OnCopyNote},
+        {cmd::ListCopyNote, &CMainDlg::OnCopyNote},
+        {cmd::DisplayCopyNote, &CMainDlg::OnCopyNote},
+        {cmd::CopyAllFields, &CMainDlg::OnCopyAllFields},
+        {cmd::ListCopyAllFields, &CMainDlg::OnCopyAllFields},
+        {cmd::DisplayCopyAllFields, &CMainDlg::OnCopyAllFields},
+        {cmd::CopyLetterAddress, &CMainDlg::OnCopyLetterAddress},
+        {cmd::ListCopyLetterAddress, &CMainDlg::OnCopyLetterAddress},
+        {cmd::DisplayCopyLetterAddress, &CMainDlg::OnCopyLetterAddress},
         {cmd::GroupAdd, &CMainDlg::OnAddGroup},
         {cmd::GroupDelete, &CMainDlg::OnDeleteGroup},
         {cmd::GroupRename, &CMainDlg::OnRenameGroup},

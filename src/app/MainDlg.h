@@ -30,6 +30,7 @@ class QMenu;
 class QMenuBar;
 
 namespace platform {
+class Clipboard;
 class Desktop;
 class Prompter;
 } // namespace platform
@@ -70,6 +71,9 @@ public:
     // The printer the print commands use, which must outlive the window; without one
     // they use the desktop's print dialog and printers.
     void SetPrintDevice(platform::PrintDevice* device) { printDevice_ = device; }
+
+    // Where the copy commands put their texts; the desktop's clipboard unless set.
+    void SetClipboard(platform::Clipboard& clipboard) { clipboard_ = &clipboard; }
 
     // Runs a command by its number, if it is available now.
     void OnCommand(int id);
@@ -210,6 +214,21 @@ private:
     void OnPrintAllByCompanyName();
     void PrintAll(int order);
     platform::PrintDevice& Printer();
+    // The copy commands, one for what each copies, from whichever menu.
+    void OnCopyFullName();
+    void OnCopyCompanyName();
+    void OnCopyEmailAddress();
+    void OnCopyWorkPhone();
+    void OnCopyHomePhone();
+    void OnCopyMobilePhone();
+    void OnCopyPagerNumber();
+    void OnCopyFaxNumber();
+    void OnCopyStreetAddress();
+    void OnCopyHomepage();
+    void OnCopyNote();
+    void OnCopyAllFields();
+    void OnCopyLetterAddress();
+    void CopyToClipboard(CopyItem item);
     void OpenFeedback();
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.
@@ -225,6 +244,7 @@ private:
 
     platform::Prompter& prompter_;
     platform::Desktop& desktop_;
+    platform::Clipboard* clipboard_;
     CProfile& profile_;
     platform::SystemClock clock_;
     CBookClaim* claim_ = nullptr;

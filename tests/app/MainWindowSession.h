@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeClipboard.h"
 #include "FakeDesktop.h"
 #include "FakePrintDevice.h"
 #include "FakePrompter.h"
@@ -33,6 +34,7 @@ struct Session {
     // Without a notification area unless a test gives it one.
     FakeTray tray;
     FakePrintDevice printer;
+    FakeClipboard clipboard;
     // Before the window, which writes its state into it as it goes.
     std::unique_ptr<CProfile> profile;
     std::unique_ptr<CMainDlg> window;
@@ -52,6 +54,7 @@ struct Session {
         window = std::make_unique<CMainDlg>(prompter, desktop, *profile);
         window->SetTray(tray);
         window->SetPrintDevice(&printer);
+        window->SetClipboard(clipboard);
         return *window;
     }
     CMainDlg& Start() {

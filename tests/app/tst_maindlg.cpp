@@ -569,7 +569,7 @@ private slots:
         QTest::newRow("add entry") << cmd::EntryAdd << "&Add New Entry..." << true;
         QTest::newRow("rename group") << cmd::GroupRename << "&Rename This Group..." << true;
         QTest::newRow("exit") << cmd::FileExit << "E&xit" << true;
-        QTest::newRow("company copy") << cmd::CopyCompanyName << "&Comapny Name" << false;
+        QTest::newRow("company copy") << cmd::CopyCompanyName << "&Comapny Name" << true;
         QTest::newRow("delete entry") << cmd::EntryDelete << "&Delete Selected Entry" << true;
         QTest::newRow("delete group") << cmd::GroupDelete << "&Delete This Group" << false;
         QTest::newRow("swap") << cmd::GroupSwap << "&Swap Entries..." << true;

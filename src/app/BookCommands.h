@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Desktop.h"
 #include "platform/Prompter.h"
 #include "store/ContactBook.h"
 
@@ -125,6 +126,15 @@ public:
     // able to hold every character of the new one.
     CCommandOutcome ChangePassword(const QString& old, const QString& typed,
                                    const QString& confirm);
+
+    // Post: the selected entry read afresh into the working entry (emptied when
+    // nothing is selected) and started as a note by the note program in folder,
+    // which must be there. The note program's argument is PostText.
+    CCommandOutcome Post(const QString& folder, platform::Desktop& desktop);
+    // The working entry, the current group's name and the phone labels as the note
+    // program takes them.
+    QString PostText();
+    static QString PostProgram(const QString& folder);
 
 private:
     CCommandOutcome NothingSelected() const;

@@ -254,6 +254,8 @@ const std::map<int, CMainDlg::Handler>& CMainDlg::CommandTable() {
         {cmd::FileSaveAs, &CMainDlg::OnFileSaveAs},
         {cmd::FileBackup, &CMainDlg::OnFileBackup},
         {cmd::OptionsPassword, &CMainDlg::OnPassword},
+        {cmd::EntryPost, &CMainDlg::OnPost},
+        {cmd::DisplayPost, &CMainDlg::OnPost},
     };
     return table;
 }

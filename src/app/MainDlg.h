@@ -178,6 +178,7 @@ private:
     // the program without saving.
     void SwitchBook();
     void OnPassword();
+    void OnPost();
     void OpenFeedback();
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.

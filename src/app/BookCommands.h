@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/PrintDevice.h"
 #include "app/CopyTexts.h"
+#include "platform/Desktop.h"
+#include "platform/PrintDevice.h"
 #include "platform/Prompter.h"
 #include "store/ContactBook.h"
 
@@ -139,6 +140,14 @@ public:
     // now. Letter Address reads the selected entry afresh into the working entry,
     // emptied first, so with nothing selected it copies an empty entry's form.
     QString CopyText(CopyItem item, const CEntry& shown);
+    // Post: the selected entry read afresh into the working entry (emptied when
+    // nothing is selected) and started as a note by the note program in folder,
+    // which must be there. The note program's argument is PostText.
+    CCommandOutcome Post(const QString& folder, platform::Desktop& desktop);
+    // The working entry, the current group's name and the phone labels as the note
+    // program takes them.
+    QString PostText();
+    static QString PostProgram(const QString& folder);
 
 private:
     CCommandOutcome NothingSelected() const;

@@ -313,6 +313,8 @@ const std::map<int, CMainDlg::Handler>& CMainDlg::CommandTable() {
         {cmd::PrintMenuAllByLast, &CMainDlg::OnPrintAllByLastName},
         {cmd::FilePrintAllByCompany, &CMainDlg::OnPrintAllByCompanyName},
         {cmd::PrintMenuAllByCompany, &CMainDlg::OnPrintAllByCompanyName},
+        {cmd::EntryPost, &CMainDlg::OnPost},
+        {cmd::DisplayPost, &CMainDlg::OnPost},
     };
     return table;
 }

@@ -229,6 +229,7 @@ private:
     void OnCopyAllFields();
     void OnCopyLetterAddress();
     void CopyToClipboard(CopyItem item);
+    void OnPost();
     void OpenFeedback();
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.

@@ -16,6 +16,7 @@
 #include "groups/GroupEditorDlg.h"
 #include "groups/GroupNameDlg.h"
 #include "groups/SearchDlg.h"
+#include "note/PostFields.h"
 #include "settings/FieldLabelDlg.h"
 #include "settings/Preferences.h"
 #include "settings/Profile.h"
@@ -579,6 +580,7 @@ private slots:
         QTest::newRow("password") << cmd::OptionsPassword << "&Password..." << true;
         QTest::newRow("manual") << cmd::HelpManual << "&Online Instruction Manual" << true;
         QTest::newRow("about") << cmd::HelpAbout << "&About Orvanta..." << true;
+        QTest::newRow("post") << cmd::EntryPost << "&Post" << true;
     }
     void menusHoldEveryCommand() {
         QFETCH(int, id);
@@ -715,6 +717,31 @@ private slots:
                      CPasswordDlg::kIdProceed);
         QVERIFY(session.window->OnInitDialog(session.folder.path()));
         QCOMPARE(session.Names(), QStringList{QString::fromUtf8("José ")});
+    }
+
+    void postStartsTheNoteProgramBesideTheProgram() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        QVERIFY(window.IsCommandEnabled(cmd::DisplayPost));
+        QTest::keyClicks(static_cast<QLineEdit*>(window.Control(cmd::QuickSearch)), "gr");
+        window.OnCommand(cmd::EntryPost);
+        window.OnCommand(cmd::DisplayPost);
+        QCOMPARE(session.desktop.started.size(), std::size_t(2));
+        QCOMPARE(session.desktop.started[0].first,
+                 QCoreApplication::applicationDirPath() + QStringLiteral("/orvpost"));
+        const note::CPostFields posted =
+            note::ParsePostFields(session.desktop.started[0].second.value(0));
+        QCOMPARE(posted.Get(note::PostField::FullName), QStringLiteral("Grace Hopper"));
+        QCOMPARE(posted.Get(note::PostField::GroupName), session.Groups().currentText());
+        QCOMPARE(session.desktop.started[1], session.desktop.started[0]);
+        QVERIFY(session.prompter.messages.empty());
+
+        // Nothing selected: an emptied entry, whose full name is a blank.
+        session.List().SelectRow(-1);
+        window.OnCommand(cmd::EntryPost);
+        QCOMPARE(note::ParsePostFields(session.desktop.started.back().second.value(0))
+                     .Get(note::PostField::FullName),
+                 QStringLiteral(" "));
     }
 
     void manualOpensThroughTheDesktop() {

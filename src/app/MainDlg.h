@@ -197,6 +197,9 @@ private:
     // Reads in the file a command just moved the book to; a refused password ends
     // the program without saving.
     void SwitchBook();
+    // New (create) or Open: asks for the file, moves the book and its claim there and
+    // reads it in.
+    void SwitchToFile(const QString& title, bool create);
     void OnPassword();
     // The tray icon's commands.
     void OnTrayShow();

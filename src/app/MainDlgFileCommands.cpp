@@ -48,26 +48,24 @@ void CMainDlg::SwitchBook() {
     }
 }
 
-void CMainDlg::OnFileNew() {
-    const std::optional<QString> path = AskDataFile(QStringLiteral("New"), true);
+void CMainDlg::SwitchToFile(const QString& title, bool create) {
+    const std::optional<QString> path = AskDataFile(title, create);
     if (!path)
         return;
     CBookClaim::Pending claim = PrepareClaim(*path);
-    if (claim.heldByOther || !Apply(commands_.BeginNew(*path)))
+    if (claim.heldByOther ||
+        !Apply(create ? commands_.BeginNew(*path) : commands_.BeginOpen(*path)))
         return;
     AdoptClaim(std::move(claim));
     SwitchBook();
 }
 
+void CMainDlg::OnFileNew() {
+    SwitchToFile(QStringLiteral("New"), true);
+}
+
 void CMainDlg::OnFileOpen() {
-    const std::optional<QString> path = AskDataFile(QStringLiteral("Open"), false);
-    if (!path)
-        return;
-    CBookClaim::Pending claim = PrepareClaim(*path);
-    if (claim.heldByOther || !Apply(commands_.BeginOpen(*path)))
-        return;
-    AdoptClaim(std::move(claim));
-    SwitchBook();
+    SwitchToFile(QStringLiteral("Open"), false);
 }
 
 void CMainDlg::OnFileSave() {

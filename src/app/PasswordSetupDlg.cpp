@@ -1,6 +1,7 @@
 #include "app/PasswordSetupDlg.h"
 
 #include "controls/ControlId.h"
+#include "controls/DialogButtons.h"
 #include "controls/TextBox.h"
 #include "controls/TypedTextGuard.h"
 #include "platform/Prompter.h"
@@ -10,7 +11,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,14 +60,7 @@ CPasswordSetupDlg::CPasswordSetupDlg(bool hasPassword, Change change, platform::
     fields->setColumnStretch(1, 1);
     fields->setVerticalSpacing(8);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = controls::Named(
-        buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole), kIdOk);
-    ok->setDefault(true);
-    controls::Named(buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole),
-                    kIdCancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CPasswordSetupDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CPasswordSetupDlg::reject);
+    QDialogButtonBox* buttons = controls::NewOkCancel(*this, kIdOk, kIdCancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);

@@ -1,6 +1,7 @@
 #include "groups/GroupNameDlg.h"
 
 #include "controls/ControlId.h"
+#include "controls/DialogButtons.h"
 #include "controls/TextBox.h"
 #include "controls/TypedTextGuard.h"
 #include "controls/UnstorableQuestion.h"
@@ -9,7 +10,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 CGroupNameDlg::CGroupNameDlg(std::string& text, const TextCodec& codec,
                              platform::Prompter& prompter, QWidget* parent)
@@ -26,14 +26,7 @@ CGroupNameDlg::CGroupNameDlg(std::string& text, const TextCodec& codec,
     edit_->selectAll();
     label->setBuddy(edit_);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = controls::Named(
-        buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole), kIdOk);
-    ok->setDefault(true);
-    controls::Named(buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole),
-                    kIdCancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CGroupNameDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CGroupNameDlg::reject);
+    QDialogButtonBox* buttons = controls::NewOkCancel(*this, kIdOk, kIdCancel);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(label, 0, 0);

@@ -9,13 +9,41 @@ constexpr std::string_view kLineEnd = "\r\n";
 using Field = CEntry::Field;
 
 // Adds caption, text and a line end when the text is not empty.
-void AddLine(std::string& out, std::string_view caption, std::string_view text) {
+void AddLine(std::string& out, std::string_view caption, std::string_view text,
+             std::string_view lineEnd) {
     if (text.empty())
         return;
-    out.append(caption).append(text).append(kLineEnd);
+    out.append(caption).append(text).append(lineEnd);
 }
 
 } // namespace
+
+std::string AllFieldsOf(const CParts& parts, std::string_view lineEnd) {
+    std::string out(parts.fullName);
+    out.append(lineEnd);
+    AddLine(out, "(Home) ", parts.homePhone, lineEnd);
+    AddLine(out, "(Work) ", parts.workPhone, lineEnd);
+    AddLine(out, "(Mobile) ", parts.mobilePhone, lineEnd);
+    AddLine(out, "(Fax) ", parts.faxNumber, lineEnd);
+    AddLine(out, "(Pager) ", parts.pagerNumber, lineEnd);
+    AddLine(out, {}, parts.street, lineEnd);
+    AddLine(out, {}, parts.cityLine, lineEnd);
+    AddLine(out, {}, parts.country, lineEnd);
+    AddLine(out, {}, parts.email, lineEnd);
+    out.append(parts.homepage);
+    return out;
+}
+
+std::string LetterAddressOf(const CParts& parts, std::string_view lineEnd) {
+    std::string out;
+    if (!parts.company.empty())
+        out.append(parts.company).append(lineEnd);
+    out.append(parts.fullName).append(lineEnd);
+    out.append(parts.street).append(lineEnd);
+    out.append(parts.cityLine).append(lineEnd);
+    out.append(parts.country);
+    return out;
+}
 
 std::string StreetBlock(const CEntry& entry) {
     std::string block(entry.Get(Field::StreetAddress));
@@ -25,30 +53,33 @@ std::string StreetBlock(const CEntry& entry) {
 }
 
 std::string AllFields(const CEntry& shown, const CEntry& working) {
-    std::string out = shown.GetFullName();
-    out.append(kLineEnd);
-    AddLine(out, "(Home) ", shown.Get(Field::HomePhone));
-    AddLine(out, "(Work) ", shown.Get(Field::WorkPhone));
-    AddLine(out, "(Mobile) ", shown.Get(Field::MobilePhone));
-    AddLine(out, "(Fax) ", shown.Get(Field::FaxNumber));
-    AddLine(out, "(Pager) ", shown.Get(Field::PagerNumber));
-    AddLine(out, {}, shown.Get(Field::StreetAddress));
-    AddLine(out, {}, working.GetCityStateZip());
-    AddLine(out, {}, working.Get(Field::Country));
-    AddLine(out, {}, shown.Get(Field::EmailAddress));
-    out.append(shown.Get(Field::Homepage));
-    return out;
+    const std::string fullName = shown.GetFullName();
+    const std::string cityLine = working.GetCityStateZip();
+    CParts parts;
+    parts.fullName = fullName;
+    parts.homePhone = shown.Get(Field::HomePhone);
+    parts.workPhone = shown.Get(Field::WorkPhone);
+    parts.mobilePhone = shown.Get(Field::MobilePhone);
+    parts.faxNumber = shown.Get(Field::FaxNumber);
+    parts.pagerNumber = shown.Get(Field::PagerNumber);
+    parts.street = shown.Get(Field::StreetAddress);
+    parts.cityLine = cityLine;
+    parts.country = working.Get(Field::Country);
+    parts.email = shown.Get(Field::EmailAddress);
+    parts.homepage = shown.Get(Field::Homepage);
+    return AllFieldsOf(parts, kLineEnd);
 }
 
 std::string LetterAddress(const CEntry& entry) {
-    std::string out;
-    if (const std::string_view company = entry.Get(Field::CompanyName); !company.empty())
-        out.append(company).append(kLineEnd);
-    out.append(entry.GetFullName()).append(kLineEnd);
-    out.append(entry.Get(Field::StreetAddress)).append(kLineEnd);
-    out.append(entry.GetCityStateZip()).append(kLineEnd);
-    out.append(entry.Get(Field::Country));
-    return out;
+    const std::string fullName = entry.GetFullName();
+    const std::string cityLine = entry.GetCityStateZip();
+    CParts parts;
+    parts.company = entry.Get(Field::CompanyName);
+    parts.fullName = fullName;
+    parts.street = entry.Get(Field::StreetAddress);
+    parts.cityLine = cityLine;
+    parts.country = entry.Get(Field::Country);
+    return LetterAddressOf(parts, kLineEnd);
 }
 
 std::string Text(CopyItem item, const CEntry& shown, const CEntry& working) {

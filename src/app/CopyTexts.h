@@ -31,6 +31,16 @@ enum class CopyItem {
 // which may differ from the card after the list was refilled.
 namespace copytext {
 
+// The texts All Fields and the Letter Address are made of, wherever they come from:
+// the book's entries here, the note program's fields there.
+struct CParts {
+    std::string_view fullName, company, homePhone, workPhone, mobilePhone, faxNumber, pagerNumber,
+        street, cityLine, country, email, homepage;
+};
+// All Fields and the Letter Address of the parts, with lineEnd between lines.
+std::string AllFieldsOf(const CParts& parts, std::string_view lineEnd);
+std::string LetterAddressOf(const CParts& parts, std::string_view lineEnd);
+
 // Street, city line and country, each pair parted by a lone CR even when empty.
 std::string StreetBlock(const CEntry& entry);
 // The full name, then each non-empty line of the entry with CR LF after it; the

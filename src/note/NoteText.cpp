@@ -1,5 +1,10 @@
 #include "note/NoteText.h"
 
+#include "app/CopyTexts.h"
+
+#include <string>
+#include <string_view>
+
 namespace note {
 
 namespace {
@@ -9,32 +14,33 @@ using F = PostField;
 const QString kSeparator = QStringLiteral("\n---------------------------------");
 const QString kNoteHeading = QStringLiteral("\n---------------------------------\nNOTE:\n");
 
+// The note's fields as the parts of the copied texts the main program makes too; the
+// texts are held as UTF-8 while the parts point into them.
+struct Parts {
+    std::vector<std::string> texts;
+    copytext::CParts parts;
+
+    explicit Parts(const CPostFields& fields) {
+        const F order[] = {F::FullName,    F::CompanyName, F::HomePhone,    F::WorkPhone,
+                           F::MobilePhone, F::FaxNumber,   F::PagerNumber,  F::StreetAddress,
+                           F::CityLine,    F::Country,     F::EmailAddress, F::Homepage};
+        for (const F field : order)
+            texts.push_back(fields.Get(field).toStdString());
+        std::string_view* targets[] = {&parts.fullName,    &parts.company,     &parts.homePhone,
+                                       &parts.workPhone,   &parts.mobilePhone, &parts.faxNumber,
+                                       &parts.pagerNumber, &parts.street,      &parts.cityLine,
+                                       &parts.country,     &parts.email,       &parts.homepage};
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            *targets[i] = texts[i];
+    }
+};
+
 QString AllFields(const CPostFields& fields) {
-    const QString sep = QStringLiteral("\n");
-    QString text = fields.Get(F::FullName) + sep;
-    const std::pair<const char*, F> numbers[] = {{"(Home) ", F::HomePhone},
-                                                 {"(Work) ", F::WorkPhone},
-                                                 {"(Mobile) ", F::MobilePhone},
-                                                 {"(Fax) ", F::FaxNumber},
-                                                 {"(Pager) ", F::PagerNumber}};
-    for (const auto& [prefix, field] : numbers) {
-        if (!fields.Get(field).isEmpty())
-            text += QString::fromLatin1(prefix) + fields.Get(field) + sep;
-    }
-    for (const F field : {F::StreetAddress, F::CityLine, F::Country, F::EmailAddress}) {
-        if (!fields.Get(field).isEmpty())
-            text += fields.Get(field) + sep;
-    }
-    text += fields.Get(F::Homepage);
-    return text;
+    return QString::fromStdString(copytext::AllFieldsOf(Parts(fields).parts, "\n"));
 }
 
 QString LetterAddress(const CPostFields& fields) {
-    QString text;
-    if (!fields.Get(F::CompanyName).isEmpty())
-        text = fields.Get(F::CompanyName) + u'\n';
-    return text + fields.Get(F::FullName) + u'\n' + fields.Get(F::StreetAddress) + u'\n' +
-           fields.Get(F::CityLine) + u'\n' + fields.Get(F::Country);
+    return QString::fromStdString(copytext::LetterAddressOf(Parts(fields).parts, "\n"));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/CopyTexts.h"
+#include "exchange/DelimitedExport.h"
+#include "exchange/ImportSession.h"
 #include "platform/Desktop.h"
 #include "platform/PrintDevice.h"
 #include "platform/Prompter.h"
@@ -149,9 +151,24 @@ public:
     QString PostText();
     static QString PostProgram(const QString& folder);
 
+    // Export: the name chosen in the save dialog completed by its filter (0-based,
+    // exchange::ExportFilters); when the completed name, which the dialog did not ask
+    // about, is a file that is there, the question whether to replace it. Export with
+    // the answer then writes the current group, untouched, to that file.
+    CCommandOutcome BeginExport(const QString& chosen, int filter);
+    CCommandOutcome Export(platform::Answer answer);
+    // Import: the file read, or why it cannot be; the mapping dialog then works on
+    // Importing(), and Import adds its records to the current group.
+    CCommandOutcome BeginImport(const QString& path);
+    exchange::CImportSession* Importing() { return importing_ ? &*importing_ : nullptr; }
+    CCommandOutcome Import();
+
 private:
     CCommandOutcome NothingSelected() const;
 
     CContactBook& book_;
     int selected_ = 0;
+    exchange::CExportTarget exporting_;
+    bool exportAsked_ = false;
+    std::optional<exchange::CImportSession> importing_;
 };

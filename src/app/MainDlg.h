@@ -233,6 +233,8 @@ private:
     void OnCopyLetterAddress();
     void CopyToClipboard(CopyItem item);
     void OnPost();
+    void OnExport();
+    void OnImport();
     void OpenFeedback();
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.

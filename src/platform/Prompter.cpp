@@ -10,6 +10,13 @@ void FailFatal(Prompter& prompter, const QString& text, const QString& caption) 
     std::abort(); // Terminate never returns; this keeps the promise if one ever does
 }
 
+std::optional<FileChoice> Prompter::SaveFileChoice(const FileDialogRequest& request) {
+    std::optional<QString> path = SaveFileName(request);
+    if (!path)
+        return std::nullopt;
+    return FileChoice{*path, 0};
+}
+
 Answer Tell(Prompter& prompter, const QString& text, const QString& caption, Icon icon) {
     return prompter.Message({text, caption, icon, Buttons::Ok});
 }

@@ -27,6 +27,13 @@ struct FileDialogRequest {
     QString defaultSuffix; // added to a typed name without one, before any overwrite question
 };
 
+// A file chosen in a save dialog with several filters, and the filter active when the
+// user pressed the button (0-based, in the request's order).
+struct FileChoice {
+    QString path;
+    int filter = 0;
+};
+
 // Every message box and common dialog of the program goes through this seam, so
 // that windows can be driven headlessly and their messages read back.
 class Prompter {
@@ -38,6 +45,9 @@ public:
     virtual std::optional<QString> OpenFileName(const FileDialogRequest& request) = 0;
     virtual std::optional<QStringList> OpenFileNames(const FileDialogRequest& request) = 0;
     virtual std::optional<QString> SaveFileName(const FileDialogRequest& request) = 0;
+    // The same, also telling which filter was chosen; a prompter that offers no choice
+    // of filter gives the first.
+    virtual std::optional<FileChoice> SaveFileChoice(const FileDialogRequest& request);
     // Colours are 0x00BBGGRR.
     virtual std::optional<std::uint32_t> ChooseColor(std::uint32_t initial) = 0;
 

@@ -85,13 +85,21 @@ std::optional<QStringList> QtPrompter::OpenFileNames(const FileDialogRequest& re
 }
 
 std::optional<QString> QtPrompter::SaveFileName(const FileDialogRequest& request) {
+    const std::optional<FileChoice> choice = SaveFileChoice(request);
+    if (!choice)
+        return std::nullopt;
+    return choice->path;
+}
+
+std::optional<FileChoice> QtPrompter::SaveFileChoice(const FileDialogRequest& request) {
     QFileDialog dialog(parent_, request.caption, StartPath(request), JoinFilters(request.filters));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(request.defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    const int filter = int(request.filters.indexOf(dialog.selectedNameFilter()));
+    return FileChoice{dialog.selectedFiles().constFirst(), filter < 0 ? 0 : filter};
 }
 
 std::optional<std::uint32_t> QtPrompter::ChooseColor(std::uint32_t initial) {

@@ -17,6 +17,7 @@ public:
     std::optional<QString> OpenFileName(const FileDialogRequest& request) override;
     std::optional<QStringList> OpenFileNames(const FileDialogRequest& request) override;
     std::optional<QString> SaveFileName(const FileDialogRequest& request) override;
+    std::optional<FileChoice> SaveFileChoice(const FileDialogRequest& request) override;
     std::optional<std::uint32_t> ChooseColor(std::uint32_t initial) override;
     [[noreturn]] void Terminate(int exitCode) override;
 

@@ -566,7 +566,8 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::newRow("new") << cmd::FileNew << "&New..." << true;
         QTest::newRow("backup") << cmd::FileBackup << "&Backup..." << true;
-        QTest::newRow("import") << cmd::FileImport << "&Import..." << false;
+        QTest::newRow("import") << cmd::FileImport << "&Import..." << true;
+        QTest::newRow("export") << cmd::FileExport << "&Export..." << true;
         QTest::newRow("add entry") << cmd::EntryAdd << "&Add New Entry..." << true;
         QTest::newRow("rename group") << cmd::GroupRename << "&Rename This Group..." << true;
         QTest::newRow("exit") << cmd::FileExit << "E&xit" << true;

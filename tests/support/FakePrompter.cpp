@@ -49,6 +49,20 @@ std::optional<QString> FakePrompter::SaveFileName(const platform::FileDialogRequ
     return Pop(fileNames);
 }
 
+std::optional<platform::FileChoice>
+FakePrompter::SaveFileChoice(const platform::FileDialogRequest& request) {
+    fileRequests.push_back(request);
+    int filter = 0;
+    if (!filterChoices.empty()) {
+        filter = filterChoices.front();
+        filterChoices.pop_front();
+    }
+    std::optional<QString> path = Pop(fileNames);
+    if (!path)
+        return std::nullopt;
+    return platform::FileChoice{*path, filter};
+}
+
 std::optional<std::uint32_t> FakePrompter::ChooseColor(std::uint32_t initial) {
     colorRequests.push_back(initial);
     return Pop(colors);

@@ -22,6 +22,9 @@ public:
     std::optional<QString> OpenFileName(const platform::FileDialogRequest& request) override;
     std::optional<QStringList> OpenFileNames(const platform::FileDialogRequest& request) override;
     std::optional<QString> SaveFileName(const platform::FileDialogRequest& request) override;
+    // The name from fileNames, the filter from filterChoices (the first when none is queued).
+    std::optional<platform::FileChoice>
+    SaveFileChoice(const platform::FileDialogRequest& request) override;
     std::optional<std::uint32_t> ChooseColor(std::uint32_t initial) override;
     [[noreturn]] void Terminate(int exitCode) override;
 
@@ -34,6 +37,7 @@ public:
     std::deque<std::optional<QString>> fileNames;
     std::deque<std::optional<QStringList>> fileLists;
     std::deque<std::optional<std::uint32_t>> colors;
+    std::deque<int> filterChoices;
 
     // The texts of all boxes shown so far, for compact assertions.
     QStringList Texts() const;

@@ -1,0 +1,80 @@
+#include "app/BookCommands.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+// Export and import of delimited files: the bytes and their reading are the exchange
+// library's; here they become what the window shows.
+
+namespace {
+
+platform::MessageBox ExportMessage(const QString& text, platform::Icon icon,
+                                   platform::Buttons buttons = platform::Buttons::Ok) {
+    return {text, QStringLiteral("Export"), icon, buttons};
+}
+
+} // namespace
+
+CCommandOutcome CBookCommands::BeginExport(const QString& chosen, int filter) {
+    exporting_ = exchange::CompleteExportName(chosen, filter);
+    CCommandOutcome outcome =
+        CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
+    // The dialog asked about the name as typed; a name it never saw is asked about here.
+    exportAsked_ = exporting_.completed && QFileInfo::exists(exporting_.path);
+    if (exportAsked_)
+        outcome.messages.push_back(
+            ExportMessage(QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                              .arg(QDir::toNativeSeparators(exporting_.path)),
+                          platform::Icon::Warning, platform::Buttons::YesNo));
+    return outcome;
+}
+
+CCommandOutcome CBookCommands::Export(platform::Answer answer) {
+    if (exportAsked_ && answer != platform::Answer::Yes)
+        return {};
+    const std::string bytes =
+        exchange::ExportBytes(Store().Group(Store().CurrentGroup()), exporting_.layout);
+    CCommandOutcome outcome =
+        CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
+    QString error;
+    if (exchange::WriteExportFile(exporting_.path, bytes, error)) {
+        outcome.messages.push_back(
+            ExportMessage(QStringLiteral("Export Complete"), platform::Icon::Information));
+        return outcome;
+    }
+    outcome.done = false;
+    outcome.messages.push_back(ExportMessage(
+        QStringLiteral("The export could not be written to\n%1\n\n%2\n\nNothing was exported; "
+                       "a file that was there before is unchanged.")
+            .arg(QDir::toNativeSeparators(exporting_.path), error),
+        platform::Icon::Stop));
+    return outcome;
+}
+
+CCommandOutcome CBookCommands::BeginImport(const QString& path) {
+    platform::MessageBox refusal;
+    importing_ = exchange::CImportSession::Open(path, Store().GetCodePage(), refusal);
+    CCommandOutcome outcome;
+    if (!importing_) {
+        outcome.messages.push_back(refusal);
+        return outcome;
+    }
+    outcome.done = true;
+    return outcome;
+}
+
+CCommandOutcome CBookCommands::Import() {
+    if (!importing_)
+        return {};
+    const exchange::CImportResult result = importing_->ImportInto(Store(), Store().CurrentGroup());
+    const int columns = importing_->ColumnCount();
+    importing_.reset();
+    if (result.imported > 0)
+        selected_ = 0; // positions moved: the new entries came in front
+    CCommandOutcome outcome =
+        CCommandOutcome::Done(result.imported > 0, CCommandOutcome::NameList,
+                              result.imported > 0 ? 0 : CCommandOutcome::kKeepSelection);
+    if (const auto report = exchange::CImportSession::Report(result, columns))
+        outcome.messages.push_back(*report);
+    return outcome;
+}

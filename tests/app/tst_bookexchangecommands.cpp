@@ -1,0 +1,132 @@
+#include "StoreBuilders.h"
+#include "TestFiles.h"
+#include "app/BookCommands.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvtest;
+
+namespace {
+
+// A book whose first group holds two entries, the second selected; a folder to
+// export into.
+struct Fixture {
+    CContactBook book;
+    CBookCommands commands{book};
+    QTemporaryDir folder;
+
+    Fixture() {
+        Append(book.Store().Group(0), Person("Grace", "Hopper"));
+        Append(book.Store().Group(0), Person("Ada", "Lovelace"));
+        commands.SetSelected(2);
+    }
+    QString Path(const QString& name) const { return folder.filePath(name); }
+    CCommandOutcome Export(const QString& chosen, int filter,
+                           platform::Answer answer = platform::Answer::Yes) {
+        const CCommandOutcome begun = commands.BeginExport(chosen, filter);
+        return commands.Export(begun.messages.empty() ? platform::Answer::Yes : answer);
+    }
+};
+
+QStringList Texts(const CCommandOutcome& outcome) {
+    QStringList texts;
+    for (const platform::MessageBox& box : outcome.messages)
+        texts << box.text;
+    return texts;
+}
+
+} // namespace
+
+class TestBookExchangeCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The current group goes to the completed name, and the user hears it is done;
+    // the book, its selection and its file are untouched.
+    void exportWritesTheCurrentGroup() {
+        Fixture f;
+        const CCommandOutcome outcome = f.Export(f.Path("friends"), 1);
+        QVERIFY(outcome.done);
+        QVERIFY(!outcome.changed);
+        QCOMPARE(outcome.refresh, unsigned(CCommandOutcome::None));
+        QCOMPARE(outcome.select, CCommandOutcome::kKeepSelection);
+        QCOMPARE(outcome.messages.size(), std::size_t(1));
+        QCOMPARE(outcome.messages[0].text, QStringLiteral("Export Complete"));
+        QCOMPARE(outcome.messages[0].caption, QStringLiteral("Export"));
+        QCOMPARE(outcome.messages[0].icon, platform::Icon::Information);
+        COMPARE_BYTES(ReadBytes(f.Path("friends.txt")), "\tGrace\tHopper" + std::string(13, '\t') +
+                                                            "\r\n\tAda\tLovelace" +
+                                                            std::string(13, '\t') + "\r\n");
+        QCOMPARE(f.commands.Selected(), 2);
+        QCOMPARE(f.book.Store().Group(0).GetCount(), 2);
+        QVERIFY(!f.book.HasUnsavedChanges());
+    }
+
+    // A write that fails says why and is never "Export Complete".
+    void failedExportIsNoSuccess() {
+        Fixture f;
+        const CCommandOutcome outcome = f.Export(f.Path("missing/friends.csv"), 0);
+        QVERIFY(!outcome.done);
+        QCOMPARE(outcome.messages.size(), std::size_t(1));
+        QCOMPARE(outcome.messages[0].icon, platform::Icon::Stop);
+        QVERIFY(outcome.messages[0].text.startsWith(
+            "The export could not be written to\n" +
+            QDir::toNativeSeparators(f.Path("missing/friends.csv")) + "\n\n"));
+        QVERIFY(!Texts(outcome).contains("Export Complete"));
+    }
+
+    // The save dialog asked about the name as typed; a completed name that is a file
+    // already is asked about here, and only Yes replaces it.
+    void completedNameIsAskedAbout() {
+        Fixture f;
+        WriteBytes(f.Path("friends.csv"), "keep");
+        const CCommandOutcome question = f.commands.BeginExport(f.Path("friends"), 0);
+        QCOMPARE(question.messages.size(), std::size_t(1));
+        QCOMPARE(question.messages[0].buttons, platform::Buttons::YesNo);
+        QVERIFY(question.messages[0].text.contains("already exists"));
+        const CCommandOutcome refused = f.commands.Export(platform::Answer::No);
+        QVERIFY(!refused.done);
+        QVERIFY(refused.messages.empty());
+        QCOMPARE(ReadBytes(f.Path("friends.csv")), std::string("keep"));
+
+        QVERIFY(f.Export(f.Path("friends"), 0, platform::Answer::Yes).done);
+        QVERIFY(ReadBytes(f.Path("friends.csv")).starts_with("\"\",\"Grace\""));
+        // A name as typed was asked about by the dialog: no second question.
+        QVERIFY(f.commands.BeginExport(f.Path("friends.csv"), 0).messages.empty());
+    }
+
+    // Import: a file that cannot be had is refused before anything happens; one that
+    // can fills the current group, which is shown anew with nothing selected.
+    void importIntoTheCurrentGroup() {
+        Fixture f;
+        const CCommandOutcome refused = f.commands.BeginImport(f.Path("none.csv"));
+        QVERIFY(!refused.done);
+        QCOMPARE(refused.messages.size(), std::size_t(1));
+        QVERIFY(f.commands.Importing() == nullptr);
+
+        WriteBytes(f.Path("in.csv"), "\"Edsger\",\"Dijkstra\"\r\n\"Barbara\",\"Liskov\"\r\n");
+        QVERIFY(f.commands.BeginImport(f.Path("in.csv")).done);
+        exchange::CImportSession* session = f.commands.Importing();
+        QVERIFY(session != nullptr);
+        QVERIFY(!session->Choose(0, 0));
+        QVERIFY(!session->Choose(1, 1));
+        const CCommandOutcome outcome = f.commands.Import();
+        QVERIFY(outcome.done);
+        QVERIFY(outcome.changed);
+        QVERIFY(outcome.refresh & CCommandOutcome::NameList);
+        QCOMPARE(outcome.select, 0);
+        QVERIFY(outcome.messages.empty());
+        QCOMPARE(f.commands.Selected(), 0);
+        QVERIFY(f.commands.Importing() == nullptr);
+        const CGroupList& list = f.book.Store().Group(0);
+        QCOMPARE(list.GetCount(), 4);
+        QCOMPARE(list.EntryAt(1)->GetFullName(), std::string("Barbara Liskov"));
+        QCOMPARE(list.EntryAt(2)->GetFullName(), std::string("Edsger Dijkstra"));
+        QCOMPARE(list.EntryAt(3)->GetFullName(), std::string("Grace Hopper"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBookExchangeCommands)
+#include "tst_bookexchangecommands.moc"

@@ -68,10 +68,9 @@ void WriteRawNoSync(benchmark::State& state) {
 void ExportGroup(benchmark::State& state) {
     const QString path = Data().dir.filePath("export.csv");
     for (auto _ : state) {
-        const std::string bytes =
-            exchange::ExportBytes(Data().book.store.Group(0), exchange::Layout::Comma);
         QString error;
-        if (!exchange::WriteExportFile(path, bytes, error)) {
+        if (!exchange::ExportToFile(path, Data().book.store.Group(0), exchange::Layout::Comma,
+                                    error)) {
             state.SkipWithError(qPrintable(error));
             break;
         }

@@ -32,12 +32,11 @@ CCommandOutcome CBookCommands::BeginExport(const QString& chosen, int filter) {
 CCommandOutcome CBookCommands::Export(platform::Answer answer) {
     if (exportAsked_ && answer != platform::Answer::Yes)
         return {};
-    const std::string bytes =
-        exchange::ExportBytes(Store().Group(Store().CurrentGroup()), exporting_.layout);
     CCommandOutcome outcome =
         CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
     QString error;
-    if (exchange::WriteExportFile(exporting_.path, bytes, error)) {
+    if (exchange::ExportToFile(exporting_.path, Store().Group(Store().CurrentGroup()),
+                               exporting_.layout, error)) {
         outcome.messages.push_back(
             ExportMessage(QStringLiteral("Export Complete"), platform::Icon::Information));
         return outcome;

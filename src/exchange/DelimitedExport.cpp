@@ -96,6 +96,12 @@ bool WriteAll(QIODevice& device, std::string_view bytes, QString& error) {
 }
 
 bool WriteExportFile(const QString& path, std::string_view bytes, QString& error) {
+    return WriteExportFile(
+        path, [bytes](QIODevice& device, QString& why) { return WriteAll(device, bytes, why); },
+        error);
+}
+
+bool WriteExportFile(const QString& path, const DeviceWriter& write, QString& error) {
     QSaveFile file(path);
     // A folder that refuses the temporary file still lets a writable file be replaced.
     file.setDirectWriteFallback(true);
@@ -103,7 +109,7 @@ bool WriteExportFile(const QString& path, std::string_view bytes, QString& error
         error = file.errorString();
         return false;
     }
-    if (!WriteAll(file, bytes, error)) {
+    if (!write(file, error)) {
         file.cancelWriting();
         return false;
     }

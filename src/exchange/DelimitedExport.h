@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,8 +53,37 @@ CExportTarget CompleteExportName(const QString& chosen, int filter);
 // Writes bytes to device; false with the reason in error when not all of them went.
 bool WriteAll(QIODevice& device, std::string_view bytes, QString& error);
 
-// Writes bytes as the file at path in one atomic replacement: a write that fails
+// Writes the records of entries to device a piece at a time, so that a big group
+// never stands in memory twice. False with the reason in error.
+template <typename Entries>
+bool WriteRecords(QIODevice& device, const Entries& entries, Layout layout, QString& error) {
+    constexpr std::size_t kPiece = 256 * 1024;
+    std::string piece;
+    piece.reserve(kPiece + 4096);
+    for (const CEntry& entry : entries) {
+        AppendRecord(piece, entry, layout);
+        if (piece.size() >= kPiece) {
+            if (!WriteAll(device, piece, error))
+                return false;
+            piece.clear();
+        }
+    }
+    return WriteAll(device, piece, error);
+}
+
+// Writes the file at path with write in one atomic replacement: a write that fails
 // leaves whatever file was there untouched. False with the reason in error.
+using DeviceWriter = std::function<bool(QIODevice& device, QString& error)>;
+bool WriteExportFile(const QString& path, const DeviceWriter& write, QString& error);
+
+// The same for the records of entries, or for bytes made before.
+template <typename Entries>
+bool ExportToFile(const QString& path, const Entries& entries, Layout layout, QString& error) {
+    return WriteExportFile(
+        path,
+        [&](QIODevice& device, QString& why) { return WriteRecords(device, entries, layout, why); },
+        error);
+}
 bool WriteExportFile(const QString& path, std::string_view bytes, QString& error);
 
 } // namespace exchange

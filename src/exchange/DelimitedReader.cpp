@@ -26,11 +26,14 @@ ImportFormat FormatOfPath(const QString& path) {
 }
 
 void ToTextMode(std::string& bytes) {
-    char* const begin = bytes.data();
-    const char* const end = begin + bytes.size();
+    bytes.resize(ToTextMode(bytes.data(), bytes.size()));
+}
+
+std::size_t ToTextMode(char* const begin, std::size_t size) {
+    const char* const end = begin + size;
     const char* in = Find(begin, end, '\r');
     if (in == nullptr)
-        return;
+        return size;
     char* out = begin + (in - begin);
     while (in != end) {
         const char* next = Find(in + 1, end, '\r');
@@ -43,7 +46,7 @@ void ToTextMode(std::string& bytes) {
         out += length;
         in = stop;
     }
-    bytes.resize(std::size_t(out - begin));
+    return std::size_t(out - begin);
 }
 
 std::size_t CountLines(std::string_view text) {

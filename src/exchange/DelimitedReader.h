@@ -24,7 +24,8 @@ enum class ImportFormat {
 // name's own extension.
 ImportFormat FormatOfPath(const QString& path);
 
-// Every CR LF as LF, in place, as a text-mode read gives the bytes.
+// Every CR LF as LF, in place, as a text-mode read gives the bytes; the new size.
+std::size_t ToTextMode(char* data, std::size_t size);
 void ToTextMode(std::string& bytes);
 
 // The number of line feeds, or 1 when there is none.

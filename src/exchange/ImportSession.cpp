@@ -24,9 +24,7 @@ constexpr qint64 kMaxImportBytes = qint64(CEntry::kMaxBlockSize) - 0x10000;
 
 // Drops the bytes the data file keeps for its own structure (its writer would drop
 // them anyway), so that what is imported is what is saved.
-void DropReserved(std::string& text) {
-    char* const data = text.data();
-    const std::size_t size = text.size();
+std::size_t DropReserved(char* const data, const std::size_t size) {
     std::size_t out = 0;
     for (std::size_t block = 0; block < size; block += bytescan::kBlock) {
         const std::size_t n = std::min(bytescan::kBlock, size - block);
@@ -49,7 +47,14 @@ void DropReserved(std::string& text) {
                 data[out++] = data[block + i];
         }
     }
-    text.resize(out);
+    return out;
+}
+
+// Room after the text for its NUL and a group name; a longer name moves the text.
+constexpr std::size_t kRoom = 256;
+
+std::shared_ptr<char[]> NewBuffer(std::size_t capacity) {
+    return std::shared_ptr<char[]>(new (std::nothrow) char[capacity]);
 }
 
 // The text in the book's code page. Line by line, so that the codec's line-break
@@ -121,10 +126,16 @@ std::optional<CImportSession> CImportSession::Open(const QString& path, CodePage
             QStringLiteral("%1\nis too big to import.\n\nNothing was imported.").arg(shown));
         return std::nullopt;
     }
-    std::string bytes(std::size_t(file.size()), '\0');
+    const std::size_t size = std::size_t(file.size());
+    std::shared_ptr<char[]> buffer = NewBuffer(size + kRoom);
+    if (buffer == nullptr) {
+        refusal = ImportMessage(
+            QStringLiteral("%1\nis too big to import.\n\nNothing was imported.").arg(shown));
+        return std::nullopt;
+    }
     qint64 got = 0;
-    while (got < qint64(bytes.size())) {
-        const qint64 n = file.read(bytes.data() + got, qint64(bytes.size()) - got);
+    while (got < qint64(size)) {
+        const qint64 n = file.read(buffer.get() + got, qint64(size) - got);
         if (n < 0) {
             refusal = ImportMessage(
                 QStringLiteral("Orvanta cannot read\n%1\n\n%2").arg(shown, file.errorString()));
@@ -134,30 +145,47 @@ std::optional<CImportSession> CImportSession::Open(const QString& path, CodePage
             break; // the file shrank meanwhile
         got += n;
     }
-    bytes.resize(std::size_t(got));
-    if (std::memchr(bytes.data(), '\0', bytes.size()) != nullptr) {
+    if (std::memchr(buffer.get(), '\0', std::size_t(got)) != nullptr) {
         refusal = ImportMessage(
             QStringLiteral("%1\nis not a text file: it holds NUL bytes.\n\nNothing was imported.")
                 .arg(shown));
         return std::nullopt;
     }
-    return CImportSession(path, std::move(bytes), book);
+    return CImportSession(path, std::move(buffer), std::size_t(got), size + kRoom, book);
 }
 
 CImportSession::CImportSession(const QString& path, std::string bytes, CodePage book)
-    : text_(std::move(bytes)), format_(FormatOfPath(path)) {
-    ToTextMode(text_);
-    DropReserved(text_);
+    : buffer_(NewBuffer(bytes.size() + kRoom)), size_(bytes.size()),
+      capacity_(bytes.size() + kRoom) {
+    std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+    Prepare(path, book);
+}
+
+CImportSession::CImportSession(const QString& path, std::shared_ptr<char[]> buffer,
+                               std::size_t size, std::size_t capacity, CodePage book)
+    : buffer_(std::move(buffer)), size_(size), capacity_(capacity) {
+    Prepare(path, book);
+}
+
+void CImportSession::Prepare(const QString& path, CodePage book) {
+    format_ = FormatOfPath(path);
+    size_ = ToTextMode(buffer_.get(), size_);
+    size_ = DropReserved(buffer_.get(), size_);
     // A file in the other code page is converted, so that the book stays in one.
-    if (!IsAscii(text_)) {
-        const CodePage file = DetectCodePage(text_);
-        if (file != book)
-            text_ = ToCodePage(text_, file, book, unstorable_);
+    if (!IsAscii(Text())) {
+        const CodePage file = DetectCodePage(Text());
+        if (file != book) {
+            const std::string converted = ToCodePage(Text(), file, book, unstorable_);
+            capacity_ = converted.size() + kRoom;
+            buffer_ = NewBuffer(capacity_);
+            size_ = converted.size();
+            std::memcpy(buffer_.get(), converted.data(), size_);
+        }
     }
     if (format_ == ImportFormat::None)
         return; // not read at all: nothing to offer, nothing to import
-    lineCount_ = int(std::min<std::size_t>(CountLines(text_), INT32_MAX));
-    firstRecord_ = RecordAtLine(text_, format_, 0);
+    lineCount_ = int(std::min<std::size_t>(CountLines(Text()), INT32_MAX));
+    firstRecord_ = RecordAtLine(Text(), format_, 0);
     mapping_.assign(firstRecord_.size(), kNoField);
 }
 
@@ -173,7 +201,8 @@ std::vector<std::string> CImportSession::FirstRecordLines() const {
 }
 
 std::vector<std::string> CImportSession::SampleLines(int record) const {
-    std::vector<std::string> lines = RecordAtLine(text_, format_, std::size_t(std::max(record, 0)));
+    std::vector<std::string> lines =
+        RecordAtLine(Text(), format_, std::size_t(std::max(record, 0)));
     for (std::string& line : lines) {
         if (line.empty())
             line = kNone;
@@ -205,38 +234,43 @@ std::optional<platform::MessageBox> CImportSession::Choose(int column, int choic
     return std::nullopt;
 }
 
-CImportResult CImportSession::ImportInto(CGroupStore& store, int group) const {
+CImportResult CImportSession::ImportInto(CGroupStore& store, int group) {
     CImportResult result;
     result.unstorable = unstorable_;
-    if (format_ == ImportFormat::None)
+    if (format_ == ImportFormat::None || buffer_ == nullptr)
         return result;
     const std::string& name = store.GroupName(group);
-    const std::size_t size = text_.size();
+    const std::size_t size = size_;
     if (size + name.size() + 2 > CEntry::kMaxBlockSize) {
         result.incomplete = true;
         return result;
     }
-    // The entries keep their texts where they lie in one copy of the text, as the
-    // loader does with the data file: the byte after each value becomes its NUL.
-    std::shared_ptr<char[]> owned(new (std::nothrow) char[size + name.size() + 2]);
-    if (owned == nullptr) {
-        result.incomplete = true;
-        return result;
+    if (size + name.size() + 2 > capacity_) {
+        std::shared_ptr<char[]> bigger = NewBuffer(size + name.size() + 2);
+        if (bigger == nullptr) {
+            result.incomplete = true;
+            return result;
+        }
+        std::memcpy(bigger.get(), buffer_.get(), size);
+        buffer_ = std::move(bigger);
+        capacity_ = size + name.size() + 2;
     }
-    char* const block = owned.get();
-    std::memcpy(block, text_.data(), size);
+    // The byte after each value becomes its NUL, so the entries take their texts in
+    // place; the group name follows the text.
+    char* const block = buffer_.get();
     block[size] = '\0';
     std::memcpy(block + size + 1, name.data(), name.size());
     block[size + 1 + name.size()] = '\0';
-    const CEntry::Block shared = std::move(owned);
+    const CEntry::Block shared = buffer_;
     const CEntry::Span empty{std::uint32_t(size), 0};
     const CEntry::Span groupName{std::uint32_t(size + 1), std::uint32_t(name.size())};
 
     const std::size_t columns = mapping_.size();
     std::array<int, kFieldChoiceCount> fieldOf{};
-    for (int i = 0; i < kFieldChoiceCount; ++i)
-        fieldOf[std::size_t(i)] =
-            FieldChoices()[std::size_t(i)].field ? int(*FieldChoices()[std::size_t(i)].field) : -1;
+    for (int i = 0; i < kFieldChoiceCount; ++i) {
+        const std::optional<F> field = FieldChoices()[std::size_t(i)].field;
+        fieldOf[std::size_t(i)] = field ? int(*field) : -1;
+    }
 
     CGroupList& list = store.Group(group);
     CRecordReader reader(std::string_view(block, size), format_, size > 0 && block[0] == '"');
@@ -276,9 +310,14 @@ CImportResult CImportSession::ImportInto(CGroupStore& store, int group) const {
         ++result.imported;
     }
     if (reader.Unterminated()) {
-        const std::string_view before(text_.data(), reader.UnterminatedAt());
+        // Only quoted values run on: their NULs took the closing quotes' places, so
+        // every line feed before the value is still there.
+        const std::string_view before(block, reader.UnterminatedAt());
         result.unterminatedLine = std::size_t(std::count(before.begin(), before.end(), '\n')) + 1;
     }
+    // The text now belongs to the entries.
+    size_ = 0;
+    format_ = ImportFormat::None;
     return result;
 }
 

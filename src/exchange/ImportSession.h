@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,15 +75,26 @@ public:
     // Adds one entry per record to the front of group, in file order, so the last
     // record ends up first; a group holding only the placeholder loses it before the
     // first entry goes in. Fields of unmapped columns, and of columns a record lacks,
-    // stay empty.
-    CImportResult ImportInto(CGroupStore& store, int group) const;
+    // stay empty. Once: the new entries keep their texts where they lie in the
+    // session's text, as the loader does with the data file, and nothing is left to
+    // import or show afterwards.
+    CImportResult ImportInto(CGroupStore& store, int group);
 
     // The message that tells what an import had to leave out or change; none when it
     // took everything as it was.
     static std::optional<platform::MessageBox> Report(const CImportResult& result, int columns);
 
 private:
-    std::string text_;
+    // Takes the file's bytes in buffer, which has room beyond size (see kRoom).
+    CImportSession(const QString& path, std::shared_ptr<char[]> buffer, std::size_t size,
+                   std::size_t capacity, CodePage book);
+    void Prepare(const QString& path, CodePage book);
+    std::string_view Text() const { return {buffer_.get(), size_}; }
+
+    // The text, then a NUL, then room for the group name the entries take.
+    std::shared_ptr<char[]> buffer_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
     ImportFormat format_ = ImportFormat::None;
     int lineCount_ = 1;
     std::vector<int> mapping_;

@@ -158,6 +158,17 @@ private slots:
         QCOMPARE(error, QStringLiteral("No space left on device"));
         FullDevice roomy(2000);
         QVERIFY(exchange::WriteAll(roomy, std::string(1000, 'x'), error));
+
+        // Records go out a piece at a time; a failure in any piece is the result.
+        CGroupList big;
+        for (int i = 0; i < 5000; ++i)
+            Append(big, Person(std::string(100, 'a'), std::to_string(i)));
+        FullDevice half(300 * 1024);
+        QVERIFY(!exchange::WriteRecords(half, big, Layout::Comma, error));
+        QBuffer whole;
+        whole.open(QIODevice::WriteOnly);
+        QVERIFY(exchange::WriteRecords(whole, big, Layout::Comma, error));
+        COMPARE_BYTES(whole.data().toStdString(), exchange::ExportBytes(big, Layout::Comma));
     }
 
     // The file is written whole or not at all: a folder that is not there, and a disk

@@ -147,6 +147,7 @@ private slots:
         CGroupStore store = StoreWithNewGroup();
         const exchange::CImportResult result = session.ImportInto(store, 2);
         QCOMPARE(result.imported, 5);
+        QVERIFY(!CImportSession::Report({}, 2));
         QCOMPARE(result.longerRecords, 1);
         const CGroupList& list = store.Group(2);
         QCOMPARE(list.GetCount(), 5);
@@ -170,7 +171,10 @@ private slots:
         QCOMPARE(store.Group(2).GetCount(), 6);
         QCOMPARE(store.Group(2).EntryAt(1)->GetFirstName(), std::string("A1"));
         QCOMPARE(store.Group(2).EntryAt(6)->GetFirstName(), std::string("A1"));
-        QVERIFY(!CImportSession::Report(again.ImportInto(store, 2), 2));
+        // The session is spent: its text now belongs to the entries.
+        QCOMPARE(again.ImportInto(store, 2).imported, 0);
+        QCOMPARE(store.Group(2).GetCount(), 6);
+        QCOMPARE(store.Group(2).EntryAt(1)->GetFirstName(), std::string("A1"));
     }
 
     // What the export writes comes back field for field, values of any length whole,

@@ -59,7 +59,7 @@ void CardWriter::Photo(const CEntry& entry) {
     const QByteArray base64 =
         QByteArray(photo->bytes.data(), qsizetype(photo->bytes.size())).toBase64();
     if (V4()) {
-        AppendFolded(out_, "PHOTO:data:image/" + type + ";base64," + base64.toStdString());
+        AppendFolded(out_, "PHOTO:data:image/" + type + ";base64\\," + base64.toStdString());
     } else {
         QString upper = QString::fromStdString(type).toUpper();
         AppendFolded(out_,
@@ -110,12 +110,9 @@ std::string CardWriter::Write(const CEntry& entry, std::string_view groupName, i
     if (anyAddress)
         Line("ADR", adr);
     Optional(V4() ? "EMAIL" : "EMAIL;TYPE=INTERNET", Escaped(entry, F::EmailAddress));
-    // A web address is a URI, written as it is but for a backslash, which readers take
-    // for an escape.
     QString url = Field(entry, F::Homepage);
-    url.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     url.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    Optional("URL", url);
+    Optional("URL", EscapeUri(url));
     Optional("NOTE", EscapeText(Text(codec_, entry.Get(F::Note))));
     Optional("CATEGORIES", EscapeText(Text(codec_, groupName).trimmed()));
     Photo(entry);
@@ -174,6 +171,20 @@ void AppendFolded(std::string& out, std::string_view line) {
     }
     out.append(line);
     out += "\r\n";
+}
+
+QString EscapeUri(const QString& uri) {
+    QString escaped;
+    escaped.reserve(uri.size() + 4);
+    for (qsizetype i = 0; i < uri.size(); ++i) {
+        const QChar ch = uri[i];
+        const QChar next = i + 1 < uri.size() ? uri[i + 1] : QChar();
+        if (ch == QLatin1Char(',') ||
+            (ch == QLatin1Char('\\') && QStringLiteral("\\,;:nN").contains(next) && !next.isNull()))
+            escaped += QLatin1Char('\\');
+        escaped += ch;
+    }
+    return escaped;
 }
 
 QString EscapeText(const QString& text) {

@@ -39,6 +39,12 @@ QString CardUid(const CEntry& entry, std::string_view groupName, int occurrence 
 // ends in CR LF, and each after the first starts with a blank.
 void AppendFolded(std::string& out, std::string_view line);
 
+// A URI as a card writes it. Strictly a URI needs no escapes, but the readers in
+// use (python-vobject, and khard over it) split values at commas, and every reader
+// takes a backslash for an escape: so a comma is escaped, and a backslash where it
+// would read as one.
+QString EscapeUri(const QString& uri);
+
 // A text value as a card writes it: backslash, comma and semicolon escaped, each
 // line break written as \n.
 QString EscapeText(const QString& text);

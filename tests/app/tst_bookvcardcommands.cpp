@@ -231,9 +231,8 @@ private slots:
         const CCommandOutcome outcome = fixture.Import({fixture.Path("p.vcf")});
         QVERIFY(outcome.done);
         QVERIFY(outcome.changed);
-        QCOMPARE(
-            Texts(outcome),
-            QStringList{"Import Complete\n\n2 entries imported into the group Personal."});
+        QCOMPARE(Texts(outcome),
+                 QStringList{"Import Complete\n\n2 entries imported into the group Personal."});
         CGroupStore& store = fixture.book.Store();
         QCOMPARE(store.GetGroupCount(), groups + 1);
         QCOMPARE(store.CurrentGroup(), groups);

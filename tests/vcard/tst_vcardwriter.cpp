@@ -53,7 +53,7 @@ private slots:
                                             QString::fromUtf8(
                                                 "ADR:;;1 Main St\\, Apt 2;København;VA;22201;USA"),
                                             "EMAIL:grace@navy.example",
-                                            "URL:https://example.org/grace?a=1,b=2;c",
+                                            "URL:https://example.org/grace?a=1\\,b=2;c",
                                             note,
                                             "CATEGORIES:Pioneers\\, Early",
                                             "END:VCARD"};
@@ -72,7 +72,7 @@ private slots:
                                             QString::fromUtf8(
                                                 "ADR:;;1 Main St\\, Apt 2;København;VA;22201;USA"),
                                             "EMAIL;TYPE=INTERNET:grace@navy.example",
-                                            "URL:https://example.org/grace?a=1,b=2;c",
+                                            "URL:https://example.org/grace?a=1\\,b=2;c",
                                             note,
                                             "CATEGORIES:Pioneers\\, Early",
                                             "END:VCARD"};
@@ -94,6 +94,33 @@ private slots:
         QCOMPARE(lines, (QStringList{"BEGIN:VCARD", "VERSION:4.0",
                                      "PRODID:-//Orvanta//Orvanta 3.53//EN", "FN:Acme", "N:;;;;",
                                      "ORG:Acme", "UID:" + vcard::CardUid(firm, ""), "END:VCARD"}));
+    }
+
+    // A web address comes back as it was, and readers that split at commas or take
+    // a backslash for an escape read it whole.
+    void homepagesComeBackWhole_data() {
+        QTest::addColumn<QString>("homepage");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << "https://example.org/a;b"
+                               << "URL:https://example.org/a;b";
+        QTest::newRow("comma") << "https://x.org/?a=1,2"
+                               << "URL:https://x.org/?a=1\\,2";
+        QTest::newRow("backslash alone") << "file:C:\\dir"
+                                         << "URL:file:C:\\dir";
+        QTest::newRow("backslash before n") << "x\\n\\,"
+                                            << "URL:x\\\\n\\\\\\,";
+        QTest::newRow("backslash last") << "x\\"
+                                        << "URL:x\\";
+    }
+    void homepagesComeBackWhole() {
+        QFETCH(QString, homepage);
+        QFETCH(QString, written);
+        CEntry entry;
+        entry.SetFirstName("Ada");
+        entry.SetHomepage(homepage.toStdString());
+        const std::string card = vcard::WriteCard(entry, "", Options(vcard::Version::V4));
+        QVERIFY(Unfolded(card).contains(written));
+        QCOMPARE(vcard::ReadCards(card).cards.at(0).homepage, homepage);
     }
 
     // A card's UID stays the same for the same entry in the same group, and tells
@@ -155,11 +182,11 @@ private slots:
         const QString jpeg = PicturePath("grey_13x8.jpg");
         const QString bitmap = PicturePath("bf16_2x1.bmp");
         QTest::newRow("4.0 jpeg") << vcard::Version::V4 << jpeg
-                                  << "PHOTO:data:image/jpeg;base64," + Base64Of(jpeg);
+                                  << "PHOTO:data:image/jpeg;base64\\," + Base64Of(jpeg);
         QTest::newRow("3.0 jpeg") << vcard::Version::V3 << jpeg
                                   << "PHOTO;ENCODING=b;TYPE=JPEG:" + Base64Of(jpeg);
         QTest::newRow("4.0 bitmap")
-            << vcard::Version::V4 << bitmap << "PHOTO:data:image/bmp;base64," + Base64Of(bitmap);
+            << vcard::Version::V4 << bitmap << "PHOTO:data:image/bmp;base64\\," + Base64Of(bitmap);
         // A file whose contents are a bitmap, whatever its name says.
         QTest::newRow("3.0 bitmap named .jpg")
             << vcard::Version::V3 << PicturePath("bitmap.jpg")

@@ -3,6 +3,8 @@
 #include "vcard/VCardReader.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
 #include <QTest>
 
 using orvtest::AnswerDialog;
@@ -129,6 +131,30 @@ private slots:
                  QStringLiteral("Import Complete\n\n2 entries imported into the group Science."));
         QCOMPARE(ReadBytes(session.folder.filePath("Marie Curie.bmp")), std::string("BM\0\0\0", 5));
         QCOMPARE(session.prompter.fileRequests.back().caption, QStringLiteral("Import vCard"));
+    }
+
+    // A picture the card cannot show (PNG here) comes in as JPEG.
+    void picturesComeInShowable() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        QImage png(6, 4, QImage::Format_ARGB32);
+        png.fill(QColor(200, 30, 30, 128));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && png.save(&buffer, "PNG"));
+        WriteBytes(session.folder.filePath("png.vcf"),
+                   "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ada Lovelace\r\nPHOTO:data:image/png;base64," +
+                       bytes.toBase64().toStdString() + "\r\nEND:VCARD\r\n");
+        session.prompter.fileLists.push_back(QStringList{session.folder.filePath("png.vcf")});
+        AnswerDialog(controls::ControlName(CGroupNameDlg::kIdDialog), {}, CGroupNameDlg::kIdOk);
+        window.OnCommand(cmd::FileImportVCard);
+        QCOMPARE(session.Names(), QStringList{"Ada Lovelace"});
+        const CGroupStore& store = window.Book().Store();
+        const CEntry* ada = store.Group(store.CurrentGroup()).EntryAt(1);
+        QCOMPARE(ada->GetPicture(), session.folder.filePath("Ada Lovelace.jpg").toStdString());
+        QImage saved;
+        QVERIFY(saved.load(session.folder.filePath("Ada Lovelace.jpg"), "JPG"));
+        QCOMPARE(saved.size(), QSize(6, 4));
     }
 
     // A broken file is told before any group is added; the book stays as it was.

@@ -12,6 +12,7 @@ PACKAGES=(
     python3 python3-aiosmtpd
     fonts-dejavu-core
     poppler-utils
+    python3-vobject khard abook
 )
 
 missing=()

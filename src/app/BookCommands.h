@@ -7,6 +7,7 @@
 #include "platform/PrintDevice.h"
 #include "platform/Prompter.h"
 #include "store/ContactBook.h"
+#include "vcard/VCard.h"
 
 #include <string>
 #include <vector>
@@ -47,6 +48,16 @@ struct CCommandOutcome {
         outcome.select = select;
         return outcome;
     }
+};
+
+// The cards Import vCard read, between reading the files and adding the group.
+struct CVCardImport {
+    std::vector<vcard::CCard> cards;
+    // What the files held that could not be read, for the report at the end.
+    QStringList problems;
+    // The name the new group is offered: the one category all cards share, else the
+    // first file's name.
+    QString groupName;
 };
 
 // The main window's commands on the open book, without the window. It keeps the
@@ -162,6 +173,20 @@ public:
     CCommandOutcome BeginImport(const QString& path);
     exchange::CImportSession* Importing() { return importing_ ? &*importing_ : nullptr; }
     CCommandOutcome Import();
+    // Export vCard: the entries of the current group, the selected entry or the whole
+    // book. Begin says why there is nothing to write; the file name the save dialog
+    // offers; Export writes the cards to path in one atomic replacement, each with its
+    // group as CATEGORIES and its picture inline, and says how it went.
+    enum class VCardScope { Group, Entry, Book };
+    CCommandOutcome BeginExportVCard(VCardScope scope);
+    QString VCardFileName(VCardScope scope) const;
+    CCommandOutcome ExportVCard(VCardScope scope, vcard::Version version, const QString& path);
+    // Import vCard: the cards of the files into import, or the message why nothing
+    // can be imported. The book is not touched.
+    CCommandOutcome ReadVCards(const QStringList& paths, CVCardImport& import);
+    // Once Add a Group has made the new group current: the cards become its entries,
+    // their photos saved as files beside the data file.
+    CCommandOutcome ImportVCards(const CVCardImport& import);
 
 private:
     CCommandOutcome NothingSelected() const;

@@ -123,6 +123,7 @@ void CMainDlg::CreateMenus() {
         if (top->text() == QStringLiteral("&Options"))
             optionsMenu_ = top->menu();
     }
+    MarkVCardVersion();
 }
 
 void CMainDlg::CreateControls() {
@@ -317,6 +318,12 @@ const std::map<int, CMainDlg::Handler>& CMainDlg::CommandTable() {
         {cmd::DisplayPost, &CMainDlg::OnPost},
         {cmd::FileExport, &CMainDlg::OnExport},
         {cmd::FileImport, &CMainDlg::OnImport},
+        {cmd::FileImportVCard, &CMainDlg::OnImportVCard},
+        {cmd::FileExportVCardGroup, &CMainDlg::OnExportVCardGroup},
+        {cmd::FileExportVCardEntry, &CMainDlg::OnExportVCardEntry},
+        {cmd::FileExportVCardBook, &CMainDlg::OnExportVCardBook},
+        {cmd::FileVCardVersion4, &CMainDlg::OnVCardVersion4},
+        {cmd::FileVCardVersion3, &CMainDlg::OnVCardVersion3},
     };
     return table;
 }

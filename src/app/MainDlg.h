@@ -235,6 +235,17 @@ private:
     void OnPost();
     void OnExport();
     void OnImport();
+    // vCard: import into a new group; export of a scope in the version the menu's
+    // check mark shows, which the profile remembers.
+    void OnImportVCard();
+    void OnExportVCardGroup();
+    void OnExportVCardEntry();
+    void OnExportVCardBook();
+    void ExportVCard(CBookCommands::VCardScope scope);
+    void OnVCardVersion4();
+    void OnVCardVersion3();
+    vcard::Version VCardVersion() const;
+    void MarkVCardVersion();
     void OpenFeedback();
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.

@@ -18,6 +18,13 @@ inline constexpr int FilePrintAllByFirst = 32864;
 inline constexpr int FilePrintAllByLast = 32865;
 inline constexpr int FilePrintAllByCompany = 32866;
 inline constexpr int FileExit = 32784;
+// File: vCard import and export, beside Import and Export
+inline constexpr int FileImportVCard = 32880;
+inline constexpr int FileExportVCardGroup = 32881;
+inline constexpr int FileExportVCardEntry = 32882;
+inline constexpr int FileExportVCardBook = 32883;
+inline constexpr int FileVCardVersion4 = 32884;
+inline constexpr int FileVCardVersion3 = 32885;
 // Entry
 inline constexpr int EntryAdd = 32787;
 inline constexpr int EntryDelete = 32788;

@@ -1,0 +1,125 @@
+#include "app/MainDlg.h"
+#include "controls/CommandIds.h"
+#include "controls/UnstorableQuestion.h"
+#include "platform/Prompter.h"
+#include "settings/Profile.h"
+#include "vcard/VCardEntry.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+
+// vCard export and import from the File menu.
+
+namespace {
+
+const QString kVersionKey = QStringLiteral("VCardVersion");
+
+// The card shows bitmap and JPEG pictures; a picture of another kind (PNG, GIF) is
+// turned into JPEG here, where Qt's image readers are. One no reader knows stays as
+// it came.
+void MakePhotosShowable(CVCardImport& import) {
+    for (vcard::CCard& card : import.cards) {
+        for (vcard::CPhoto& photo : card.photos) {
+            if (photo.type == "jpeg" || photo.type == "bmp")
+                continue;
+            QImage image;
+            if (!image.loadFromData(QByteArray(photo.bytes.data(), qsizetype(photo.bytes.size()))))
+                continue;
+            // On white, as a transparent background would turn black.
+            QImage flat(image.size(), QImage::Format_RGB32);
+            flat.fill(Qt::white);
+            QPainter(&flat).drawImage(0, 0, image);
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            if (buffer.open(QIODevice::WriteOnly) && flat.save(&buffer, "JPG", 92)) {
+                photo.bytes = jpeg.toStdString();
+                photo.type = "jpeg";
+            }
+        }
+    }
+}
+
+} // namespace
+
+vcard::Version CMainDlg::VCardVersion() const {
+    return profile_.ReadInt(kVersionKey, 4) == 3 ? vcard::Version::V3 : vcard::Version::V4;
+}
+
+void CMainDlg::MarkVCardVersion() {
+    const bool v4 = VCardVersion() == vcard::Version::V4;
+    if (QAction* action = MenuAction(cmd::FileVCardVersion4))
+        action->setChecked(v4);
+    if (QAction* action = MenuAction(cmd::FileVCardVersion3))
+        action->setChecked(!v4);
+}
+
+void CMainDlg::OnVCardVersion4() {
+    profile_.WriteInt(kVersionKey, 4);
+    MarkVCardVersion();
+}
+
+void CMainDlg::OnVCardVersion3() {
+    profile_.WriteInt(kVersionKey, 3);
+    MarkVCardVersion();
+}
+
+void CMainDlg::ExportVCard(CBookCommands::VCardScope scope) {
+    SyncSelection();
+    if (!Apply(commands_.BeginExportVCard(scope)))
+        return;
+    platform::FileDialogRequest request;
+    request.caption = VCardVersion() == vcard::Version::V4 ? QStringLiteral("Export vCard 4.0")
+                                                           : QStringLiteral("Export vCard 3.0");
+    request.directory = QFileInfo(book_.Path()).absolutePath();
+    request.fileName = commands_.VCardFileName(scope);
+    request.filters = {QStringLiteral("vCard files (*.vcf)")};
+    request.defaultSuffix = QStringLiteral("vcf");
+    const std::optional<QString> path = prompter_.SaveFileName(request);
+    if (!path)
+        return;
+    Apply(commands_.ExportVCard(scope, VCardVersion(), *path));
+}
+
+void CMainDlg::OnExportVCardGroup() {
+    ExportVCard(CBookCommands::VCardScope::Group);
+}
+
+void CMainDlg::OnExportVCardEntry() {
+    ExportVCard(CBookCommands::VCardScope::Entry);
+}
+
+void CMainDlg::OnExportVCardBook() {
+    ExportVCard(CBookCommands::VCardScope::Book);
+}
+
+void CMainDlg::OnImportVCard() {
+    platform::FileDialogRequest request;
+    request.caption = QStringLiteral("Import vCard");
+    request.directory = QFileInfo(book_.Path()).absolutePath();
+    request.filters = {QStringLiteral("vCard files (*.vcf *.vcard)"),
+                       QStringLiteral("All files (*)")};
+    const std::optional<QStringList> paths = prompter_.OpenFileNames(request);
+    if (!paths || paths->isEmpty())
+        return;
+    CVCardImport import;
+    if (!Apply(commands_.ReadVCards(*paths, import)))
+        return;
+    QString texts;
+    for (const vcard::CCard& card : import.cards)
+        texts += vcard::CardTexts(card);
+    const TextCodec codec(book_.Store().GetCodePage());
+    if (!AcceptUnstorable(prompter_, codec, texts + import.groupName))
+        return;
+    // The new group comes from Add a Group, with its save, its name dialog and its
+    // messages; the name dialog offers the cards' own group.
+    if (!Apply(commands_.BeginAddGroup()))
+        return;
+    book_.Store().GroupNameText = codec.FromUi(import.groupName);
+    if (!AskGroupName() || !Apply(commands_.AddGroup()))
+        return;
+    MakePhotosShowable(import);
+    Apply(commands_.ImportVCards(import));
+}

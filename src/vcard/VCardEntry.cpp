@@ -1,0 +1,148 @@
+#include "vcard/VCardEntry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace vcard {
+
+namespace {
+
+// Control characters out; line breaks become sep (a text of one line) or stay.
+QString Clean(const QString& text, const QString& sep, bool multiLine = false) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\n')) {
+            out += multiLine ? QString(ch) : sep;
+        } else if (ch == QLatin1Char('\t')) {
+            out += QLatin1Char(' ');
+        } else if (ch.unicode() >= 0x20 && ch.unicode() != 0x7F) {
+            out += ch;
+        }
+    }
+    return multiLine ? out : out.trimmed();
+}
+
+QString OneLine(const QString& text) {
+    return Clean(text, QStringLiteral(" "));
+}
+
+} // namespace
+
+QString NoteOfCard(const CCard& card, const QString& groupName, const QStringList& morePictures) {
+    std::vector<std::pair<QString, QString>> extras = card.extras;
+    QStringList otherCategories;
+    for (const QString& category : card.categories)
+        if (category != groupName)
+            otherCategories << category;
+    if (!otherCategories.isEmpty())
+        extras.emplace_back(QStringLiteral("Categories"),
+                            otherCategories.join(QStringLiteral(", ")));
+    for (const QString& path : morePictures)
+        extras.emplace_back(QStringLiteral("Photo"), path);
+    QString note = card.note;
+    while (note.endsWith(QLatin1Char('\n')))
+        note.chop(1);
+    if (extras.empty())
+        return note;
+    if (!note.isEmpty())
+        note += QStringLiteral("\n\n");
+    note += QLatin1String(kExtrasHeading);
+    for (const auto& [label, value] : extras) {
+        QString shown = value.trimmed();
+        shown.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
+        note += QLatin1Char('\n') + label + QStringLiteral(": ") + shown;
+    }
+    return note;
+}
+
+CEntry EntryOfCard(const CCard& card, const TextCodec& codec, const QString& groupName,
+                   const QString& picture, const QStringList& morePictures) {
+    using F = CEntry::Field;
+    CEntry entry;
+    const auto set = [&](F field, const QString& text) { entry.Set(field, codec.FromUi(text)); };
+    QString first = OneLine(card.firstName);
+    QString last = OneLine(card.lastName);
+    const QString company = OneLine(card.companyName);
+    if (first.isEmpty() && company.isEmpty()) {
+        // An entry without First Name or Company Name is no entry to the book.
+        const QString fallbacks[] = {
+            last,           card.fullName,  card.emailAddress,          card.mobilePhone,
+            card.homePhone, card.workPhone, QStringLiteral("(no name)")};
+        for (const QString& fallback : fallbacks) {
+            if (!OneLine(fallback).isEmpty()) {
+                first = OneLine(fallback);
+                break;
+            }
+        }
+        if (first == last)
+            last.clear();
+    }
+    set(F::FirstName, first);
+    set(F::LastName, last);
+    set(F::CompanyName, company);
+    set(F::HomePhone, OneLine(card.homePhone));
+    set(F::WorkPhone, OneLine(card.workPhone));
+    set(F::FaxNumber, OneLine(card.faxNumber));
+    set(F::PagerNumber, OneLine(card.pagerNumber));
+    set(F::MobilePhone, OneLine(card.mobilePhone));
+    set(F::StreetAddress, Clean(card.streetAddress, QStringLiteral(", ")));
+    set(F::City, OneLine(card.city));
+    set(F::State, OneLine(card.state));
+    set(F::ZipCode, OneLine(card.zipCode));
+    set(F::Country, OneLine(card.country));
+    set(F::EmailAddress, OneLine(card.emailAddress));
+    set(F::Homepage, OneLine(card.homepage));
+    set(F::Picture, OneLine(picture));
+    set(F::Note, Clean(NoteOfCard(card, groupName, morePictures), {}, true));
+    return entry;
+}
+
+QString CardTexts(const CCard& card) {
+    QStringList texts{card.firstName,
+                      card.lastName,
+                      card.companyName,
+                      card.homePhone,
+                      card.workPhone,
+                      card.faxNumber,
+                      card.pagerNumber,
+                      card.mobilePhone,
+                      card.streetAddress,
+                      card.city,
+                      card.state,
+                      card.zipCode,
+                      card.country,
+                      card.emailAddress,
+                      card.homepage,
+                      card.fullName,
+                      NoteOfCard(card, {}, {})};
+    return texts.join(QLatin1Char('\n'));
+}
+
+QString SavePhoto(const CPhoto& photo, const QString& folder, const QString& name) {
+    QString base;
+    for (const QChar ch : name.trimmed()) {
+        // Nothing that could leave the folder or trouble a shell or another system.
+        if (ch.isLetterOrNumber() || ch == QLatin1Char(' ') || ch == QLatin1Char('-') ||
+            ch == QLatin1Char('_'))
+            base += ch;
+    }
+    base = base.simplified().left(60);
+    if (base.isEmpty())
+        base = QStringLiteral("photo");
+    const QString extension = PhotoExtension(photo.type);
+    const QDir dir(folder);
+    QString path = dir.absoluteFilePath(base + QLatin1Char('.') + extension);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.absoluteFilePath(QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(extension));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    const qint64 size = qint64(photo.bytes.size());
+    if (file.write(photo.bytes.data(), size) != size || !file.commit())
+        return {};
+    return path;
+}
+
+} // namespace vcard

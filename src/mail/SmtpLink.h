@@ -56,9 +56,10 @@ public:
     // MAIL FROM, RCPT TO, DATA and the message. A message whose addresses, names,
     // subject or attachment names hold control bytes is refused before anything is
     // written. When the user cancels during the data the connection is dropped
-    // without the end-of-data line, so the server discards the message; that counts
-    // as success, and the session is over (CloseSession has nothing to say).
-    // A failure in the middle of the data drops the connection the same way.
+    // without the end-of-data line, so the server discards the message; that returns
+    // true without MessageAccepted, and the session is over (CloseSession has
+    // nothing to say). A failure in the middle of the data drops the connection the
+    // same way.
     bool Deliver(COutgoingMail& mail, CSendProgress& progress);
     // QUIT and close; the socket is closed in every case. False when there was no
     // session or the server did not acknowledge.

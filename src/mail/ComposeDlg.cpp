@@ -25,6 +25,9 @@ QString FromView(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// The texts of a mail: UTF-8, line ends CR LF.
+const TextCodec kMailCodec(CodePage::Utf8);
+
 void TellUser(platform::Prompter& prompter, std::string_view text, std::string_view caption) {
     platform::MessageBox box;
     box.text = FromView(text);
@@ -210,7 +213,7 @@ void CComposeDlg::Tell(std::string_view text, std::string_view caption, bool exc
 bool CComposeDlg::ConfirmLeavingOut(const std::vector<std::string>& names) {
     QString text = FromView(composetext::kLeftOut);
     for (const std::string& name : names)
-        text += codec_.ToUi(name) + QLatin1Char('\n');
+        text += kMailCodec.ToUi(name) + QLatin1Char('\n');
     text += FromView(composetext::kSendToTheOthers);
     return prompter_.Message({text, FromView(composetext::kProgramName), platform::Icon::Question,
                               platform::Buttons::OkCancel}) == platform::Answer::Ok;
@@ -227,8 +230,11 @@ void CComposeDlg::OnAdd() {
             Tell(composetext::kNoAddress, composetext::kNoAddressCaption, true);
             continue;
         }
-        const std::string list = codec_.FromUi(to_->text());
-        to_->setText(codec_.ToUi(AppendRecipient(list, MailboxText(*name, address))));
+        // In mail text (UTF-8), so what was typed into To before is kept whatever the
+        // book's code page.
+        const std::string list = kMailCodec.FromUi(to_->text());
+        to_->setText(kMailCodec.ToUi(
+            AppendRecipient(list, MailboxText(MailText(*name), MailText(address)))));
     }
 }
 
@@ -250,18 +256,24 @@ void CComposeDlg::OnSendNow() {
         request.mode = RecipientMode::AllAtOnce;
     else if (oneByOne_->isChecked() && oneByOne_->isEnabled())
         request.mode = RecipientMode::OneByOne;
-    // The controls keep what the user typed; only the texts sent are built up.
-    request.to = codec_.FromUi(to_->text());
-    request.subject = codec_.FromUi(subject_->text());
-    request.body = codec_.FromUi(body_->toPlainText());
+    // The controls keep what the user typed; only the texts sent are built up. Mail
+    // is not stored in the book, so it goes in UTF-8 whatever the book's code page:
+    // what was typed is what arrives.
+    request.to = kMailCodec.FromUi(to_->text());
+    request.subject = kMailCodec.FromUi(subject_->text());
+    request.body = kMailCodec.FromUi(body_->toPlainText());
     request.includeSignature = includeSignature_->isChecked();
-    request.signature = codec_.FromUi(signature_);
+    request.signature = kMailCodec.FromUi(signature_);
     request.copyToMyself = copyToMyself_->isChecked();
-    request.self = codec_.FromUi(settings.SelfMailbox());
+    request.self = kMailCodec.FromUi(settings.SelfMailbox());
 
     std::vector<CEntry> group;
-    if (request.mode != RecipientMode::AsTyped && host_)
+    if (request.mode != RecipientMode::AsTyped && host_) {
         group = host_->GroupEntries(group_);
+        for (CEntry& entry : group)
+            for (int field = 0; field < CEntry::kFieldCount; ++field)
+                entry.Set(CEntry::Field(field), MailText(entry.Get(CEntry::Field(field))));
+    }
     const CSendPlan plan = PlanSending(request, group);
     if (plan.toTexts.empty()) {
         Tell(request.mode == RecipientMode::AsTyped ? composetext::kNoRecipient
@@ -272,29 +284,40 @@ void CComposeDlg::OnSendNow() {
     }
     if (!plan.withoutAddress.empty() && !ConfirmLeavingOut(plan.withoutAddress))
         return;
-    const std::string from = codec_.FromUi(from_->text());
-    // One by one, a failure does not stop the walk; the last outcome decides.
+    const std::string from = kMailCodec.FromUi(from_->text());
+    // One by one, a failure does not stop the walk; the last outcome decides. A
+    // Cancel ends the whole walk and keeps the window, so the draft is not lost.
     bool lastSent = false;
-    for (const std::string& to : plan.toTexts)
-        lastSent = RunSending(to, plan, from);
+    for (const std::string& to : plan.toTexts) {
+        const SendOutcome outcome = RunSending(to, plan, from);
+        if (outcome == SendOutcome::Cancelled)
+            return;
+        lastSent = outcome == SendOutcome::Sent;
+    }
     if (lastSent)
         done(QDialog::Accepted);
 }
 
-bool CComposeDlg::RunSending(const std::string& to, const CSendPlan& plan,
-                             const std::string& from) {
+std::string CComposeDlg::MailText(std::string_view storeBytes) const {
+    return kMailCodec.FromUi(codec_.ToUi(storeBytes));
+}
+
+SendOutcome CComposeDlg::RunSending(const std::string& to, const CSendPlan& plan,
+                                    const std::string& from) {
     CSendRequest request;
-    request.server = codec_.FromUi(server_);
+    request.server = kMailCodec.FromUi(server_);
     request.port = port_;
     request.from = from;
     request.to = to;
     request.subject = plan.subject;
     request.body = plan.body;
     request.attachments = attachments_;
-    request.charset = codec_.Page() == CodePage::Utf8 ? "utf-8" : "windows-1252";
+    request.charset = "utf-8";
     request.date = clock_.Now();
-    CSendingDlg sending(std::move(request), prompter_, codec_.Page(), this);
-    return sending.exec() == QDialog::Accepted;
+    CSendingDlg sending(std::move(request), prompter_, CodePage::Utf8, this);
+    if (sending.exec() == QDialog::Accepted)
+        return SendOutcome::Sent;
+    return sending.Cancelled() ? SendOutcome::Cancelled : SendOutcome::Failed;
 }
 
 void CComposeDlg::done(int result) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/ComposePlan.h"
+#include "mail/SendJob.h"
 #include "store/TextCodec.h"
 
 #include <QDialog>
@@ -83,8 +84,10 @@ private:
     // Names the group members without an address; true to send to the others.
     bool ConfirmLeavingOut(const std::vector<std::string>& names);
     void Tell(std::string_view text, std::string_view caption, bool exclamation);
-    // Runs one sending window; true when it ended with OK.
-    bool RunSending(const std::string& to, const CSendPlan& plan, const std::string& from);
+    // Runs one sending window.
+    SendOutcome RunSending(const std::string& to, const CSendPlan& plan, const std::string& from);
+    // Bytes of the book (in its code page) as mail text.
+    std::string MailText(std::string_view storeBytes) const;
 
     const ComposeMode mode_;
     CComposeHost* const host_;

@@ -1,22 +1,14 @@
 #include "mail/ComposePlan.h"
 
 #include "mail/ComposeTexts.h"
+#include "mail/HeaderText.h"
 
 std::string MailboxText(std::string_view name, std::string_view address) {
     std::string text;
     // A name with a comma ("Lovelace, Ada" in last-name order) would be cut in two
-    // where the recipient list is split: such a name goes in quotes, as mail does.
-    if (name.find_first_of(",\"") != std::string_view::npos) {
-        text += '"';
-        for (const char ch : name) {
-            if (ch == '"' || ch == '\\')
-                text += '\\';
-            text += ch;
-        }
-        text += '"';
-    } else {
-        text = name;
-    }
+    // where the recipient list is split, one with "<" would move the address: such a
+    // name goes in quotes, as mail does.
+    text = NeedsQuotes(name) ? QuotedString(name) : std::string(name);
     text += " <";
     text += address;
     text += '>';
@@ -31,7 +23,7 @@ std::string AppendRecipient(std::string list, std::string_view item) {
 }
 
 CMailbox ParseSender(std::string_view from) {
-    const std::size_t open = from.find('<');
+    const std::size_t open = FindUnquoted(from, '<');
     if (open == std::string_view::npos)
         return CMailbox(std::string(), std::string(from));
     std::string_view address = from.substr(open + 1);

@@ -10,15 +10,15 @@
 // How the compose window turns what the user typed into the texts of one or more
 // sending windows. Texts are store bytes; line ends CR LF.
 
-// name <address>, the form every recipient item takes; a name holding a comma or a
-// double quote is written as a quoted string.
+// name <address>, the form every recipient item takes; a name holding a comma, a
+// double quote or another character RFC 5322 reserves is written as a quoted string.
 std::string MailboxText(std::string_view name, std::string_view address);
 
 // The list with one more item, after ", " when the list is not empty.
 std::string AppendRecipient(std::string list, std::string_view item);
 
 // The sender as the sending window reads its From text: the name before the first
-// "<" (blanks kept), the address up to the ">" that closes it; without "<" the whole
+// "<" outside quotes (blanks kept), the address up to the ">" that closes it; without "<" the whole
 // text is a bare address.
 CMailbox ParseSender(std::string_view from);
 

@@ -41,8 +41,8 @@ inline constexpr std::string_view kCannotConnect =
     "Internet.\n2. SMTP address is incorrect.\n3. Timeout when connecting to SMTP.\n\nPlease "
     "try again.";
 inline constexpr std::string_view kSendFailed = "Failed to send the message.\n\nPlease try again.";
-inline constexpr std::string_view kDisconnectFailed =
-    "Failed to disconnect from the server.\n\nPlease try again.";
+// Between a failure's message and the server's own reply, which follows it.
+inline constexpr std::string_view kServerSaid = "\n\nThe server replied:\n";
 inline constexpr std::string_view kCanceled = "The process is canceled by user.";
 inline constexpr std::string_view kOutOfMemory =
     "There is not enough memory to send the message, so it was not sent.\n\nClose other "

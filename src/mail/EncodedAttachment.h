@@ -34,7 +34,8 @@ public:
     const std::string& Path() const { return path_; }
     // The file's name without its folder, as bytes of the file system.
     const std::string& FileName() const { return fileName_; }
-    // The name written into the part header.
+    // The name cut short as ShortName cuts it. The part header carries the whole
+    // FileName: a cut name loses its extension or stops being the file's name.
     std::string ShortName() const { return ::ShortName(fileName_); }
 
     // The length of the whole encoded text; 0 once released.

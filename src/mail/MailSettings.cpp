@@ -1,5 +1,6 @@
 #include "mail/MailSettings.h"
 
+#include "mail/ComposePlan.h"
 #include "settings/SettingsKey.h"
 
 namespace {
@@ -29,7 +30,11 @@ bool ReadPort(const CSettingsKey& key, std::uint16_t& port) {
 } // namespace
 
 QString CMailSettings::SelfMailbox() const {
-    return userName + QStringLiteral(" <") + email + QLatin1Char('>');
+    const QByteArray name = userName.toUtf8();
+    const QByteArray address = email.toUtf8();
+    return QString::fromStdString(
+        MailboxText(std::string_view(name.data(), std::size_t(name.size())),
+                    std::string_view(address.data(), std::size_t(address.size()))));
 }
 
 CMailSettings CMailSettings::Load() {

@@ -17,7 +17,8 @@ struct CMailSettings {
     // False when "SMTP Port" holds something that is not a port number.
     bool portValid = true;
 
-    // The user as a sender or recipient: User Name <Email>.
+    // The user as a sender or recipient: User Name <Email>, the name quoted when it
+    // holds a comma or another reserved character.
     QString SelfMailbox() const;
 
     // Absent values read as empty (the port as 25); texts of any length are read.

@@ -1,6 +1,6 @@
 #include "mail/OutgoingMail.h"
 
-#include "mail/Base64.h"
+#include "mail/HeaderText.h"
 #include "mail/QuotedPrintable.h"
 #include "mail/WireText.h"
 #include "store/TextCodec.h"
@@ -13,43 +13,24 @@ std::string Quoted(std::string_view text) {
     return "\"" + VisibleText(text) + "\"";
 }
 
-// Where the quoted string ("..." with backslash escapes) opening at open ends, or
-// npos when it never does.
-std::size_t QuoteEnd(std::string_view text, std::size_t open) {
-    for (std::size_t i = open + 1; i < text.size(); ++i) {
-        if (text[i] == '\\')
-            ++i;
-        else if (text[i] == '"')
-            return i;
-    }
-    return std::string_view::npos;
-}
-
-// The first ch at or after from that does not stand inside a quoted string, or npos.
-// A quote that is never closed is an ordinary character.
-std::size_t FindUnquoted(std::string_view text, char ch, std::size_t from) {
-    for (std::size_t i = from; i < text.size(); ++i) {
-        if (text[i] == ch)
-            return i;
-        if (text[i] == '"') {
-            const std::size_t end = QuoteEnd(text, i);
-            if (end != std::string_view::npos)
-                i = end;
-        }
-    }
-    return std::string_view::npos;
-}
-
-// A mailbox for a header line: a display name beyond ASCII becomes an encoded word
-// (a quoted name loses its quotes first, as an encoded word cannot stand in them).
+// A mailbox for a header line: a display name beyond ASCII becomes encoded words (a
+// quoted name loses its quotes first, as an encoded word cannot stand in them); an
+// ASCII name with a reserved character ("Smith, John") goes in quotes, or readers
+// would take it for more than one mailbox. A name as the compose window writes it
+// keeps its form, blanks and all.
 std::string HeaderMailbox(const CMailbox& box, std::string_view charset) {
-    if (IsAscii(box.DisplayName))
-        return box.Render();
     std::string_view name = box.DisplayName;
     while (!name.empty() && name.back() == ' ')
         name.remove_suffix(1);
+    while (!name.empty() && name.front() == ' ')
+        name.remove_prefix(1);
+    if (IsAscii(box.DisplayName)) {
+        if (IsQuotedString(name) || !NeedsQuotes(name))
+            return box.Render();
+        return CMailbox(QuotedString(name), box.Address).Render();
+    }
     std::string plain;
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+    if (IsQuotedString(name)) {
         for (std::size_t i = 1; i + 1 < name.size(); ++i) {
             if (name[i] == '\\' && i + 2 < name.size())
                 ++i;
@@ -58,20 +39,25 @@ std::string HeaderMailbox(const CMailbox& box, std::string_view charset) {
     } else {
         plain = name;
     }
-    return CMailbox(EncodedWord(plain, charset), box.Address).Render();
+    return CMailbox(EncodedWords(plain, charset), box.Address).Render();
+}
+
+// True when a line of the body (CR LF already made) is longer than quoted-printable
+// allows; SMTP servers refuse lines over 998 characters outright.
+bool HasLongLine(std::string_view text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end - start > 76)
+            return true;
+        start = end + 2;
+    }
+    return false;
 }
 
 } // namespace
-
-std::string EncodedWord(std::string_view text, std::string_view charset) {
-    if (IsAscii(text))
-        return std::string(text);
-    std::string encoded = EncodeBase64Lines(text);
-    // One word, so no line breaks inside it.
-    std::erase(encoded, '\r');
-    std::erase(encoded, '\n');
-    return "=?" + std::string(charset) + "?B?" + encoded + "?=";
-}
 
 std::string COutgoingMail::BodyCharset() const {
     return IsAscii(body_) ? std::string("us-ascii") : charset_;
@@ -117,29 +103,49 @@ std::string COutgoingMail::BuildHeaderBlock() const {
             to += ',';
         to += HeaderMailbox(recipients_[i], charset_);
     }
+    const auto line = [](std::string_view name, std::string_view value) {
+        return FoldHeaderLine(std::string(name) + ": " + std::string(value)) + "\r\n";
+    };
     std::string block;
-    block += "From: " + HeaderMailbox(from_, charset_) + "\r\n";
-    block += "To: " + to + "\r\n";
-    block += "Subject: " + EncodedWord(subject_, charset_) + "\r\n";
+    block += line("From", HeaderMailbox(from_, charset_));
+    block += line("To", to);
+    block += line("Subject", EncodedWords(subject_, charset_));
     block += "Date: " + MailDate(date_) + "\r\n";
     block += "X-Mailer: " + std::string(kMailerName) + "\r\n";
     if (!attachments_.empty()) {
         block += "MIME-Version: 1.0\r\n";
         block += "Content-type: multipart/mixed; boundary=\"" + std::string(kBoundary) + "\"\r\n";
-    } else if (!IsAscii(body_)) {
+    } else if (BodyNeedsEncoding()) {
         block += "MIME-Version: 1.0\r\n";
-        block += "Content-Type: text/plain; charset=" + charset_ + "\r\n";
+        block += "Content-Type: text/plain; charset=" + BodyCharset() + "\r\n";
         block += "Content-Transfer-Encoding: quoted-printable\r\n";
     }
     block += "\r\n";
     return block;
 }
 
+bool COutgoingMail::BodyNeedsEncoding() const {
+    return !attachments_.empty() || !IsAscii(body_) || HasLongLine(NormalizeLineEnds(body_));
+}
+
 std::string COutgoingMail::BodyWireForm() const {
     std::string body = NormalizeLineEnds(body_);
-    if (!attachments_.empty() || !IsAscii(body_))
+    if (BodyNeedsEncoding())
         body = EncodeQuotedPrintable(body);
     return DotStuff(body);
+}
+
+std::string COutgoingMail::AttachmentPartHeader(std::size_t index) const {
+    const std::string& name = Attachment(index).FileName();
+    // Readers that know no RFC 2231 still show a quoted encoded word as the name.
+    const std::string typeName = IsAscii(name) ? MimeParameter("name", name, charset_)
+                                               : "; name=\"" + EncodedWord(name, charset_) + "\"";
+    return "\r\n\r\n--" + std::string(kBoundary) + "\r\n" +
+           FoldHeaderLine("Content-Type: application/octet-stream" + typeName) + "\r\n" +
+           "Content-Transfer-Encoding: base64\r\n" +
+           FoldHeaderLine("Content-Disposition: attachment" +
+                          MimeParameter("filename", name, charset_)) +
+           "\r\n\r\n";
 }
 
 std::optional<std::string> COutgoingMail::FindWireProblem() const {
@@ -166,7 +172,7 @@ std::optional<std::string> COutgoingMail::FindWireProblem() const {
     if (CMailbox::HasControlByte(subject_))
         return unsafe("subject", subject_);
     for (const auto& attachment : attachments_)
-        if (CMailbox::HasControlByte(attachment->ShortName()))
+        if (CMailbox::HasControlByte(attachment->FileName()))
             return unsafe("attachment name", attachment->FileName());
     return std::nullopt;
 }

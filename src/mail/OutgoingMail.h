@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/EncodedAttachment.h"
+#include "mail/HeaderText.h"
 #include "mail/Mailbox.h"
 
 #include <ctime>
@@ -56,15 +57,22 @@ public:
     }
 
     // From, To, Subject, Date and X-Mailer, the two MIME lines when there are
-    // attachments (or, without them, the lines that declare a body beyond ASCII),
-    // and the empty line that ends the header. Names and a subject beyond ASCII go
-    // as encoded words.
+    // attachments (or, without them, the lines that declare an encoded body), and
+    // the empty line that ends the header. Names and a subject beyond ASCII go as
+    // encoded words, names with reserved characters in quotes; long lines (the To
+    // line of a group) are folded.
     virtual std::string BuildHeaderBlock() const;
 
+    // True when the body goes quoted-printable: with attachments, with bytes beyond
+    // ASCII, or with a line longer than 76 characters.
+    bool BodyNeedsEncoding() const;
     // The body as written between the header and the attachments: line ends made
-    // CR LF, quoted-printable when there are attachments or bytes beyond ASCII, then
-    // dot-stuffed.
+    // CR LF, quoted-printable when BodyNeedsEncoding, then dot-stuffed.
     std::string BodyWireForm() const;
+
+    // The delimiter and the part header written before the attachment's data: its
+    // whole file name, quoted when it needs to be, RFC 2231 beyond ASCII.
+    std::string AttachmentPartHeader(std::size_t index) const;
 
     // Why this message must not go out, or nothing when it may. Contact data can be
     // imported from anywhere, so a line break or other control byte in an address,
@@ -82,10 +90,6 @@ private:
     std::time_t date_ = 0;
     std::vector<std::unique_ptr<CEncodedAttachment>> attachments_;
 };
-
-// text as one RFC 2047 encoded word in charset when it holds bytes beyond ASCII,
-// otherwise as it is.
-std::string EncodedWord(std::string_view text, std::string_view charset);
 
 // "%a, %d %b %Y %H:%M:%S %Z" with English names whatever the locale; the zone is
 // its abbreviation as the C library gives it.

@@ -16,10 +16,28 @@ std::string Text(std::string_view text) {
     return std::string(text);
 }
 
+// The message with the server's reply under it, so the user can act on its reason.
+std::string WithServerReply(std::string_view message, const std::string& reply) {
+    if (reply.empty())
+        return std::string(message);
+    std::string text = std::string(message) + std::string(composetext::kServerSaid);
+    // The reply's lines as lines of the box; any other control byte spelled out.
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = reply.find("\r\n", start);
+        text += VisibleText(std::string_view(reply).substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        text += '\n';
+        start = end + 2;
+    }
+    return text;
+}
+
 // The link is a local: it is gone (having said QUIT, if it still could) when this
 // returns, so nothing is told after the caller reports the end.
-bool SendOnce(const CSendRequest& request, CSendProgress& progress, const CTellUser& tell,
-              std::chrono::milliseconds greetingDelay) {
+SendOutcome SendOnce(const CSendRequest& request, CSendProgress& progress, const CTellUser& tell,
+                     std::chrono::milliseconds greetingDelay) {
     progress.SetPosition(0);
     progress.SetStatus({});
 
@@ -29,7 +47,7 @@ bool SendOnce(const CSendRequest& request, CSendProgress& progress, const CTellU
     if (!mail.AddRecipientsFromList(request.to, &listError)) {
         // Sending to only some of the recipients the user meant would go unnoticed.
         tell(listError);
-        return false;
+        return SendOutcome::Failed;
     }
     mail.SetSubject(request.subject);
     mail.SetBody(request.body);
@@ -42,18 +60,18 @@ bool SendOnce(const CSendRequest& request, CSendProgress& progress, const CTellU
         if (!attachment->LoadFromFile(path)) {
             tell(Text(composetext::kFileCannotBeOpened) + Text(composetext::kTheFile) + "\"" +
                  VisibleText(attachment->Path()) + "\"");
-            return false;
+            return SendOutcome::Failed;
         }
         mail.AddAttachment(std::move(attachment));
     }
     if (const auto problem = mail.FindWireProblem()) {
         tell(*problem);
-        return false;
+        return SendOutcome::Failed;
     }
     // A Cancel pressed before anything went out sends nothing at all.
     if (!progress.KeepGoing()) {
         tell(Text(composetext::kCanceled));
-        return true;
+        return SendOutcome::Cancelled;
     }
 
     CSmtpLink link;
@@ -64,45 +82,45 @@ bool SendOnce(const CSendRequest& request, CSendProgress& progress, const CTellU
     if (!link.OpenSession(request.server, request.port)) {
         if (link.Stopped()) {
             tell(Text(composetext::kCanceled));
-            return true;
+            return SendOutcome::Cancelled;
         }
-        if (!link.LastReplyText().empty())
-            tell(link.LastReplyText());
-        tell(Text(composetext::kCannotConnect));
-        return false;
+        tell(WithServerReply(composetext::kCannotConnect, link.RefusalText()));
+        return SendOutcome::Failed;
     }
     progress.SetPosition(64);
     progress.SetStatus(Text(composetext::kStatusSending));
     if (!progress.KeepGoing()) {
         link.CloseSession();
         tell(Text(composetext::kCanceled));
-        return true;
+        return SendOutcome::Cancelled;
     }
-    if (!link.Deliver(mail, progress)) {
-        if (link.Stopped()) {
+    const bool delivered = link.Deliver(mail, progress);
+    if (!link.MessageAccepted()) {
+        // Stopped short of the end of the data: by the user (a wait cut short, or the
+        // data left unfinished), or by a failure.
+        if (link.Stopped() || delivered) {
             tell(Text(composetext::kCanceled));
-            return true;
+            return SendOutcome::Cancelled;
         }
-        tell(Text(composetext::kSendFailed));
-        return false;
+        tell(WithServerReply(composetext::kSendFailed, link.RefusalText()));
+        // The failure is told; how the goodbye goes adds nothing to it.
+        link.CloseQuietly();
+        return SendOutcome::Failed;
     }
+    // The server has the mail: a goodbye that fails, or a Cancel pressed now, cannot
+    // take it back, and a failure reported here would only invite a second copy.
     progress.SetPosition(100);
     progress.SetStatus(Text(composetext::kStatusDisconnecting));
-    if (progress.KeepGoing() && !link.CloseSession()) {
-        tell(Text(composetext::kDisconnectFailed));
-        return false;
-    }
+    link.CloseQuietly();
     progress.SetStatus(Text(composetext::kStatusDone));
     progress.SetPosition(100);
-    if (!progress.KeepGoing())
-        tell(Text(composetext::kCanceled));
-    return true;
+    return SendOutcome::Sent;
 }
 
 } // namespace
 
-bool RunSendJob(const CSendRequest& request, CSendProgress& progress, const CTellUser& tell,
-                std::chrono::milliseconds greetingDelay) noexcept {
+SendOutcome RunSendJob(const CSendRequest& request, CSendProgress& progress, const CTellUser& tell,
+                       std::chrono::milliseconds greetingDelay) noexcept {
     // Whatever escapes the send ends it; the program, with the user's unsaved
     // changes, goes on.
     try {
@@ -119,5 +137,5 @@ bool RunSendJob(const CSendRequest& request, CSendProgress& progress, const CTel
     } catch (...) {
         // Telling needs memory too; without it the failed send is all there is to report.
     }
-    return false;
+    return SendOutcome::Failed;
 }

@@ -91,10 +91,11 @@ void CSendingDlg::SendingThread() {
     Progress progress(*this);
     // Throws nothing: whatever goes wrong inside, memory running out included, comes
     // back as a message and a failed send, not as the end of the program.
-    const bool sent =
+    const SendOutcome outcome =
         RunSendJob(request_, progress, [this](const std::string& text) { TellFromThread(text); });
     // Success before Finished: the timer reads them the other way round.
-    success_.store(sent ? 1 : 0, std::memory_order_release);
+    cancelled_.store(outcome == SendOutcome::Cancelled ? 1 : 0, std::memory_order_release);
+    success_.store(outcome == SendOutcome::Sent ? 1 : 0, std::memory_order_release);
     finished_.store(1, std::memory_order_release);
 }
 

@@ -20,9 +20,9 @@ class Prompter;
 }
 
 // The window that shows one delivery while its own thread performs it. Run it with
-// exec(): it ends with Accepted when the message went out (or the user cancelled it),
-// with Rejected when it failed. Only its timer ends it, and only once the thread has
-// finished, so nothing the thread uses goes away under it.
+// exec(): it ends with Accepted when the message went out, with Rejected when it
+// failed or the user cancelled it (Cancelled() tells which). Only its timer ends it, and only once
+// the thread has finished, so nothing the thread uses goes away under it.
 class CSendingDlg final : public QDialog {
     Q_OBJECT
 
@@ -43,6 +43,8 @@ public:
     bool Finished() const { return finished_.load(std::memory_order_acquire) != 0; }
     bool Succeeded() const { return success_.load(std::memory_order_acquire) != 0; }
     bool KeepGoing() const { return keepGoing_.load(std::memory_order_acquire) != 0; }
+    // True once the thread has ended a send that the user cancelled.
+    bool Cancelled() const { return cancelled_.load(std::memory_order_acquire) != 0; }
 
     // The Cancel button: asks the thread to stop; the window stays until it has.
     void OnCancel();
@@ -73,6 +75,7 @@ private:
     std::atomic<int> keepGoing_{1};
     std::atomic<int> finished_{0};
     std::atomic<int> success_{0};
+    std::atomic<int> cancelled_{0};
     std::thread thread_;
 
     // A message the thread waits on; the window answers it or, going away, drops it.

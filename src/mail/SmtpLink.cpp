@@ -70,6 +70,10 @@ std::vector<std::string> CSmtpLink::TakeMessages() {
 }
 
 void CSmtpLink::Tell(std::string_view message) {
+    // After a Cancel every failure is the Cancel's doing; after the server took the
+    // mail, a failing goodbye changes nothing. Neither is worth a word.
+    if (stopped_ || quiet_)
+        return;
     messages_.emplace_back(message);
     if (sink_)
         sink_(messages_.back());
@@ -141,20 +145,30 @@ bool CSmtpLink::OpenSession(const std::string& server, std::uint16_t port) {
         CloseSession();
     peerClosed_ = false;
     stopped_ = false;
+    accepted_ = false;
+    refusal_.clear();
     received_.clear();
     if (!Connect(server, port))
         return false;
     session_ = true;
     if (greetingDelay_.count() > 0)
         std::this_thread::sleep_for(greetingDelay_);
-    if (!AwaitReply(220)) {
-        CloseSession();
+    const auto fail = [this] {
+        // The refusal is what the user needs to see, not how the goodbye went.
+        const std::string refusal = refusal_;
+        const std::string reply = lastReplyText_;
+        if (refusal.empty())
+            CloseSession();
+        else
+            CloseQuietly();
+        refusal_ = refusal;
+        lastReplyText_ = reply;
         return false;
-    }
-    if (!SendRaw("HELO " + LocalHostName() + "\r\n") || !AwaitReply(250)) {
-        CloseSession();
-        return false;
-    }
+    };
+    if (!AwaitReply(220))
+        return fail();
+    if (!SendRaw("HELO " + LocalHostName() + "\r\n") || !AwaitReply(250))
+        return fail();
     return true;
 }
 
@@ -284,6 +298,7 @@ bool CSmtpLink::AwaitReply(int expected) {
             if (lastReplyCode_ == expected)
                 return true;
             lastReplyText_ = std::move(*reply);
+            refusal_ = lastReplyText_;
             return false;
         }
         if (received_.size() > kMaxReply)
@@ -380,19 +395,7 @@ bool CSmtpLink::WriteMessageText(COutgoingMail& mail, CSendProgress& progress) {
         return failInData(mailtext::kFailedHeader);
     for (std::size_t i = 0; i < mail.AttachmentCount(); ++i) {
         CEncodedAttachment& attachment = mail.Attachment(i);
-        // A name beyond ASCII goes as a quoted encoded word, which mail readers
-        // show as the name.
-        const std::string name =
-            !IsAscii(attachment.ShortName())
-                ? "\"" + EncodedWord(attachment.ShortName(), mail.Charset()) + "\""
-                : attachment.ShortName();
-        const std::string partHeader = "\r\n\r\n--#BOUNDARY#\r\n"
-                                       "Content-Type: application/octet-stream; name=" +
-                                       name +
-                                       "\r\n"
-                                       "Content-Transfer-Encoding: base64\r\n"
-                                       "Content-Disposition: attachment; filename=" +
-                                       name + "\r\n\r\n";
+        const std::string partHeader = mail.AttachmentPartHeader(i);
         if (!SendRaw(partHeader) || !SendAttachment(attachment, progress))
             return failInData({});
         attachment.Release();
@@ -408,10 +411,17 @@ bool CSmtpLink::WriteMessageText(COutgoingMail& mail, CSendProgress& progress) {
         return failInData({});
     if (!SendRaw("\r\n.\r\n"))
         return failInData({});
-    if (!AwaitReply(250)) {
+    // Once the end of the data is out, the server decides: a Cancel now could only
+    // hide whether the mail went, so the wait for its answer is not cut short.
+    auto stop = std::move(stop_);
+    stop_ = nullptr;
+    const bool accepted = AwaitReply(250);
+    stop_ = std::move(stop);
+    if (!accepted) {
         Tell(mailtext::kFailedEndOfData);
         return false;
     }
+    accepted_ = true;
     return true;
 }
 
@@ -427,6 +437,12 @@ bool CSmtpLink::CloseSession() {
     }
     CloseSocket();
     return acknowledged;
+}
+
+void CSmtpLink::CloseQuietly() {
+    quiet_ = true;
+    CloseSession();
+    quiet_ = false;
 }
 
 void CSmtpLink::Abandon() {

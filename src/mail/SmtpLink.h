@@ -44,7 +44,9 @@ public:
     // Called with every message as it arises, on the calling thread.
     void SetMessageSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
     // Asked again and again while waiting on the server: once it says stop, the wait
-    // ends at once, without a message, so Cancel need not outlast a silent server.
+    // ends at once, so Cancel need not outlast a silent server, and no failure that
+    // follows is told (it is the Cancel's doing). The wait for the answer to the end
+    // of the data is the exception: that answer says whether the mail went.
     void SetStopCheck(std::function<bool()> stop) { stop_ = std::move(stop); }
     // True once a wait ended because the stop check said so.
     bool Stopped() const { return stopped_; }
@@ -54,13 +56,19 @@ public:
     // MAIL FROM, RCPT TO, DATA and the message. A message whose addresses, names,
     // subject or attachment names hold control bytes is refused before anything is
     // written. When the user cancels during the data the connection is dropped
-    // without the end-of-data line, so the server discards the message; that counts
-    // as success, and the session is over (CloseSession has nothing to say).
-    // A failure in the middle of the data drops the connection the same way.
+    // without the end-of-data line, so the server discards the message; that returns
+    // true without MessageAccepted, and the session is over (CloseSession has
+    // nothing to say). A failure in the middle of the data drops the connection the
+    // same way.
     bool Deliver(COutgoingMail& mail, CSendProgress& progress);
     // QUIT and close; the socket is closed in every case. False when there was no
     // session or the server did not acknowledge.
     bool CloseSession();
+    // CloseSession that tells nothing, for when the server has taken the mail: a
+    // goodbye that fails then (a refusal, a hang-up, silence) changes nothing.
+    void CloseQuietly();
+    // True once the server answered 250 to the end of the data: the mail is its.
+    bool MessageAccepted() const { return accepted_; }
 
     // Writes in chunks of kChunkSize. With a progress, reports after each chunk and
     // stops early (still true) once the user has cancelled.
@@ -72,6 +80,9 @@ public:
     bool InSession() const { return session_; }
     // The full text of the last reply that did not match, broke off or timed out.
     const std::string& LastReplyText() const { return lastReplyText_; }
+    // The last whole reply that refused what we asked (every line of it, CR LF
+    // between), kept through the goodbye; empty when the server refused nothing.
+    const std::string& RefusalText() const { return refusal_; }
     // The code of the last complete reply; nothing when it had none.
     std::optional<int> LastReplyCode() const { return lastReplyCode_; }
 
@@ -110,6 +121,9 @@ private:
     bool peerClosed_ = false;
     std::string received_;
     std::string lastReplyText_;
+    std::string refusal_;
+    bool accepted_ = false;
+    bool quiet_ = false;
     std::optional<int> lastReplyCode_;
     std::chrono::milliseconds idleTimeout_ = kDefaultIdleTimeout;
     std::chrono::milliseconds greetingDelay_ = kDefaultGreetingDelay;

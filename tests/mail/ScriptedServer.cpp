@@ -129,6 +129,11 @@ std::string ScriptedServer::Received() {
     return received_;
 }
 
+std::string ScriptedServer::ReceivedSoFar() {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
 bool ScriptedServer::ScriptCompleted() {
     Finish();
     std::lock_guard lock(mutex_);

@@ -52,6 +52,8 @@ public:
     void Start();
     // Waits for the script to end, then gives everything received.
     std::string Received();
+    // What has arrived so far, without waiting.
+    std::string ReceivedSoFar();
     // False when a step ran out of time or the peer vanished before a read finished.
     bool ScriptCompleted();
     // What SkimData kept, once the script has ended.

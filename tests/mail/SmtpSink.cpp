@@ -68,6 +68,12 @@ std::vector<SmtpSink::Message> SmtpSink::Messages() const {
         message.mailFrom = envelope.value(QStringLiteral("mail_from")).toString();
         for (const auto& to : envelope.value(QStringLiteral("rcpt_tos")).toArray())
             message.rcptTos << to.toString();
+        const QJsonObject headers = ReadJson(dir + QStringLiteral("/headers.json"));
+        for (const auto& [field, boxes] : {std::pair{QStringLiteral("From"), &message.from},
+                                           {QStringLiteral("To"), &message.to}})
+            for (const auto& value : headers.value(field).toArray())
+                boxes->push_back(
+                    {value.toArray().at(0).toString(), value.toArray().at(1).toString()});
         const QJsonObject parts = ReadJson(dir + QStringLiteral("/parts.json"));
         message.multipart = parts.value(QStringLiteral("multipart")).toBool();
         message.boundary = parts.value(QStringLiteral("boundary")).toString();

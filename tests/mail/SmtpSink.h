@@ -21,8 +21,16 @@ public:
         QString name;     // Content-Type name
         std::string payload;
     };
+    struct Mailbox {
+        QString name;
+        QString address;
+        bool operator==(const Mailbox&) const = default;
+    };
     struct Message {
         std::string raw;
+        // From and To as a mail reader reads them.
+        std::vector<Mailbox> from;
+        std::vector<Mailbox> to;
         QString mailFrom;
         QStringList rcptTos;
         bool multipart = false;

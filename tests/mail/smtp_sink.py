@@ -7,7 +7,10 @@ message it accepts as a folder msg-<n> in the folder given:
   envelope.json  {"mail_from": ..., "rcpt_tos": [...]}
   parts.json     the MIME parts as Python's email package reads them, and
   part-<i>.bin   each part's payload, decoded from its transfer encoding.
-A null recipient ("RCPT TO:<>") is refused, as real servers do.
+  headers.json   From and To as Python's email package parses them: a list of
+                 [display name, address] each.
+A null recipient ("RCPT TO:<>") is refused, as real servers do, and so is any
+recipient at unknown.test ("550 5.1.1 no such user").
 The folder appears (by rename) before the server says 250, so a client that got
 its 250 finds it complete.
 """
@@ -33,6 +36,8 @@ class Sink:
         # null recipient, and so does this one.
         if address in ("", "<>"):
             return "501 5.1.3 Bad recipient address syntax"
+        if address.endswith("@unknown.test"):
+            return "550 5.1.1 <%s>: no such user here" % address
         envelope.rcpt_tos.append(address)
         envelope.rcpt_options.extend(rcpt_options)
         return "250 OK"
@@ -68,6 +73,11 @@ class Sink:
                        "boundary": message.get_boundary() or "",
                        "defects": [str(d) for p in message.walk() for d in p.defects],
                        "parts": parts}, f)
+        parsed = email.message_from_bytes(raw, policy=email.policy.default)
+        with open(os.path.join(work, "headers.json"), "w") as f:
+            json.dump({field: [[a.display_name, a.addr_spec]
+                               for a in (parsed[field].addresses if parsed[field] else ())]
+                       for field in ("From", "To")}, f)
         os.rename(work, os.path.join(self.folder, name))
         return "250 Message accepted for delivery"
 

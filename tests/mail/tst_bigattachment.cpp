@@ -143,9 +143,9 @@ private slots:
             }
             CountingProgress progress;
             bool told = false;
-            const bool sent = RunSendJob(
+            const SendOutcome sent = RunSendJob(
                 request, progress, [&told](const std::string&) { told = true; }, 0ms);
-            if (!sent)
+            if (sent != SendOutcome::Sent)
                 return int(NotSent);
             if (told)
                 return int(SomethingTold);

@@ -43,10 +43,11 @@ CEntry Person(std::string first, std::string last, std::string email) {
 
 const std::string kSignature = "--\r\nMe, at home";
 
-void WriteSettings(const QString& server, std::uint16_t port, const QString& feedback = {}) {
+void WriteSettings(const QString& server, std::uint16_t port, const QString& feedback = {},
+                   const QString& userName = QStringLiteral("Me")) {
     CSettingsKey key;
     key.Open(CSettingsKey::CurrentUser, kOrvantaKey);
-    key.WriteString("User Name", "Me");
+    key.WriteString("User Name", userName);
     key.WriteString("Email", "me@example.org");
     key.WriteString("SMTP", server);
     key.WriteDword("SMTP Port", port);
@@ -375,7 +376,9 @@ private slots:
         QTest::keyClicks(Find<QPlainTextEdit>(*window, CComposeDlg::kIdBody), "Body");
         const std::size_t before = sink_.Messages().size();
         Click(*window, CComposeDlg::kIdSendNow);
-        QCOMPARE(Texts(), (QStringList{Q(mailtext::kFailedRcpt), Q(composetext::kSendFailed)}));
+        QCOMPARE(Texts().size(), 2);
+        QCOMPARE(Texts()[0], Q(mailtext::kFailedRcpt));
+        QVERIFY(Texts()[1].startsWith(Q(composetext::kSendFailed) + Q(composetext::kServerSaid)));
         QCOMPARE(sink_.Messages().size(), before);
         QCOMPARE(to->text(), QStringLiteral("Ann Smith <ann@example.org>, "));
         QCOMPARE(Find<QPlainTextEdit>(*window, CComposeDlg::kIdBody)->toPlainText(),
@@ -391,7 +394,7 @@ private slots:
     }
 
     // Cancel pressed while the attachment is on its way: the server never gets the
-    // end of the data, the user is told, and the window closes as after a send.
+    // end of the data, the user is told, and the window stays with the draft.
     void cancelDuringAttachmentData() {
         QTemporaryDir dir;
         orvtest::WriteBytes(dir.filePath("big.bin"), RandomBytes(8 * 1024 * 1024, 2));
@@ -436,7 +439,108 @@ private slots:
         QVERIFY(received.find("DATA\r\n") != std::string::npos);
         QVERIFY(received.find("\r\n.\r\n") == std::string::npos);
         QVERIFY(received.find("\r\nQUIT\r\n") == std::string::npos);
-        QCOMPARE(host_->closed.size(), std::size_t(1));
+        QVERIFY(!window.isNull());
+        QVERIFY(window->isVisible());
+        QVERIFY(host_->closed.empty());
+        QCOMPARE(Find<QLineEdit>(*window, CComposeDlg::kIdSubject)->text(), QStringLiteral("Big"));
+        QCOMPARE(window->Attachments(), QStringList{dir.filePath("big.bin")});
+    }
+
+    // "To All (one by one)": Cancel in the first member's send ends the whole walk
+    // (no further sending window opens) and keeps the window with its text.
+    void cancelEndsTheOneByOneWalk() {
+        ScriptedServer server;
+        server.Say("220 hi\r\n").ReadLine().Stall().ReadToClose().Start();
+        WriteSettings("127.0.0.1", server.Port());
+        host_->groups[0] = {Person("Ann", "Smith", "ann@example.org"),
+                            Person("Cy", "Young", "cy@example.org")};
+        QPointer<CComposeDlg> window = &OpenNormal();
+        Find<QCheckBox>(*window, CComposeDlg::kIdToAllOneByOne)->click();
+        QTest::keyClicks(Find<QLineEdit>(*window, CComposeDlg::kIdSubject), "Each");
+        QTest::keyClicks(Find<QPlainTextEdit>(*window, CComposeDlg::kIdBody), "Draft");
+
+        int sendingWindows = 0;
+        QPointer<CSendingDlg> last;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            auto* sending = qobject_cast<CSendingDlg*>(QApplication::activeModalWidget());
+            if (!sending || sending == last)
+                return;
+            last = sending;
+            ++sendingWindows;
+            controls::FindControl<QPushButton>(*sending, CSendingDlg::kIdCancel)->click();
+        });
+        watch.start(20);
+        Click(*window, CComposeDlg::kIdSendNow);
+        watch.stop();
+        server.Release();
+
+        QCOMPARE(sendingWindows, 1);
+        QCOMPARE(Texts(), QStringList{Q(composetext::kCanceled)});
+        QVERIFY(!window.isNull());
+        QVERIFY(host_->closed.empty());
+        QCOMPARE(Find<QPlainTextEdit>(*window, CComposeDlg::kIdBody)->toPlainText(),
+                 QStringLiteral("Draft"));
+    }
+
+    // A book in Windows-1252: what is typed goes out as typed (UTF-8, however far
+    // beyond that code page), and the members' names from the book arrive right.
+    void windows1252BookSendsUtf8() {
+        WriteSettings("127.0.0.1", sink_.Port(), {}, QString::fromUtf8("Łukasz"));
+        host_->codePage = CodePage::Windows1252;
+        host_->groups[0] = {Person("J\xfcrgen", "M\xfcller", "jm@example.org"),
+                            Person("Zo\xeb", "Smith", "zoe@example.org")};
+        QPointer<CComposeDlg> window = &OpenNormal();
+        Find<QCheckBox>(*window, CComposeDlg::kIdToAllAtOnce)->click();
+        Find<QCheckBox>(*window, CComposeDlg::kIdIncludeSignature)->click();
+        const QString subject = QString::fromUtf8("Zażółć gęślą jaźń");
+        Find<QLineEdit>(*window, CComposeDlg::kIdSubject)->setText(subject);
+        Find<QPlainTextEdit>(*window, CComposeDlg::kIdBody)
+            ->setPlainText(QString::fromUtf8("Zażółć gęślą jaźń\nДобрый день €"));
+        const std::size_t before = sink_.Messages().size();
+        Click(*window, CComposeDlg::kIdSendNow);
+
+        QCOMPARE(Texts(), QStringList());
+        const auto messages = sink_.Messages();
+        QCOMPARE(messages.size(), before + 1);
+        const SmtpSink::Message& stored = messages.back();
+        QCOMPARE(
+            stored.parts.at(0).payload,
+            std::string("Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 g\xc4\x99\xc5\x9bl\xc4\x85 "
+                        "ja\xc5\xba\xc5\x84\r\n\xd0\x94\xd0\xbe\xd0\xb1\xd1\x80\xd1\x8b\xd0\xb9 "
+                        "\xd0\xb4\xd0\xb5\xd0\xbd\xd1\x8c \xe2\x82\xac\r\n"));
+        QVERIFY(stored.raw.find("Subject: =?utf-8?B?" + subject.toUtf8().toBase64().toStdString() +
+                                "?=\r\n") != std::string::npos);
+        QCOMPARE(stored.from, (std::vector<SmtpSink::Mailbox>{{QString::fromUtf8("Łukasz"),
+                                                               QStringLiteral("me@example.org")}}));
+        QCOMPARE(stored.to,
+                 (std::vector<SmtpSink::Mailbox>{
+                     {QString::fromUtf8("Jürgen Müller"), QStringLiteral("jm@example.org")},
+                     {QString::fromUtf8("Zoë Smith"), QStringLiteral("zoe@example.org")}}));
+        QTRY_VERIFY(window.isNull());
+    }
+
+    // The user's own name with a comma is one mailbox in From and in the copy to
+    // myself, as a mail reader reads them.
+    void commaInTheUsersName() {
+        WriteSettings("127.0.0.1", sink_.Port(), {}, QStringLiteral("Smith, John"));
+        host_->selectedEntry = Person("Ann", "Smith", "ann@example.org");
+        QPointer<CComposeDlg> window = &OpenNormal();
+        QCOMPARE(Find<QLineEdit>(*window, CComposeDlg::kIdFrom)->text(),
+                 QStringLiteral("\"Smith, John\" <me@example.org>"));
+        Find<QCheckBox>(*window, CComposeDlg::kIdCopyToMyself)->click();
+        QTest::keyClicks(Find<QLineEdit>(*window, CComposeDlg::kIdSubject), "Copy");
+        const std::size_t before = sink_.Messages().size();
+        Click(*window, CComposeDlg::kIdSendNow);
+        QCOMPARE(Texts(), QStringList());
+        const auto messages = sink_.Messages();
+        QCOMPARE(messages.size(), before + 1);
+        const SmtpSink::Mailbox me{QStringLiteral("Smith, John"), QStringLiteral("me@example.org")};
+        QCOMPARE(messages.back().from, std::vector<SmtpSink::Mailbox>{me});
+        QCOMPARE(messages.back().to,
+                 (std::vector<SmtpSink::Mailbox>{
+                     {QStringLiteral("Ann Smith"), QStringLiteral("ann@example.org")}, me}));
+        QCOMPARE(messages.back().rcptTos, (QStringList{"ann@example.org", "me@example.org"}));
         QTRY_VERIFY(window.isNull());
     }
 

@@ -262,6 +262,8 @@ private slots:
         std::string expectedReply = reply.toStdString();
         expectedReply.resize(expectedReply.size() - 2);
         QCOMPARE(link->LastReplyText(), expectedReply);
+        QCOMPARE(link->RefusalText(), expectedReply);
+        QVERIFY(!link->MessageAccepted());
 
         // The refused command is the last one before QUIT.
         const std::string received = HostMasked(server.Received());
@@ -276,6 +278,42 @@ private slots:
                  received.c_str());
         if (step < 6)
             QVERIFY(received.find("DATA\r\nFrom:") == std::string::npos);
+    }
+
+    // Once the server has taken the mail, the goodbye is said, but how it goes is
+    // nobody's concern: refused, hung up on or met with silence, nothing is told.
+    void quietGoodbyeAfterDelivery_data() {
+        QTest::addColumn<int>("goodbye"); // 0 acknowledged, 1 refused, 2 hang-up, 3 silence
+        QTest::newRow("acknowledged") << 0;
+        QTest::newRow("refused") << 1;
+        QTest::newRow("hang-up") << 2;
+        QTest::newRow("silence") << 3;
+    }
+    void quietGoodbyeAfterDelivery() {
+        QFETCH(int, goodbye);
+        ScriptedServer server;
+        server.Say("220 hi\r\n").ReadLine().Say("250 hi\r\n").ReadLine().Say("250 ok\r\n");
+        server.ReadLine().Say("250 ok\r\n").ReadLine().Say("354 go\r\n").ReadData();
+        server.Say("250 queued\r\n");
+        if (goodbye == 0)
+            server.ReadLine().Say("221 bye\r\n").ReadToClose();
+        else if (goodbye == 1)
+            server.ReadLine().Say("500 what?\r\n").ReadToClose();
+        else if (goodbye == 2)
+            server.Hangup();
+        else
+            server.ReadToClose();
+        server.Start();
+        auto link = MakeLink(500ms);
+        auto mail = MakeMail("ann@x.org");
+        RecordingProgress progress;
+        QVERIFY(link->OpenSession("127.0.0.1", server.Port()));
+        QVERIFY(link->Deliver(*mail, progress));
+        QVERIFY(link->MessageAccepted());
+        link->CloseQuietly();
+        QVERIFY(!link->InSession());
+        QCOMPARE(link->Messages(), Messages{});
+        QVERIFY(server.ScriptCompleted());
     }
 
     // A server that accepts the connection and never says a word: the greeting

@@ -154,20 +154,24 @@ private slots:
     void attachmentsArriveIntact() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
+        // Every name arrives whole, as the reader reads it: blanks, ";", quotes and
+        // text beyond ASCII included (the last one's Content-Type name is an encoded
+        // word, which this reader leaves as it is).
         struct File {
             QString name;
             std::string content;
-            QString shortName;
+            QString typeName;
         };
         const std::vector<File> files = {
             {QStringLiteral("photo.jpg"), RandomBytes(70001, 7), QStringLiteral("photo.jpg")},
             {QStringLiteral("empty.txt"), {}, QStringLiteral("empty.txt")},
             {QStringLiteral("quarterly report.doc"), RandomBytes(57, 8),
-             QStringLiteral("quarter.doc")},
-            {QStringLiteral("minutes.html"), RandomBytes(58, 9), QStringLiteral("minuteshtml")},
-            // Beyond ASCII: cut by characters, and named by an encoded word.
+             QStringLiteral("quarterly report.doc")},
+            {QStringLiteral("minutes.html"), RandomBytes(58, 9), QStringLiteral("minutes.html")},
+            {QStringLiteral("my cv; \"final\".pdf"), RandomBytes(60, 11),
+             QStringLiteral("my cv; \"final\".pdf")},
             {QString::fromUtf8("Notiz ä lang.txt"), RandomBytes(59, 10),
-             QStringLiteral("\"=?utf-8?B?Tm90aXogw6QudHh0?=\"")},
+             QStringLiteral("=?utf-8?B?Tm90aXogw6QgbGFuZy50eHQ=?=")},
         };
         COutgoingMail mail;
         mail.SetFrom(CMailbox("Zo\xc3\xab Tester", "me@example.org"));
@@ -207,8 +211,8 @@ private slots:
             const SmtpSink::Part& part = stored.parts[i + 1];
             QCOMPARE(part.contentType, QStringLiteral("application/octet-stream"));
             QCOMPARE(part.encoding, QStringLiteral("base64"));
-            QCOMPARE(part.fileName, QString(files[i].shortName).remove('"'));
-            QCOMPARE(part.name, QString(files[i].shortName).remove('"'));
+            QCOMPARE(part.fileName, files[i].name);
+            QCOMPARE(part.name, files[i].typeName);
             COMPARE_BYTES(part.payload, files[i].content);
         }
         // No line of the message breaks the SMTP line limit or ends in a bare LF.
@@ -218,6 +222,54 @@ private slots:
             QVERIFY(end != std::string::npos);
             QVERIFY(end - start <= 998);
             QVERIFY(stored.raw.substr(start, end - start).find('\n') == std::string::npos);
+            start = end + 2;
+        }
+    }
+
+    // What standard servers refuse ("500 Line too long" past 998 characters) is
+    // never sent: a 2,500-character paragraph goes quoted-printable, the To line
+    // of a forty-member group folded. The server takes both, and a mail reader gets
+    // back the paragraph and all forty mailboxes, names with commas whole; so is
+    // the sender's name with a comma one mailbox.
+    void longLinesAndGroupsArriveWhole() {
+        std::string paragraph;
+        for (int i = 0; paragraph.size() < 2500; ++i)
+            paragraph += "word" + std::to_string(i) + " ";
+        paragraph.resize(2500);
+        const std::string body = "Dear all,\r\n" + paragraph + "\r\n.\r\nBye";
+        COutgoingMail mail;
+        mail.SetFrom(CMailbox("Smith, John", "me@example.org"));
+        std::string list;
+        std::vector<SmtpSink::Mailbox> expected;
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = i % 2 ? "Member " + std::to_string(i)
+                                           : "\"Lovelace, Ada " + std::to_string(i) + "\"";
+            const std::string address = "member" + std::to_string(i) + "@example.org";
+            list += (i ? "," : "") + name + " <" + address + ">";
+            expected.push_back(
+                {QString::fromStdString(name).remove('"'), QString::fromStdString(address)});
+        }
+        QVERIFY(mail.AddRecipientsFromList(list));
+        mail.SetSubject("A long subject that runs on and on, " + paragraph.substr(0, 200));
+        mail.SetBody(body);
+        mail.SetDate(orvtest::FixedClock::kMoment);
+
+        auto link = Link();
+        SmtpSink::Message stored;
+        QVERIFY(Send(mail, stored, *link));
+        QCOMPARE(link->Messages(), std::vector<std::string>{});
+        QCOMPARE(stored.rcptTos.size(), qsizetype(40));
+        QCOMPARE(stored.to, expected);
+        QCOMPARE(stored.from, (std::vector<SmtpSink::Mailbox>{{QStringLiteral("Smith, John"),
+                                                               QStringLiteral("me@example.org")}}));
+        QCOMPARE(stored.defects, QStringList());
+        QCOMPARE(stored.parts.size(), std::size_t(1));
+        COMPARE_BYTES(stored.parts[0].payload, body + "\r\n");
+        std::size_t start = 0;
+        while (start < stored.raw.size()) {
+            const std::size_t end = stored.raw.find("\r\n", start);
+            QVERIFY(end != std::string::npos);
+            QVERIFY(end - start <= 78);
             start = end + 2;
         }
     }

@@ -202,6 +202,168 @@ private slots:
         COMPARE_BYTES(mail.BodyWireForm(), Bytes(expected));
     }
 
+    // A line over 76 characters goes quoted-printable even in plain ASCII, declared
+    // as us-ascii; the line of exactly 76 stays as it is.
+    void longLineMakesTheBodyQuotedPrintable_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("encoded");
+        QTest::newRow("76 characters") << 76 << false;
+        QTest::newRow("77 characters") << 77 << true;
+        QTest::newRow("2,500 characters") << 2500 << true;
+    }
+    void longLineMakesTheBodyQuotedPrintable() {
+        QFETCH(int, length);
+        QFETCH(bool, encoded);
+        COutgoingMail mail;
+        mail.SetFrom(CMailbox("", "me@example.org"));
+        mail.AddRecipientsFromList("ann@example.org");
+        mail.SetDate(orvtest::FixedClock::kMoment);
+        std::string line;
+        for (int i = 0; i < length; ++i)
+            line += "abcdefghi "[i % 10];
+        mail.SetBody("short\r\n" + line + "\r\n.end");
+        QCOMPARE(mail.BodyNeedsEncoding(), encoded);
+        const std::string header = mail.BuildHeaderBlock();
+        QCOMPARE(header.find("Content-Type: text/plain; charset=us-ascii\r\n"
+                             "Content-Transfer-Encoding: quoted-printable\r\n") !=
+                     std::string::npos,
+                 encoded);
+        const std::string wire = mail.BodyWireForm();
+        std::size_t start = 0;
+        while (start < wire.size()) {
+            const std::size_t end = std::min(wire.find("\r\n", start), wire.size());
+            QVERIFY(end - start <= 76);
+            start = end + 2;
+        }
+        QVERIFY(wire.ends_with("\r\n..end"));
+    }
+
+    // Header lines are folded after commas and before blanks, never inside a quoted
+    // name's comma, so that a long To line stays within 78 characters a line and
+    // unfolds to what it was (plus the blanks a fold after a comma adds).
+    void longHeaderLinesAreFolded_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("short stays")
+            << QByteArray("To: a@x.org,b@x.org") << QByteArray("To: a@x.org,b@x.org");
+        QTest::newRow("after commas")
+            << QByteArray("To: \"Lovelace, Ada\" <ada.lovelace@example.org>,\"Babbage, Charles\" "
+                          "<charles@example.org>,c@x.org")
+            << QByteArray("To: \"Lovelace, Ada\" <ada.lovelace@example.org>,\r\n \"Babbage, "
+                          "Charles\" <charles@example.org>,c@x.org");
+        QTest::newRow("before blanks")
+            << QByteArray("Subject: one two three four five six seven eight nine ten eleven "
+                          "twelve thirteen")
+            << QByteArray("Subject: one two three four five six seven eight nine ten eleven "
+                          "twelve\r\n thirteen");
+        QTest::newRow("nowhere to fold") << QByteArray("Subject: " + QByteArray(90, 'x'))
+                                         << QByteArray("Subject: " + QByteArray(90, 'x'));
+    }
+    void longHeaderLinesAreFolded() {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, expected);
+        COMPARE_BYTES(FoldHeaderLine(Bytes(line)), Bytes(expected));
+    }
+
+    // A group of forty: every header line within 78 characters, and the To line,
+    // unfolded, names all forty.
+    void groupToLineIsFolded() {
+        COutgoingMail mail;
+        mail.SetFrom(CMailbox("Me", "me@example.org"));
+        std::string list;
+        for (int i = 0; i < 40; ++i)
+            list += (i ? "," : "") + std::string("\"Member, No ") + std::to_string(i) +
+                    "\" <member" + std::to_string(i) + "@example.org>";
+        QVERIFY(mail.AddRecipientsFromList(list));
+        mail.SetSubject("To everybody");
+        mail.SetDate(orvtest::FixedClock::kMoment);
+        const std::string header = mail.BuildHeaderBlock();
+        std::string unfolded;
+        std::size_t start = 0;
+        while (start < header.size()) {
+            const std::size_t end = header.find("\r\n", start);
+            QVERIFY(end != std::string::npos);
+            QVERIFY2(end - start <= 78, header.substr(start, end - start).c_str());
+            if (header[start] == ' ')
+                unfolded += header.substr(start, end - start);
+            else
+                unfolded += (unfolded.empty() ? "" : "\n") + header.substr(start, end - start);
+            start = end + 2;
+        }
+        // Folded between mailboxes, never inside one (the blank before "<" comes
+        // from the list, Render adds one).
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(unfolded.find("\"Member, No " + std::to_string(i) + "\"  <member" +
+                                  std::to_string(i) + "@example.org>") != std::string::npos);
+        QVERIFY(unfolded.find("\nTo: \"Member, No 0\" ") != std::string::npos);
+    }
+
+    // A display name with a comma or another reserved character goes in quotes
+    // wherever it is written, so a reader sees one mailbox; a quoted or plain name
+    // keeps the form the compose window gave it.
+    void displayNamesAreQuotedWhereNeeded_data() {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("comma") << QByteArray("Smith, John ")
+                               << QByteArray("\"Smith, John\" <me@x.org>");
+        QTest::newRow("quote and backslash")
+            << QByteArray("Ann \"the\" \\ one")
+            << QByteArray("\"Ann \\\"the\\\" \\\\ one\" <me@x.org>");
+        QTest::newRow("already quoted")
+            << QByteArray("\"Smith, John\" ") << QByteArray("\"Smith, John\"  <me@x.org>");
+        QTest::newRow("plain") << QByteArray("John Smith ") << QByteArray("John Smith  <me@x.org>");
+        QTest::newRow("beyond ASCII with a comma")
+            << QByteArray("M\xc3\xbcller, J\xc3\xb6rg")
+            << QByteArray("=?utf-8?B?TcO8bGxlciwgSsO2cmc=?= <me@x.org>");
+    }
+    void displayNamesAreQuotedWhereNeeded() {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, expected);
+        COutgoingMail mail;
+        mail.SetFrom(CMailbox(Bytes(from), "me@x.org"));
+        mail.AddRecipient(CMailbox(Bytes(from), "me@x.org"));
+        const std::string header = mail.BuildHeaderBlock();
+        QVERIFY2(
+            header.starts_with("From: " + Bytes(expected) + "\r\nTo: " + Bytes(expected) + "\r\n"),
+            header.c_str());
+    }
+
+    // The attachment's whole file name: a token as it is, a name with blanks or
+    // reserved characters quoted, a name beyond ASCII in RFC 2231 form (and as an
+    // encoded word for readers that know only that).
+    void attachmentPartHeaderNamesTheFile_data() {
+        QTest::addColumn<QByteArray>("fileName");
+        QTest::addColumn<QByteArray>("typeLine");
+        QTest::addColumn<QByteArray>("dispositionLine");
+        const QByteArray type = "Content-Type: application/octet-stream;";
+        const QByteArray disposition = "Content-Disposition: attachment;";
+        QTest::newRow("token") << QByteArray("report.txt") << type + " name=report.txt"
+                               << disposition + " filename=report.txt";
+        QTest::newRow("long token, not shortened")
+            << QByteArray("minutes.html") << type + " name=minutes.html"
+            << disposition + " filename=minutes.html";
+        QTest::newRow("blank") << QByteArray("my cv.pdf") << type + " name=\"my cv.pdf\""
+                               << disposition + " filename=\"my cv.pdf\"";
+        QTest::newRow("semicolon and quote")
+            << QByteArray("a;b \"c\".txt") << type + " name=\"a;b \\\"c\\\".txt\""
+            << disposition + " filename=\"a;b \\\"c\\\".txt\"";
+        // The lines get long, so they are folded before the parameter.
+        QTest::newRow("beyond ASCII")
+            << QByteArray("Zaż ółć.txt") << type + "\r\n name=\"=?utf-8?B?WmHFvCDDs8WCxIcudHh0?=\""
+            << disposition + "\r\n filename*=utf-8''Za%C5%BC%20%C3%B3%C5%82%C4%87.txt";
+    }
+    void attachmentPartHeaderNamesTheFile() {
+        QFETCH(QByteArray, fileName);
+        QFETCH(QByteArray, typeLine);
+        QFETCH(QByteArray, dispositionLine);
+        COutgoingMail mail;
+        mail.AddAttachment(Attachment(Bytes(fileName), "abc"));
+        COMPARE_BYTES(mail.AttachmentPartHeader(0),
+                      "\r\n\r\n--#BOUNDARY#\r\n" + Bytes(typeLine) +
+                          "\r\nContent-Transfer-Encoding: base64\r\n" + Bytes(dispositionLine) +
+                          "\r\n\r\n");
+    }
+
     void controlBytesAreRefused_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QByteArray>("bad");

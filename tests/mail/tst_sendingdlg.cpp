@@ -71,7 +71,9 @@ private slots:
         CSendingDlg window(Request(server.Port()), prompter, CodePage::Utf8);
         QCOMPARE(window.exec(), int(QDialog::Rejected));
         QCOMPARE(prompter.fake.Texts(),
-                 (QStringList{QStringLiteral("554 not today"), Q(composetext::kCannotConnect)}));
+                 QStringList{Q(composetext::kCannotConnect) + Q(composetext::kServerSaid) +
+                             QStringLiteral("554 not today")});
+        QVERIFY(!window.Cancelled());
         for (const auto& box : prompter.fake.messages) {
             QCOMPARE(box.caption, QStringLiteral("Orvanta"));
             QCOMPARE(box.buttons, platform::Buttons::Ok);
@@ -141,7 +143,9 @@ private slots:
 
         timer->start();
         QTRY_VERIFY(!window.isVisible());
-        QCOMPARE(window.result(), int(QDialog::Accepted));
+        // A cancelled send is no sent mail: the compose window keeps the draft.
+        QCOMPARE(window.result(), int(QDialog::Rejected));
+        QVERIFY(window.Cancelled());
         QCOMPARE(prompter.fake.Texts(), QStringList{Q(composetext::kCanceled)});
         QVERIFY(prompter.AllOn(thread()));
     }

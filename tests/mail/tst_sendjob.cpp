@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <new>
@@ -28,6 +29,10 @@ namespace {
 
 QString Q(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::string Str(std::string_view text) {
+    return std::string(text);
 }
 
 // What the sending window does with the job's messages: shows each in turn.
@@ -116,7 +121,7 @@ private slots:
         const std::size_t before = sink_.Messages().size();
         RecordingProgress progress;
         Told told;
-        QVERIFY(RunSendJob(Request(sink_.Port()), progress, told.Sink(), 0ms));
+        QCOMPARE(RunSendJob(Request(sink_.Port()), progress, told.Sink(), 0ms), SendOutcome::Sent);
         QCOMPARE(told.texts, QStringList());
         const std::vector<std::string> statuses = {
             "", "Status: Connecting to 127.0.0.1...", "Status: Sending message to server...",
@@ -170,7 +175,7 @@ private slots:
         }
         RecordingProgress progress;
         Told told;
-        QVERIFY(!RunSendJob(request, progress, told.Sink(), 0ms));
+        QCOMPARE(RunSendJob(request, progress, told.Sink(), 0ms), SendOutcome::Failed);
         QCOMPARE(told.texts.size(), 1);
         QVERIFY2(told.texts[0].startsWith(expected), qPrintable(told.texts[0]));
         QVERIFY(!SawStatus(progress, "Status: Connecting"));
@@ -208,8 +213,8 @@ private slots:
         const auto send = [&request, &path] {
             RecordingProgress progress;
             Told told;
-            const bool sent = RunSendJob(request, progress, told.Sink(), 0ms);
-            return !sent && told.texts == QStringList{CannotBeOpened(path)};
+            const SendOutcome sent = RunSendJob(request, progress, told.Sink(), 0ms);
+            return sent == SendOutcome::Failed && told.texts == QStringList{CannotBeOpened(path)};
         };
         if (asNobody)
             QCOMPARE(ExitCodeInChild([&send] { return BecomeNobody() && send() ? 0 : 1; }), 0);
@@ -247,7 +252,7 @@ private slots:
         HookedProgress progress(std::string(composetext::kStatusSending),
                                 [&path, cutTo, &cut] { cut = QFile::resize(path, cutTo); });
         Told told;
-        QVERIFY(!RunSendJob(request, progress, told.Sink(), 0ms));
+        QCOMPARE(RunSendJob(request, progress, told.Sink(), 0ms), SendOutcome::Failed);
         QVERIFY(cut);
         QCOMPARE(told.texts, (QStringList{Unreadable(path), Q(composetext::kSendFailed)}));
 
@@ -298,7 +303,7 @@ private slots:
             throw 42;
         });
         Told told;
-        QVERIFY(!RunSendJob(request, progress, told.Sink(), 0ms));
+        QCOMPARE(RunSendJob(request, progress, told.Sink(), 0ms), SendOutcome::Failed);
         QCOMPARE(told.texts, QStringList{expected});
         if (where == QStringLiteral("Sending Attachments: ")) {
             const std::string received = server.Received();
@@ -317,59 +322,202 @@ private slots:
             ++asked;
             throw std::bad_alloc();
         };
-        QVERIFY(!RunSendJob(Request(listener.Port()), progress, tell, 0ms));
+        QCOMPARE(RunSendJob(Request(listener.Port()), progress, tell, 0ms), SendOutcome::Failed);
         QCOMPARE(asked, 1);
         QVERIFY(!listener.WasContacted());
     }
 
-    // No server: only the advice, no empty box for a reply that never came. A
-    // server that turns us away: its words first, then the advice.
+    // No server: only the advice, no empty box for a reply that never came.
     void cannotConnect() {
         QuietListener closed;
         const std::uint16_t port = closed.Port();
         closed.Close();
         RecordingProgress progress;
         Told told;
-        QVERIFY(!RunSendJob(Request(port), progress, told.Sink(), 0ms));
+        QCOMPARE(RunSendJob(Request(port), progress, told.Sink(), 0ms), SendOutcome::Failed);
         QCOMPARE(told.texts, QStringList{Q(composetext::kCannotConnect)});
-
-        ScriptedServer server;
-        server.Say("554 not today\r\n").ReadLine().Say("221 bye\r\n").Start();
-        Told refused;
-        QVERIFY(!RunSendJob(Request(server.Port()), progress, refused.Sink(), 0ms));
-        QCOMPARE(refused.texts,
-                 (QStringList{QStringLiteral("554 not today"), Q(composetext::kCannotConnect)}));
     }
 
-    // The client's own message for the step, then the window's.
-    void recipientRefused() {
+    // A refusal at any step: the program's messages for it, the last one with the
+    // server's own reply (every line of it) under it, so the user learns the reason.
+    // How the server takes the goodbye after a refusal adds nothing.
+    void refusalShowsTheServersReply_data() {
+        QTest::addColumn<int>("step"); // 0 greeting, 1 MAIL, 2 RCPT, 3 DATA, 4 end of data
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("hangUp"); // after the refusal, instead of taking QUIT
+        QTest::addColumn<QStringList>("messages");
+        const QString said = Q(composetext::kServerSaid);
+        const QString failed = Q(composetext::kSendFailed) + said;
+        QTest::newRow("greeting 554")
+            << 0 << QByteArray("554 5.3.2 not today\r\n") << false
+            << QStringList{Q(composetext::kCannotConnect) + said + "554 5.3.2 not today"};
+        QTest::newRow("greeting 554, then a hang-up")
+            << 0 << QByteArray("554-busy\r\n554 come back later\r\n") << true
+            << QStringList{Q(composetext::kCannotConnect) + said + "554-busy\n554 come back later"};
+        QTest::newRow("MAIL greylisted")
+            << 1 << QByteArray("451 4.7.1 greylisted, try again later\r\n") << false
+            << QStringList{Q(mailtext::kFailedMailReply),
+                           failed + "451 4.7.1 greylisted, try again later"};
+        QTest::newRow("RCPT unknown, then a hang-up")
+            << 2 << QByteArray("550 5.1.1 no such user\r\n") << true
+            << QStringList{Q(mailtext::kFailedRcpt), failed + "550 5.1.1 no such user"};
+        QTest::newRow("DATA refused")
+            << 3 << QByteArray("554 5.5.1 no valid recipients\r\n") << false
+            << QStringList{failed + "554 5.5.1 no valid recipients"};
+        QTest::newRow("message too big")
+            << 4 << QByteArray("552 5.3.4 too big\r\n") << false
+            << QStringList{Q(mailtext::kFailedEndOfData), failed + "552 5.3.4 too big"};
+    }
+    void refusalShowsTheServersReply() {
+        QFETCH(int, step);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, hangUp);
+        QFETCH(QStringList, messages);
+        ScriptedServer server;
+        if (step > 0)
+            server.Say("220 hi\r\n").ReadLine().Say("250 hello\r\n");
+        const char* okReplies[] = {"", "250 ok\r\n", "250 ok\r\n", "354 go\r\n"};
+        for (int i = 1; i < step; ++i)
+            server.ReadLine().Say(okReplies[i]);
+        if (step == 4)
+            server.ReadData();
+        else if (step > 0)
+            server.ReadLine();
+        server.Say(reply.toStdString());
+        if (hangUp)
+            server.Hangup();
+        else
+            server.ReadLine().Say("221 bye\r\n").ReadToClose();
+        server.Start();
+        RecordingProgress progress;
+        Told told;
+        QCOMPARE(RunSendJob(Request(server.Port()), progress, told.Sink(), 0ms),
+                 SendOutcome::Failed);
+        QCOMPARE(told.texts, messages);
+        QVERIFY(server.ScriptCompleted());
+    }
+
+    // The same against a real server: a recipient it does not know.
+    void realServerRefusesRecipient() {
         const std::size_t before = sink_.Messages().size();
         RecordingProgress progress;
         Told told;
-        QVERIFY(!RunSendJob(Request(sink_.Port(), "Ann <ann@example.org>,Bob Jones <>"), progress,
-                            told.Sink(), 0ms));
-        QCOMPARE(told.texts, (QStringList{Q(mailtext::kFailedRcpt), Q(composetext::kSendFailed)}));
+        QCOMPARE(RunSendJob(Request(sink_.Port(), "Ann <ann@example.org>, Bob <bob@unknown.test>"),
+                            progress, told.Sink(), 0ms),
+                 SendOutcome::Failed);
+        QCOMPARE(told.texts,
+                 (QStringList{Q(mailtext::kFailedRcpt),
+                              Q(composetext::kSendFailed) + Q(composetext::kServerSaid) +
+                                  "550 5.1.1 <bob@unknown.test>: no such user here"}));
         QCOMPARE(sink_.Messages().size(), before);
     }
 
-    void goodbyeNotAcknowledged() {
+    // The server has answered 250 to the end of the data, so the mail is delivered:
+    // whatever the goodbye does then (a refusal, a hang-up, silence cut short by the
+    // user's Cancel), the send is reported as done, quietly.
+    void deliveredDespiteFailingGoodbye_data() {
+        QTest::addColumn<int>("goodbye"); // 0 refused, 1 hang-up, 2 silence and Cancel
+        QTest::newRow("QUIT answered 500") << 0;
+        QTest::newRow("hang-up after the 250") << 1;
+        QTest::newRow("silence, then Cancel") << 2;
+    }
+    void deliveredDespiteFailingGoodbye() {
+        QFETCH(int, goodbye);
         ScriptedServer server;
-        server.GreetUpToData(1)
-            .ReadData()
-            .Say("250 queued\r\n")
-            .ReadLine()
-            .Say("500 what?\r\n")
-            .ReadToClose()
-            .Start();
+        server.GreetUpToData(1).ReadData().Say("250 queued as 12345\r\n");
+        if (goodbye == 0)
+            server.ReadLine().Say("500 what?\r\n").ReadToClose();
+        else if (goodbye == 1)
+            server.Hangup();
+        else
+            server.ReadLine().Stall().ReadToClose();
+        server.Start();
         RecordingProgress progress;
         Told told;
-        QVERIFY(!RunSendJob(Request(server.Port()), progress, told.Sink(), 0ms));
-        QCOMPARE(told.texts, QStringList{Q(composetext::kDisconnectFailed)});
-        QVERIFY(server.Received().find("QUIT\r\n") != std::string::npos);
+        std::thread user([&] {
+            if (goodbye != 2)
+                return;
+            while (!server.ReceivedSoFar().ends_with("QUIT\r\n"))
+                std::this_thread::sleep_for(10ms);
+            progress.Cancel();
+        });
+        const SendOutcome outcome = RunSendJob(Request(server.Port()), progress, told.Sink(), 0ms);
+        user.join();
+        server.Release();
+        QCOMPARE(outcome, SendOutcome::Sent);
+        QCOMPARE(told.texts, QStringList());
+        QCOMPARE(progress.statuses.back(), Str(composetext::kStatusDone));
+        QVERIFY(server.ScriptCompleted());
+    }
+
+    // Cancel pressed while the server still has to answer the end of the data: that
+    // answer says whether the mail went, so it is awaited, and a 250 is a sent mail
+    // (nothing claims it was cancelled, which would invite a second copy).
+    void cancelAfterTheEndOfDataWaitsForTheAnswer() {
+        ScriptedServer server;
+        server.GreetUpToData(1).ReadData().Stall().Say("250 queued\r\n");
+        server.ReadLine().Say("221 bye\r\n").ReadToClose().Start();
+        RecordingProgress progress;
+        Told told;
+        std::thread user([&] {
+            while (!server.ReceivedSoFar().ends_with("\r\n.\r\n"))
+                std::this_thread::sleep_for(10ms);
+            progress.Cancel();
+            std::this_thread::sleep_for(200ms); // the link sees the Cancel while it waits
+            server.Release();
+        });
+        const SendOutcome outcome = RunSendJob(Request(server.Port()), progress, told.Sink(), 0ms);
+        user.join();
+        QCOMPARE(outcome, SendOutcome::Sent);
+        QCOMPARE(told.texts, QStringList());
+    }
+
+    // Cancel while the server keeps the client waiting at any step before the end of
+    // the data: only the cancel message, no message about the wait it cut short.
+    void cancelShowsOnlyTheCancelMessage_data() {
+        // The reply withheld: 1 HELO, 2 MAIL, 3 RCPT, 4 DATA (the greeting is
+        // cancelledWhileTheServerIsSilent's).
+        QTest::addColumn<int>("step");
+        QTest::newRow("HELO") << 1;
+        QTest::newRow("MAIL") << 2;
+        QTest::newRow("RCPT") << 3;
+        QTest::newRow("DATA") << 4;
+    }
+    void cancelShowsOnlyTheCancelMessage() {
+        QFETCH(int, step);
+        const char* replies[] = {"220 hi\r\n", "250 hello\r\n", "250 ok\r\n", "250 ok\r\n"};
+        ScriptedServer server;
+        for (int i = 0; i < step; ++i) {
+            if (i > 0)
+                server.ReadLine();
+            server.Say(replies[i]);
+        }
+        if (step > 0)
+            server.ReadLine();
+        server.Stall().ReadToClose().Start();
+        const std::size_t lines = std::size_t(step);
+        RecordingProgress progress;
+        Told told;
+        std::thread user([&] {
+            const auto linesRead = [&server] {
+                const std::string received = server.ReceivedSoFar();
+                return std::size_t(std::count(received.begin(), received.end(), '\n'));
+            };
+            while (linesRead() < lines)
+                std::this_thread::sleep_for(10ms);
+            std::this_thread::sleep_for(100ms);
+            progress.Cancel();
+        });
+        const SendOutcome outcome = RunSendJob(Request(server.Port()), progress, told.Sink(), 0ms);
+        user.join();
+        server.Release();
+        QCOMPARE(outcome, SendOutcome::Cancelled);
+        QCOMPARE(told.texts, QStringList{Q(composetext::kCanceled)});
+        QVERIFY(server.Received().find("\r\n.\r\n") == std::string::npos);
     }
 
     // Cancelled in the attachment data: the server never gets the end of the data,
-    // no goodbye is said, and it still counts as done, with the user told why.
+    // no goodbye is said, and the user is told it was cancelled.
     void cancelledDuringAttachmentData() {
         QTemporaryDir dir;
         orvtest::WriteBytes(dir.filePath("big.bin"), std::string(100000, 'x'));
@@ -380,7 +528,7 @@ private slots:
         request.port = server.Port();
         RecordingProgress progress(4); // 0, 32, 64, then the first chunk
         Told told;
-        QVERIFY(RunSendJob(request, progress, told.Sink(), 0ms));
+        QCOMPARE(RunSendJob(request, progress, told.Sink(), 0ms), SendOutcome::Cancelled);
         QCOMPARE(told.texts, QStringList{Q(composetext::kCanceled)});
         const std::string received = server.Received();
         QVERIFY(received.find("\r\n.\r\n") == std::string::npos);
@@ -399,10 +547,10 @@ private slots:
             progress.Cancel();
         });
         const auto start = std::chrono::steady_clock::now();
-        const bool done = RunSendJob(Request(silent.Port()), progress, told.Sink(), 0ms);
+        const SendOutcome done = RunSendJob(Request(silent.Port()), progress, told.Sink(), 0ms);
         const auto took = std::chrono::steady_clock::now() - start;
         user.join();
-        QVERIFY(done);
+        QCOMPARE(done, SendOutcome::Cancelled);
         QCOMPARE(told.texts, QStringList{Q(composetext::kCanceled)});
         QVERIFY(took < CSmtpLink::kDefaultIdleTimeout / 4);
     }
@@ -413,7 +561,8 @@ private slots:
         RecordingProgress progress;
         progress.Cancel();
         Told told;
-        QVERIFY(RunSendJob(Request(listener.Port()), progress, told.Sink(), 0ms));
+        QCOMPARE(RunSendJob(Request(listener.Port()), progress, told.Sink(), 0ms),
+                 SendOutcome::Cancelled);
         QCOMPARE(told.texts, QStringList{Q(composetext::kCanceled)});
         QVERIFY(!listener.WasContacted());
     }

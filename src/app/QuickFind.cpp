@@ -65,24 +65,39 @@ void CQuickFind::Index(Table& table) const {
         return order != 0 ? order < 0 : a.row < b.row;
     };
     // The list sorts its texts much as they fold, so the texts are mostly in order
-    // already; words never are. The first eight bytes, packed, settle most of a sort's
-    // comparisons.
+    // already; words never are. Their first sixteen bytes, packed, settle nearly every
+    // comparison of a sort without reaching into the texts.
     if (!std::is_sorted(refs.begin(), refs.end(), before)) {
         struct Keyed {
-            std::uint64_t head;
+            std::uint64_t head[2];
+            std::uint32_t size;
             Ref ref;
         };
         std::vector<Keyed> keyed;
         keyed.reserve(refs.size());
         for (const Ref& ref : refs) {
             const std::string_view text = From(ref);
-            std::uint64_t head = 0;
-            for (std::size_t i = 0; i < 8; ++i)
+            Keyed key{{0, 0}, std::uint32_t(text.size()), ref};
+            for (std::size_t i = 0; i < 16; ++i) {
+                std::uint64_t& head = key.head[i / 8];
                 head = (head << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
-            keyed.push_back({head, ref});
+            }
+            keyed.push_back(key);
         }
-        std::sort(keyed.begin(), keyed.end(), [&before](const Keyed& a, const Keyed& b) {
-            return a.head != b.head ? a.head < b.head : before(a.ref, b.ref);
+        const auto tail = [this](const Keyed& key) {
+            return key.size > 16 ? From(key.ref).substr(16) : std::string_view();
+        };
+        std::sort(keyed.begin(), keyed.end(), [&tail](const Keyed& a, const Keyed& b) {
+            if (a.head[0] != b.head[0])
+                return a.head[0] < b.head[0];
+            if (a.head[1] != b.head[1])
+                return a.head[1] < b.head[1];
+            if (a.size > 16 || b.size > 16) {
+                const int order = tail(a).compare(tail(b));
+                if (order != 0)
+                    return order < 0;
+            }
+            return a.ref.row < b.ref.row;
         });
         for (std::size_t i = 0; i < refs.size(); ++i)
             refs[i] = keyed[i].ref;

@@ -187,8 +187,8 @@ BENCHMARK(StartUpToFilledList)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GroupChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(GroupChangeToSmallGroup)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(QuickSearchKeystroke)->Unit(benchmark::kMillisecond);
-BENCHMARK(QuickSearchKeystrokeWhileSaving)->Unit(benchmark::kMillisecond);
+BENCHMARK(QuickSearchKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(QuickSearchKeystrokeWhileSaving)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SaveSnapshot)->Unit(benchmark::kMillisecond);
 BENCHMARK(FullSave)->Unit(benchmark::kMillisecond);
 

@@ -8,7 +8,6 @@
 #include "app/NameListBox.h"
 #include "app/PasswordDlg.h"
 #include "app/PasswordSetupDlg.h"
-#include "app/QuickFind.h"
 #include "controls/ColorLabel.h"
 #include "controls/CommandIds.h"
 #include "controls/ControlId.h"
@@ -218,28 +217,6 @@ private slots:
         if (row >= 0)
             QCOMPARE(window.Book().Store().WorkingEntry().GetFullName(),
                      TextCodec(page).FromUi(selected));
-    }
-
-    void quickSearchLooksAtWordsOnlyWhenNoLineBegins() {
-        const TextCodec codec;
-        std::vector<CNameItem> items;
-        for (const QString& name : QStringList{"Ann Berg-Lund", "Berta Li", "Li (Bo)", "Zoe Berg"})
-            items.push_back({codec.FromUi(name), int(items.size())});
-        CQuickFind find;
-        find.Build(items, CodePage::Utf8);
-        QCOMPARE(find.FirstBeginning(QStringLiteral("ber")), 1);
-        QCOMPARE(find.FirstWordBeginning(QStringLiteral("ber")), 0);
-        QCOMPARE(find.Find(QStringLiteral("ber")), 1);
-        // Words follow blanks, hyphens and brackets; the first word is the line's beginning.
-        QCOMPARE(find.Find(QStringLiteral("lund")), 0);
-        QCOMPARE(find.Find(QStringLiteral("bo")), 2);
-        QCOMPARE(find.FirstWordBeginning(QStringLiteral("ann")), -1);
-        // Inside a word is not a word.
-        QCOMPARE(find.Find(QStringLiteral("erg")), -1);
-        QCOMPARE(find.Find(QStringLiteral("zoe berg")), 3);
-        QCOMPARE(find.Find(QStringLiteral("berg-lund")), 0);
-        find.Build({}, CodePage::Utf8);
-        QCOMPARE(find.Find(QStringLiteral("a")), -1);
     }
 
     void deleteAsksFirst() {

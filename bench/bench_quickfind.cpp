@@ -13,7 +13,6 @@
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -50,14 +49,12 @@ void SortNamesIgnoringCase(benchmark::State& state) {
 }
 
 void FoldAndIndex(benchmark::State& state) {
+    // One index rebuilt for every fill, as the name list keeps it.
     const std::vector<CNameItem>& items = Data().items;
+    CQuickFind find;
     for (auto _ : state) {
-        auto find = std::make_unique<CQuickFind>();
-        find->Build(items, CodePage::Utf8);
-        benchmark::DoNotOptimize(find.get());
-        state.PauseTiming();
-        find.reset();
-        state.ResumeTiming();
+        find.Build(items, CodePage::Utf8);
+        benchmark::DoNotOptimize(&find);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QChar>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -18,6 +19,13 @@ bool IsWordCharacter(std::string_view text, std::size_t i) {
                (byte >= '0' && byte <= '9');
     char32_t cp = 0;
     return DecodeUtf8(text, i, cp) != 0 && (QChar::isLetterOrNumber(cp) || QChar::isMark(cp));
+}
+
+std::uint64_t BigEndian(const unsigned char* bytes) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
 }
 
 bool IsContinuation(char byte) {
@@ -77,12 +85,10 @@ void CQuickFind::Index(Table& table) const {
         keyed.reserve(refs.size());
         for (const Ref& ref : refs) {
             const std::string_view text = From(ref);
-            Keyed key{{0, 0}, std::uint32_t(text.size()), ref};
-            for (std::size_t i = 0; i < 16; ++i) {
-                std::uint64_t& head = key.head[i / 8];
-                head = (head << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
-            }
-            keyed.push_back(key);
+            unsigned char bytes[16] = {};
+            std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), 16));
+            keyed.push_back(
+                {{BigEndian(bytes), BigEndian(bytes + 8)}, std::uint32_t(text.size()), ref});
         }
         const auto tail = [this](const Keyed& key) {
             return key.size > 16 ? From(key.ref).substr(16) : std::string_view();

@@ -106,6 +106,19 @@ GeneratedBook GenerateBook(int entries, int groups, std::uint32_t seed) {
     return book;
 }
 
+std::vector<std::string> GenerateNames(int count, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<std::string> names;
+    names.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        std::string name = Pick(random, kFirst);
+        name += ' ';
+        (name += Pick(random, kLastStart)) += Pick(random, kLastEnd);
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
 int BenchEntryCount() {
     if (const char* value = std::getenv("ORV_BENCH_ENTRIES")) {
         const int count = std::atoi(value);

@@ -1,5 +1,5 @@
 // The main window with a group of 100,000 names: starting up to a filled list, a
-// group change, a sort change and one quick-search keystroke, also while the book is
+// group change, a sort change and quick-search keystrokes, also while the book is
 // being saved in the background. List refills are compared with a plain
 // case-insensitive sort of the same texts; a keystroke must answer within one frame
 // (16 ms), reported as its time, and a save running beside it must not slow it. The
@@ -111,12 +111,27 @@ void SortChange(benchmark::State& state) {
     }
 }
 
+// A keystroke takes less than a microsecond, about what pausing the benchmark's clock
+// costs: keystrokes are timed in bursts, and each one's share is reported.
+constexpr int kBurst = 1000;
+
+void TypeBurst(CMainDlg& window) {
+    for (int i = 0; i < kBurst; ++i)
+        window.OnQuickSearchChanged(QStringLiteral("Zz"));
+}
+
+void CountKeystrokes(benchmark::State& state) {
+    state.counters["per_keystroke"] = benchmark::Counter(
+        kBurst, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void QuickSearchKeystroke(benchmark::State& state) {
     CMainDlg& window = *Data().window;
     window.OnCommand(cmd::SortByFirstName);
-    // No name begins with it: the whole list is looked at.
+    // No name and no word begins with it: both of the list's indexes are searched.
     for (auto _ : state)
-        window.OnQuickSearchChanged(QStringLiteral("Zz"));
+        TypeBurst(window);
+    CountKeystrokes(state);
 }
 
 // Keystrokes timed only while another thread is writing the whole book.
@@ -147,14 +162,15 @@ void QuickSearchKeystrokeWhileSaving(benchmark::State& state) {
             QCoreApplication::processEvents();
         }
         state.ResumeTiming();
-        window.OnQuickSearchChanged(QStringLiteral("Zz"));
+        TypeBurst(window);
         state.PauseTiming();
         overlapped += writing ? 1 : 0;
         state.ResumeTiming();
     }
     saver.Wait();
-    // The share of keystrokes that ended before the save did.
+    // The share of bursts that ended before the save did.
     state.counters["overlapped"] = double(overlapped) / double(state.iterations());
+    CountKeystrokes(state);
 }
 
 // What the window waits for when a change is saved: copying the book.
@@ -187,8 +203,8 @@ BENCHMARK(StartUpToFilledList)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GroupChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(GroupChangeToSmallGroup)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(QuickSearchKeystroke)->Unit(benchmark::kMillisecond);
-BENCHMARK(QuickSearchKeystrokeWhileSaving)->Unit(benchmark::kMillisecond);
+BENCHMARK(QuickSearchKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(QuickSearchKeystrokeWhileSaving)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SaveSnapshot)->Unit(benchmark::kMillisecond);
 BENCHMARK(FullSave)->Unit(benchmark::kMillisecond);
 

@@ -564,7 +564,9 @@ void CMainDlg::OnQuickSearchChanged(const QString& text) {
         display_->hide();
         return;
     }
-    const int row = nameList_->Model().FindPrefix(quickSearchText_);
+    // Beyond the beginning of a line, also a word in it: a last name typed into a list
+    // of first names.
+    const int row = nameList_->Model().FindTyped(quickSearchText_);
     if (row >= 0) {
         nameList_->SelectRow(row);
         OnSelectionChanged();

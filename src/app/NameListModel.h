@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/QuickFind.h"
 #include "store/GroupStore.h"
 #include "store/TextCodec.h"
 
@@ -29,10 +30,14 @@ public:
     int RowOf(int position) const { return RowOfPosition(items_, position); }
     int Count() const { return int(items_.size()); }
 
-    // The first row whose text begins with prefix without regard to case; -1 for none.
-    int FindPrefix(const QString& prefix) const;
+    // The first row whose text begins with prefix without regard to case or accents;
+    // -1 for none.
+    int FindPrefix(const QString& prefix) const { return find_.FirstBeginning(prefix); }
+    // The row a text typed into the quick search box selects (CQuickFind::Find).
+    int FindTyped(const QString& typed) const { return find_.Find(typed); }
 
 private:
     std::vector<CNameItem> items_;
     TextCodec codec_;
+    CQuickFind find_; // built with every fill, so that a keystroke folds no item
 };

@@ -1,119 +1,21 @@
 #include "groups/Search.h"
 
-#include "store/TextCodec.h"
+#include "store/SearchFold.h"
 
-#include <QChar>
-#include <array>
 #include <cstring>
 
-namespace {
-
-using ByteTable = std::array<char, 256>;
-
-ByteTable AsciiTable() {
-    ByteTable table{};
-    for (int b = 0; b < 256; ++b)
-        table[std::size_t(b)] = AsciiUpper(char(b));
-    return table;
-}
-
-// Windows-1252 letters above ASCII upper-case within the code page (à to À, š to Š,
-// ÿ to Ÿ); bytes whose capital the code page lacks stay as they are.
-ByteTable Cp1252Table() {
-    ByteTable table = AsciiTable();
-    const TextCodec codec(CodePage::Windows1252);
-    for (int b = 0x80; b < 256; ++b) {
-        const std::string byte(1, char(b));
-        const QString upper = codec.ToUi(byte).toUpper();
-        const std::string back = codec.FromUi(upper);
-        if (back.size() == 1 && codec.ToUi(back) == upper)
-            table[std::size_t(b)] = back[0];
-    }
-    return table;
-}
-
-const ByteTable& TableFor(CodePage page) {
-    static const ByteTable ascii = AsciiTable();
-    static const ByteTable cp1252 = Cp1252Table();
-    return page == CodePage::Windows1252 ? cp1252 : ascii;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-} // namespace
-
-void AppendUpperCase(std::string& out, std::string_view bytes, CodePage page) {
-    const ByteTable& table = TableFor(page);
-    const std::size_t n = bytes.size();
-    const std::size_t start = out.size();
-    out.resize(start + n);
-    char* dst = out.data() + start;
-    std::size_t i = 0;
-    if (page == CodePage::Windows1252) {
-        for (; i < n; ++i)
-            dst[i] = table[static_cast<unsigned char>(bytes[i])];
-        return;
-    }
-    // UTF-8: ASCII by the table in one pass; the rest (an upper-case letter may take
-    // another number of bytes) character by character.
-    for (; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b >= 0x80)
-            break;
-        dst[i] = table[b];
-    }
-    if (i == n)
-        return;
-    out.resize(start + i);
-    while (i < n) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            out += table[b];
-            ++i;
-            continue;
-        }
-        char32_t cp = 0;
-        const std::size_t length = DecodeUtf8(bytes, i, cp);
-        if (length == 0) { // not UTF-8: compared as it is
-            out += char(b);
-            ++i;
-            continue;
-        }
-        AppendUtf8(out, QChar::toUpper(cp));
-        i += length;
-    }
-}
-
 CEntryMatcher::CEntryMatcher(std::string_view text, CodePage page) : page_(page) {
-    AppendUpperCase(needle_, text, page);
+    AppendSearchFolded(needle_, text, page);
 }
 
 CEntryMatcher CEntryMatcher::FromUi(const QString& text, CodePage page) {
-    const TextCodec codec(page);
-    const std::string bytes = codec.FromUi(text);
-    CEntryMatcher matcher(bytes, page);
-    matcher.matchable_ = codec.ToUi(bytes) == text;
+    CEntryMatcher matcher({}, page);
+    matcher.needle_ = SearchFoldedUtf8(text);
     return matcher;
 }
 
 void CEntryMatcher::Append(std::string_view bytes) const {
-    AppendUpperCase(buffer_, bytes, page_);
+    AppendSearchFolded(buffer_, bytes, page_);
 }
 
 bool CEntryMatcher::BufferHolds() const {
@@ -121,8 +23,6 @@ bool CEntryMatcher::BufferHolds() const {
 }
 
 bool CEntryMatcher::MatchesName(const CEntry& entry) const {
-    if (!matchable_)
-        return false;
     if (needle_.empty())
         return true;
     buffer_.clear();
@@ -133,8 +33,6 @@ bool CEntryMatcher::MatchesName(const CEntry& entry) const {
 }
 
 bool CEntryMatcher::MatchesCompany(const CEntry& entry) const {
-    if (!matchable_)
-        return false;
     if (needle_.empty())
         return true;
     buffer_.clear();
@@ -149,8 +47,6 @@ bool CEntryMatcher::MatchesAnyField(const CEntry& entry) const {
         F::State,     F::StreetAddress, F::ZipCode,   F::CompanyName, F::MobilePhone,  F::Homepage,
         F::Country,   F::WorkPhone,     F::FaxNumber, F::PagerNumber,
     };
-    if (!matchable_)
-        return false;
     if (needle_.empty())
         return true;
     buffer_.clear();

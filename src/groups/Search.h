@@ -12,15 +12,15 @@
 // What the search window compares: the numbers are those of its radio buttons' order.
 enum class SearchMode { Names = 0, AllFields = 1, Company = 2 };
 
-// Whether an entry contains a search text, ignoring case. Both sides are upper-cased
-// in the code page of the file, so a match may run across the blank that joins two
-// fields. An empty text matches every entry.
+// Whether an entry contains a search text, ignoring case and accents: both sides are
+// compared folded (FoldForSearch), so "celik" finds Çelik. A match may run across
+// the blank that joins two fields. An empty text matches every entry.
 class CEntryMatcher {
 public:
     // text: bytes in the file's code page.
     CEntryMatcher(std::string_view text, CodePage page);
-    // A text typed by the user. One that the file's code page cannot write cannot be
-    // in the file, so it matches nothing (rather than matching its '?' stand-ins).
+    // A text typed by the user. It is folded as typed, never through the file's code
+    // page, so a character the code page lacks cannot match a '?' stand-in.
     static CEntryMatcher FromUi(const QString& text, CodePage page);
 
     // First Name, a blank, Last Name.
@@ -35,14 +35,10 @@ private:
     bool BufferHolds() const;
 
     CodePage page_;
-    std::string needle_;
-    bool matchable_ = true;
+    std::string needle_; // folded, as UTF-8
     // Reused for every entry, so that a scan allocates nothing once it is warm.
     mutable std::string buffer_;
 };
-
-// Upper-cases bytes of the code page and appends them to out.
-void AppendUpperCase(std::string& out, std::string_view bytes, CodePage page);
 
 struct SearchHit {
     int group = 0;

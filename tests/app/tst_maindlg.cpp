@@ -3,6 +3,7 @@
 #include "MainWindowSession.h"
 #include "StoreBuilders.h"
 #include "TestFiles.h"
+#include "TypeText.h"
 #include "app/MainDlg.h"
 #include "app/NameListBox.h"
 #include "app/PasswordDlg.h"
@@ -22,6 +23,7 @@
 #include "settings/Profile.h"
 #include "settings/SettingsKey.h"
 #include "store/BackgroundSaver.h"
+#include "store/ContactBook.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -152,6 +154,69 @@ private slots:
         CNameListModel model;
         model.SetItems(items, codec);
         QTEST(model.FindPrefix(typed), "row");
+    }
+
+    // Typed into the box of a real window over a book in either code page: the first
+    // name that begins with the text, or else the first with a word that does.
+    void quickSearchFindsNamesHoweverTyped_data() {
+        QTest::addColumn<bool>("page1252");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("selected");
+        const auto row = [](const char* name, bool page1252, const QString& typed,
+                            const QString& selected) {
+            QTest::newRow(name) << page1252 << typed << selected;
+        };
+        row("diaeresis", false, "zoe", "Zo\u00eb Adams");
+        row("accent typed", false, "ZO\u00cb", "Zo\u00eb Adams");
+        row("stroke l", false, "luk", "\u0141ukasz Nowak");
+        row("cedilla in a word", false, "celik", "Ay\u015fe \u00c7elik");
+        row("s cedilla", false, "ayse", "Ay\u015fe \u00c7elik");
+        row("sharp s", false, "strasse", "Hans Stra\u00dfe");
+        row("slashed o", false, "ost", "J\u00f8rn \u00d8st");
+        row("dotted capital I", false, "istanbul", "\u0130stanbul Kebap");
+        row("last name in first-name order", false, "\u5c71\u7530", "\u592a\u90ce \u5c71\u7530");
+        row("first ideograph", false, "\u592a", "\u592a\u90ce \u5c71\u7530");
+        row("ascii prefix", false, "gR", "Grace Hopper");
+        row("ascii last name", false, "TU", "Alan Turing");
+        row("a beginning wins over an earlier word", false, "be", "Berta Li");
+        row("nothing", false, "q", "");
+        row("old file, diaeresis", true, "zoe", "Zo\u00eb Adams");
+        row("old file, cedilla", true, "celik", "Emre \u00c7elik");
+        row("old file, sharp s", true, "STRASSE", "Hans Stra\u00dfe");
+        row("old file, slashed o", true, "ost", "J\u00f8rn \u00d8st");
+        row("old file, ascii", true, "gr", "Grace Hopper");
+    }
+    void quickSearchFindsNamesHoweverTyped() {
+        QFETCH(bool, page1252);
+        QFETCH(QString, typed);
+        QFETCH(QString, selected);
+        const CodePage page = page1252 ? CodePage::Windows1252 : CodePage::Utf8;
+        QStringList names{"Alan Turing",    "Ann Berg",         "Berta Li",          "Grace Hopper",
+                          "Zo\u00eb Adams", "Hans Stra\u00dfe", "J\u00f8rn \u00d8st"};
+        names << (page1252 ? QStringList{"Emre \u00c7elik"}
+                           : QStringList{"\u0141ukasz Nowak", "Ay\u015fe \u00c7elik",
+                                         "\u0130stanbul Kebap", "\u592a\u90ce \u5c71\u7530"});
+        Session session;
+        {
+            CContactBook book;
+            QVERIFY(book.UseFile(session.Path()).ok);
+            book.LoadFileTrailer();
+            QVERIFY(!book.LoadGroups().IsFatal());
+            book.Store().SetCodePage(page);
+            const TextCodec codec(page);
+            for (const QString& name : names)
+                book.Store().AddEntry(orvtest::Person(codec.FromUi(name.section(' ', 0, 0)),
+                                                      codec.FromUi(name.section(' ', 1))));
+            QVERIFY(book.Save().ok);
+        }
+        CMainDlg& window = session.Start();
+        QCOMPARE(window.Book().Store().GetCodePage(), page);
+        orvtest::TypeText(window.Control(cmd::QuickSearch), typed);
+        const int row = session.List().CurrentRow();
+        QCOMPARE(row < 0 ? QString() : session.List().Model().Text(row), selected);
+        if (row >= 0)
+            QCOMPARE(window.Book().Store().WorkingEntry().GetFullName(),
+                     TextCodec(page).FromUi(selected));
     }
 
     void deleteAsksFirst() {

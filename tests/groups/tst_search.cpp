@@ -121,10 +121,15 @@ private slots:
                                                    << QByteArrayList{"last=M\xc3\x9c"
                                                                      "LLER"}
                                                    << QByteArray("m\xc3\xbcller") << false << true;
-        QTest::newRow("utf-8 different letter") << names
-                                                << QByteArrayList{"last=M\xc3\x9c"
-                                                                  "LLER"}
-                                                << QByteArray("mullER") << false << false;
+        // Accents do not matter either, in any code page.
+        QTest::newRow("utf-8 letter without its accent") << names
+                                                         << QByteArrayList{"last=M\xc3\x9c"
+                                                                           "LLER"}
+                                                         << QByteArray("mullER") << false << true;
+        QTest::newRow("utf-8 other letter") << names << QByteArrayList{"last=M\xc3\x9cLLER"}
+                                            << QByteArray("mallER") << false << false;
+        QTest::newRow("windows-1252 letter without its accent")
+            << names << QByteArrayList{"first=Zo\xeb"} << QByteArray("ZOE") << true << true;
         QTest::newRow("windows-1252 letters ignore case")
             << names << QByteArrayList{"last=M\xdcLLER"} << QByteArray("m\xfcller") << true << true;
         QTest::newRow("windows-1252 s caron") << company
@@ -156,12 +161,6 @@ private slots:
         const CEntry greek = Person("\xce\xa9mega", ""); // Ωmega in UTF-8
         QVERIFY(
             CEntryMatcher::FromUi(QStringLiteral("\u03c9MEGA"), CodePage::Utf8).MatchesName(greek));
-    }
-
-    void upperCaseKeepsInvalidBytes() {
-        std::string out = "x";
-        AppendUpperCase(out, std::string_view("a\xff\xc3(b\xc3\xa9", 7), CodePage::Utf8);
-        QCOMPARE(QByteArray::fromStdString(out), QByteArray("xA\xff\xc3(B\xc3\x89"));
     }
 
     // Each row presses Find next again and again on the same scan.

@@ -1,6 +1,8 @@
 #include "StoreBuilders.h"
+#include "TypeText.h"
 #include "groups/SearchDlg.h"
 #include "groups/SearchHost.h"
+#include "store/TextCodec.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -178,6 +180,65 @@ private slots:
         QTest::keyClicks(&window.Text(), text);
         QTEST(window.Press(), "calls");
         QTEST(window.host.store.GetSortMode(), "sortAfter");
+    }
+
+    // However the name is typed, in each of the three scopes; the text lives only in the
+    // field that scope searches (the Note for all fields).
+    void findsNamesHoweverTyped_data() {
+        QTest::addColumn<bool>("page1252");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("found");
+        const auto row = [](const char* name, bool page1252, const QString& stored,
+                            const QString& typed, bool found) {
+            QTest::newRow(name) << page1252 << stored << typed << found;
+        };
+        row("diaeresis", false, "Zo\u00eb Adams", "zoe", true);
+        row("stroke l", false, "\u0141ukasz Nowak", "luk", true);
+        row("cedilla", false, "Ay\u015fe \u00c7elik", "celik", true);
+        row("sharp s", false, "Hans Stra\u00dfe", "strasse", true);
+        row("slashed o", false, "J\u00f8rn \u00d8st", "ost", true);
+        row("dotted capital I", false, "\u0130stanbul Kebap", "istanbul", true);
+        row("ideographs", false, "\u592a\u90ce \u5c71\u7530", "\u5c71\u7530", true);
+        row("accent typed, none stored", false, "Zoe Adams", "Zo\u00cb", true);
+        row("ascii", false, "John Smith", "n sM", true);
+        row("ascii, other letter", false, "John Smith", "smyth", false);
+        row("old file, diaeresis", true, "Zo\u00eb Adams", "ZOE", true);
+        row("old file, cedilla", true, "Emre \u00c7elik", "celik", true);
+        row("old file, sharp s", true, "Hans Stra\u00dfe", "strasse", true);
+        row("old file, slashed o", true, "J\u00f8rn \u00d8st", "ost", true);
+        row("old file, letter it lacks", true, "Lukasz Nowak", "\u0142uk", true);
+    }
+    void findsNamesHoweverTyped() {
+        QFETCH(bool, page1252);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, found);
+        const TextCodec codec(page1252 ? CodePage::Windows1252 : CodePage::Utf8);
+        const std::string first = codec.FromUi(stored.section(' ', 0, 0));
+        const std::string last = codec.FromUi(stored.section(' ', 1));
+        const std::string whole = codec.FromUi(stored);
+        CEntry noted = Person("Ann", "Lee");
+        noted.SetNote("Met " + whole + " at the fair");
+        const std::pair<int, CEntry> scopes[] = {
+            {CSearchDlg::kIdNames, Person(first, last)},
+            {CSearchDlg::kIdCompany, Person("Bo", "Li", whole + " GmbH")},
+            {CSearchDlg::kIdAllFields, noted},
+        };
+        for (const auto& [button, entry] : scopes) {
+            Window window;
+            CGroupStore& store = window.host.store;
+            store.Reset(3);
+            store.SetCodePage(codec.Page());
+            Append(store.Group(1), Person("Bob", "Brown", "Brown Bros"));
+            Append(store.Group(1), entry);
+            window.Button(button).click();
+            orvtest::TypeText(&window.Text(), typed);
+            const QStringList calls = window.Press();
+            QCOMPARE(calls.contains("select 1:2"), found);
+            QCOMPARE(window.Result(),
+                     found ? QString("Result : Match found") : "Result : Cannot find " + typed);
+        }
     }
 
     void newTextRestartsButModeDoesNot() {

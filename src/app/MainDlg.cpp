@@ -315,6 +315,8 @@ const std::map<int, CMainDlg::Handler>& CMainDlg::CommandTable() {
         {cmd::PrintMenuAllByCompany, &CMainDlg::OnPrintAllByCompanyName},
         {cmd::EntryPost, &CMainDlg::OnPost},
         {cmd::DisplayPost, &CMainDlg::OnPost},
+        {cmd::ButtonCall, &CMainDlg::OnCall},
+        {cmd::DisplayCall, &CMainDlg::OnCall},
     };
     return table;
 }

@@ -233,6 +233,7 @@ private:
     void OnCopyLetterAddress();
     void CopyToClipboard(CopyItem item);
     void OnPost();
+    void OnCall();
     void OpenFeedback();
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.

@@ -65,6 +65,7 @@ struct Call {
     bool stop = false;
     bool jobRunning = false;
     LineResult dropRequest = 0;
+    bool dropAnswered = false;
 };
 
 struct LineServer::App {
@@ -87,6 +88,9 @@ LineServer::~LineServer() {
         if (device->thread.joinable())
             device->thread.join();
         ::close(device->wakeFd);
+        // A line left open refers to its device, which watches it.
+        device->watched.reset();
+        device->jobs.clear();
     }
 }
 
@@ -421,6 +425,7 @@ LineResult LineServer::Drop(CallHandle call) {
         {
             std::lock_guard lock(mutex_);
             placed->state = call_state::Idle;
+            placed->dropAnswered = true;
         }
         Enqueue(*line->device, [this, line, placed] { Reply(*line, placed->dropRequest, 0); });
     }
@@ -581,7 +586,13 @@ void LineServer::HangUp(Line& line, Call& call, bool dialling) {
         sent = line.port->Send("ATH\r");
     }
     SetCallState(line, call, call_state::Idle);
-    Reply(line, call.dropRequest, 0);
+    LineResult drop = 0;
+    {
+        std::lock_guard lock(mutex_);
+        call.dropAnswered = true;
+        drop = call.dropRequest;
+    }
+    Reply(line, drop, 0);
     // The modem's "OK" is only taken off the line; nothing waits for it.
     if (sent && !quick)
         line.port->Await(line.replyMs, line.device->wakeFd);
@@ -641,10 +652,21 @@ void LineServer::RunCall(std::shared_ptr<Line> linePtr, std::shared_ptr<Call> ca
     Line& line = *linePtr;
     Call& call = *callPtr;
     const auto finish = [&] {
-        std::lock_guard lock(mutex_);
-        call.jobRunning = false;
-        if (line.activeCall == call.handle)
-            line.activeCall = 0;
+        bool unanswered = false;
+        {
+            std::lock_guard lock(mutex_);
+            call.jobRunning = false;
+            if (line.activeCall == call.handle)
+                line.activeCall = 0;
+            // A drop that came as the call was ending by itself is answered here.
+            unanswered = call.dropRequest > 0 && !call.dropAnswered;
+            if (unanswered) {
+                call.dropAnswered = true;
+                call.state = call_state::Idle;
+            }
+        }
+        if (unanswered)
+            Reply(line, call.dropRequest, 0);
     };
     const auto failed = [&](ModemReply reply) {
         Reply(line, request, line_error::OperationFailed);

@@ -155,7 +155,8 @@ private slots:
         QVERIFY(dialer.session->PlaceCall("T5550100") > 0);
         QTRY_COMPARE(dialer.endedByItself, 1);
         QTEST(dialer.prompter.Texts().join('|'), "box");
-        QCOMPARE(dialer.statuses.last(), QStringLiteral("Call stopped..."));
+        // The drop's reply may still come after the call is torn down.
+        QVERIFY(dialer.statuses.contains("Call stopped..."));
         QVERIFY(dialer.statuses.contains("Line Closed..."));
         for (const char* name : {"HCALL", "HLINE", "HCOMM"})
             QCOMPARE(Property(dialer.window, name), 0u);

@@ -43,9 +43,17 @@ CCallDlg::CCallDlg(const CEntry& entry, const CFieldLabels& labels, const TextCo
     setModal(true);
     CreateControls();
 
-    session_.onStatus = [this](const QString& text) { ShowStatus(text); };
+    // Once a call is torn down, a late word of the service about it would hide how it
+    // ended; the line shows the session again from the next Dial.
+    session_.onStatus = [this](const QString& text) {
+        if (!callOver_)
+            ShowStatus(text);
+    };
     // A call the line ended by itself (busy, no answer) leaves nothing to hang up.
-    session_.onCallEnded = [this] { ShowIdle(); };
+    session_.onCallEnded = [this] {
+        ShowIdle();
+        callOver_ = true;
+    };
 
     name_->setText(codec_.ToUi(dial::CallName(entry_)));
     for (const dial::NumberItem& item : items_)
@@ -204,6 +212,7 @@ void CCallDlg::OnWaitingTick() {
 }
 
 void CCallDlg::OnDial() {
+    callOver_ = false;
     bool whole = false;
     const int typed = outside_->text().trimmed().toInt(&whole);
     if (whole) {
@@ -240,11 +249,13 @@ void CCallDlg::OnDial() {
 void CCallDlg::OnHangUp() {
     session_.EndCall();
     ShowIdle();
+    callOver_ = true;
 }
 
 void CCallDlg::OnTalkNow() {
     session_.EndCall();
     ShowIdle();
+    callOver_ = true;
     accept();
 }
 

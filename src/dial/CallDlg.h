@@ -90,6 +90,7 @@ private:
     int outsideLine_ = 1;
     bool outsideFlag_ = false;
     bool waitingFlag_ = false;
+    bool callOver_ = false;
 
     QLabel* name_ = nullptr;
     QComboBox* numbers_ = nullptr;

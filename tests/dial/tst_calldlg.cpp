@@ -225,6 +225,10 @@ private slots:
         QCOMPARE(window.Buttons(), kIdle);
         QVERIFY(window.dialog->isVisible());
         QVERIFY(modem.WaitFor("ATH\r"));
+        // What the service still says about the ended call does not hide its end.
+        window.dialog->Session().OnLineEvent({0, ReplyMessage, 0, 1, 0, 0});
+        QCOMPARE(window.Get<QLabel>(CCallDlg::kIdStatus)->text(),
+                 QStringLiteral("Call stopped..."));
 
         QTest::mouseClick(window.Button(CCallDlg::kIdDial), Qt::LeftButton);
         QTRY_COMPARE(window.dialog->Session().Status(), QStringLiteral("Hey I am connected!"));

@@ -161,6 +161,10 @@ public:
     // program takes them.
     QString PostText();
     static QString PostProgram(const QString& folder);
+    // Call: the selected entry read into the working entry for the call dialog; refused
+    // with nothing selected, or when shown, the card's copy of the entry, has no number
+    // but a Fax Number.
+    CCommandOutcome BeginCall(const CEntry& shown);
 
     // Export: the name chosen in the save dialog completed by its filter (0-based,
     // exchange::ExportFilters); when the completed name, which the dialog did not ask

@@ -324,6 +324,8 @@ const std::map<int, CMainDlg::Handler>& CMainDlg::CommandTable() {
         {cmd::FileExportVCardBook, &CMainDlg::OnExportVCardBook},
         {cmd::FileVCardVersion4, &CMainDlg::OnVCardVersion4},
         {cmd::FileVCardVersion3, &CMainDlg::OnVCardVersion3},
+        {cmd::ButtonCall, &CMainDlg::OnCall},
+        {cmd::DisplayCall, &CMainDlg::OnCall},
     };
     return table;
 }

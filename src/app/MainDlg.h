@@ -246,6 +246,7 @@ private:
     void OnVCardVersion3();
     vcard::Version VCardVersion() const;
     void MarkVCardVersion();
+    void OnCall();
     void OpenFeedback();
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.

@@ -282,8 +282,8 @@ private slots:
         QCOMPARE(window.Display().ShownEntry().GetGroupName(), std::string("Personal"));
         QVERIFY(window.Control(cmd::ButtonDelete)->isEnabled());
         QVERIFY(window.Control(cmd::ButtonPrint)->isEnabled());
-        // No button is offered for a command the program cannot carry out yet.
-        QVERIFY(!window.Control(cmd::ButtonCall)->isEnabled());
+        // The first selection offers Call as well.
+        QVERIFY(window.Control(cmd::ButtonCall)->isEnabled());
         QTRY_VERIFY(card->width() > 50); // the plug-in sized it at its first paint
 
         // A click shows the entry clicked, not the one selected before.

@@ -40,6 +40,16 @@ bool CEntryMatcher::MatchesCompany(const CEntry& entry) const {
     return BufferHolds();
 }
 
+bool CEntryMatcher::MatchesText(std::string_view bytes) const {
+    if (!matchable_)
+        return false;
+    if (needle_.empty())
+        return true;
+    buffer_.clear();
+    Append(bytes);
+    return BufferHolds();
+}
+
 bool CEntryMatcher::MatchesAnyField(const CEntry& entry) const {
     using F = CEntry::Field;
     static constexpr F kFields[] = {

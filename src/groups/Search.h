@@ -26,6 +26,8 @@ public:
     // First Name, a blank, Last Name.
     bool MatchesName(const CEntry& entry) const;
     bool MatchesCompany(const CEntry& entry) const;
+    // One text in the file's code page, such as an e-mail address.
+    bool MatchesText(std::string_view bytes) const;
     // The sixteen searchable fields joined by blanks; Picture and Group Name are not searched.
     bool MatchesAnyField(const CEntry& entry) const;
     bool Matches(const CEntry& entry, SearchMode mode) const;

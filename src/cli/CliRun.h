@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QIODevice>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// The command-line program's commands over the core, without a process: the program
+// itself only connects them to its standard streams and terminal.
+namespace cli {
+
+enum ExitStatus {
+    kOk = 0,
+    kNothingFound = 1, // a query without a match
+    kUsage = 2,
+    kCannotRead = 3,  // no book, a book that cannot be read, a wrong password
+    kCannotWrite = 4, // the book is open in Orvanta, or the save failed
+    kBadInput = 5,    // a file to import that cannot be read or holds no contact
+};
+
+struct Context {
+    QProcessEnvironment environment;
+    QIODevice* out = nullptr;
+    QIODevice* err = nullptr;
+    // Asks for the book's password; nothing when it cannot be asked or was not given.
+    std::function<std::optional<QString>(const QString& prompt)> askPassword;
+};
+
+// arguments: without the program's name.
+int Run(const QStringList& arguments, Context& context);
+
+QString HelpText();
+
+} // namespace cli

@@ -1,0 +1,28 @@
+#include "cli/CliRun.h"
+#include "cli/TerminalPassword.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    // A full disk or a size limit is reported by the save, not a killed process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvanta-cli"));
+    QFile out;
+    QFile err;
+    out.open(stdout, QIODevice::WriteOnly);
+    err.open(stderr, QIODevice::WriteOnly);
+    cli::Context context{QProcessEnvironment::systemEnvironment(), &out, &err, cli::AskOnTerminal};
+    const int status = cli::Run(QCoreApplication::arguments().mid(1), context);
+    out.flush();
+    err.flush();
+    if (out.error() != QFileDevice::NoError) {
+        std::fprintf(stderr, "orvanta-cli: writing the output failed: %s\n",
+                     qPrintable(out.errorString()));
+        return status == cli::kOk ? cli::kCannotWrite : status;
+    }
+    return status;
+}

@@ -1,0 +1,236 @@
+#include "StoreBuilders.h"
+#include "cli/AddressQuery.h"
+#include "cli/BookLocation.h"
+#include "cli/CliRun.h"
+#include "store/ContactBook.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using F = CEntry::Field;
+
+CEntry Contact(const std::string& first, const std::string& last, const std::string& company,
+               const std::string& email) {
+    CEntry entry = orvtest::Person(first, last, company);
+    entry.Set(F::EmailAddress, email);
+    return entry;
+}
+
+// A book on disk: Personal and Business, and a user group "Club".
+QString WriteBook(const QString& folder, const std::string& password = {}) {
+    const QString path = folder + QStringLiteral("/data.dat");
+    CContactBook book;
+    if (!book.UseFile(path).ok)
+        return {};
+    book.LoadFileTrailer();
+    book.LoadGroups();
+    CGroupStore& store = book.Store();
+    store.Reset(3);
+    store.SetGroupName(2, "Club");
+    orvtest::Append(store.Group(0), Contact("Zoë", "Adams", "", "zoe@example.org"));
+    orvtest::Append(store.Group(0), Contact("John", "Smith", "Acme", "john.smith@acme.test"));
+    orvtest::Append(store.Group(0), Contact("Nobody", "Mailless", "Acme", ""));
+    orvtest::Append(store.Group(1), Contact("", "", "Smithy Works", "office@smithy.test"));
+    orvtest::Append(store.Group(1), Contact("Odd\tName", "Line\r\nBreak", "", "odd@example.org"));
+    // The same mailbox kept in two groups.
+    orvtest::Append(store.Group(2), Contact("John", "Smith", "Acme", "john.smith@acme.test"));
+    orvtest::Append(store.Group(2), Contact("Joan", "Smith", "", "joan@club.test"));
+    book.password = password;
+    if (!book.Save().ok)
+        return {};
+    return path;
+}
+
+struct Outcome {
+    int status = -1;
+    QString out;
+    QString err;
+    int asked = 0;
+};
+
+Outcome RunCli(const QStringList& arguments, std::optional<QString> password = std::nullopt,
+               QProcessEnvironment environment = {}) {
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    Outcome outcome;
+    cli::Context context{environment, &out, &err, [&](const QString&) {
+                             ++outcome.asked;
+                             return password;
+                         }};
+    outcome.status = cli::Run(arguments, context);
+    outcome.out = QString::fromUtf8(out.data());
+    outcome.err = QString::fromUtf8(err.data());
+    return outcome;
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        book_ = WriteBook(dir_.path());
+        QVERIFY(!book_.isEmpty());
+    }
+
+    void bookLocation_data() {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("data folder named")
+            << QStringList{"ORVANTA_DATA=/srv/book", "XDG_DATA_HOME=/x", "HOME=/h"}
+            << "/srv/book/data.dat";
+        QTest::newRow("XDG data home")
+            << QStringList{"XDG_DATA_HOME=/x", "HOME=/h"} << "/x/Orvanta/data.dat";
+        QTest::newRow("relative XDG ignored")
+            << QStringList{"XDG_DATA_HOME=rel", "HOME=/h"} << "/h/.local/share/Orvanta/data.dat";
+        QTest::newRow("home only") << QStringList{"HOME=/h"} << "/h/.local/share/Orvanta/data.dat";
+    }
+    void bookLocation() {
+        QFETCH(QStringList, variables);
+        QFETCH(QString, expected);
+        QProcessEnvironment environment;
+        for (const QString& variable : variables)
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        QCOMPARE(cli::DefaultBookPath(environment), expected);
+    }
+
+    void query_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("last name, any case, mailbox once")
+            << "SMITH"
+            << QStringList{"john.smith@acme.test\tJohn Smith\tPersonal",
+                           "office@smithy.test\tSmithy Works\tBusiness",
+                           "joan@club.test\tJoan Smith\tClub"};
+        QTest::newRow("company") << "acme"
+                                 << QStringList{"john.smith@acme.test\tJohn Smith\tPersonal"};
+        QTest::newRow("address part")
+            << "example.org"
+            << QStringList{"zoe@example.org\tZoë Adams\tPersonal",
+                           "odd@example.org\tOdd Name Line Break\tBusiness"};
+        QTest::newRow("beyond ASCII")
+            << "ZOË" << QStringList{"zoe@example.org\tZoë Adams\tPersonal"};
+        QTest::newRow("nothing") << "qzxv" << QStringList{};
+    }
+    void query() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        const Outcome outcome = RunCli({"--book", book_, "query", text});
+        QCOMPARE(outcome.status, lines.isEmpty() ? int(cli::kNothingFound) : int(cli::kOk));
+        QStringList got = outcome.out.split(u'\n');
+        QCOMPARE(got.takeLast(), QString()); // ends with a line end
+        QVERIFY2(!got.isEmpty() && got.takeFirst().startsWith(QStringLiteral("Orvanta: ")),
+                 qPrintable(outcome.out));
+        QCOMPARE(got, lines);
+        QCOMPARE(outcome.err, QString());
+    }
+
+    void listAndGroups() {
+        const Outcome groups = RunCli({"groups", "--book", book_});
+        QCOMPARE(groups.status, int(cli::kOk));
+        QCOMPARE(groups.out, QStringLiteral("Personal\t3\nBusiness\t2\nClub\t2\n"));
+
+        const Outcome club = RunCli({"--book=" + book_, "list", "--group", "Club"});
+        QCOMPARE(club.status, int(cli::kOk));
+        QCOMPARE(club.out, QStringLiteral("Joan Smith\t\tjoan@club.test\t\t\t\tClub\n"
+                                          "John Smith\tAcme\tjohn.smith@acme.test\t\t\t\tClub\n"));
+        const Outcome personal = RunCli({"--book", book_, "list", "-g", "Personal"});
+        QStringList names;
+        for (const QString& line : personal.out.split(u'\n', Qt::SkipEmptyParts))
+            names << line.section(u'\t', 0, 0);
+        QCOMPARE(names, (QStringList{"John Smith", "Nobody Mailless", "Zoë Adams"}));
+        QCOMPARE(RunCli({"--book", book_, "list"}).out.count(u'\n'), 7);
+    }
+
+    void usageErrors_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no command") << QStringList{} << int(cli::kUsage) << "no command";
+        QTest::newRow("unknown command")
+            << QStringList{"frobnicate"} << int(cli::kUsage) << "unknown command frobnicate";
+        QTest::newRow("unknown option")
+            << QStringList{"query", "--fast", "x"} << int(cli::kUsage) << "unknown option --fast";
+        QTest::newRow("option without value")
+            << QStringList{"list", "--group"} << int(cli::kUsage) << "--group needs a value";
+        QTest::newRow("query without text")
+            << QStringList{"query"} << int(cli::kUsage) << "query takes one text";
+        QTest::newRow("no such group")
+            << QStringList{"list", "--group", "Nope"} << int(cli::kUsage) << "no group \"Nope\"";
+        QTest::newRow("no book") << QStringList{"--book", "/nonexistent/data.dat", "query", "x"}
+                                 << int(cli::kCannotRead)
+                                 << "no address book at /nonexistent/data.dat";
+    }
+    void usageErrors() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        if (!arguments.contains(QStringLiteral("--book")))
+            arguments.prepend(book_), arguments.prepend(QStringLiteral("--book"));
+        const Outcome outcome = RunCli(arguments);
+        QCOMPARE(outcome.status, status);
+        QVERIFY2(outcome.err.startsWith(QStringLiteral("orvanta-cli: ")) &&
+                     outcome.err.contains(message),
+                 qPrintable(outcome.err));
+        QCOMPARE(outcome.out, QString());
+    }
+
+    void protectedBook_data() {
+        QTest::addColumn<std::optional<QString>>("given");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("right") << std::optional<QString>(QStringLiteral("sésame")) << int(cli::kOk)
+                               << "";
+        QTest::newRow("wrong") << std::optional<QString>(QStringLiteral("sesame"))
+                               << int(cli::kCannotRead) << "Wrong password. Access denied.";
+        QTest::newRow("no terminal")
+            << std::optional<QString>() << int(cli::kCannotRead) << "protected by a password";
+    }
+    void protectedBook() {
+        QFETCH(std::optional<QString>, given);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        const QString path = WriteBook(folder.path(), "sésame");
+        QVERIFY(!path.isEmpty());
+        const Outcome outcome = RunCli({"--book", path, "query", "joan"}, given);
+        QCOMPARE(outcome.asked, 1);
+        QCOMPARE(outcome.status, status);
+        QCOMPARE(outcome.out.contains(QStringLiteral("joan@club.test")), status == cli::kOk);
+        QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
+    }
+
+    // As a mail client runs it: the book found through the environment, the answer on
+    // standard output, the exit status telling whether anything was found.
+    void realProgram() {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORVANTA_DATA"), dir_.path());
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(ORV_CLI_PATH),
+                      {QStringLiteral("query"), QStringLiteral("joan")});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), int(cli::kOk));
+        QVERIFY(program.readAllStandardOutput().endsWith("\njoan@club.test\tJoan Smith\tClub\n"));
+
+        program.start(QStringLiteral(ORV_CLI_PATH), {QStringLiteral("--help")});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(program.readAllStandardOutput().startsWith("Usage: orvanta-cli"));
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString book_;
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -146,6 +146,12 @@ LoadedBook ReadBook(const QString& path, Context& context) {
     return loaded;
 }
 
+// A command is done with the book.
+void Finish(LoadedBook& loaded, const Context& context) {
+    if (context.leaveBookToExit)
+        (void)loaded.book.release();
+}
+
 // The groups a command works on: the one named, or all; -1 in the list when the
 // name is no group's.
 std::vector<int> ChosenGroups(const CGroupStore& store, const QString& name) {
@@ -161,19 +167,20 @@ std::vector<int> ChosenGroups(const CGroupStore& store, const QString& name) {
 int Query(const Arguments& arguments, const QString& path, Context& context) {
     if (arguments.words.size() != 1)
         return Fail(context, kUsage, QStringLiteral("query takes one text to look for"));
-    const LoadedBook loaded = ReadBook(path, context);
+    LoadedBook loaded = ReadBook(path, context);
     if (!loaded.book)
         return loaded.status;
     const std::vector<AddressMatch> matches =
         QueryAddresses(loaded.book->Store(), arguments.words.front());
     context.out->write(QueryAnswer(matches, arguments.words.front()));
+    Finish(loaded, context);
     return matches.empty() ? kNothingFound : kOk;
 }
 
 int ListGroups(const Arguments& arguments, const QString& path, Context& context) {
     if (!arguments.words.isEmpty())
         return Fail(context, kUsage, QStringLiteral("groups takes no text"));
-    const LoadedBook loaded = ReadBook(path, context);
+    LoadedBook loaded = ReadBook(path, context);
     if (!loaded.book)
         return loaded.status;
     const CGroupStore& store = loaded.book->Store();
@@ -184,6 +191,7 @@ int ListGroups(const Arguments& arguments, const QString& path, Context& context
                 QString::number(store.Group(group).GetCount()) + u'\n';
     }
     Write(context.out, text);
+    Finish(loaded, context);
     return kOk;
 }
 
@@ -191,7 +199,7 @@ int ListEntries(const Arguments& arguments, const QString& path, Context& contex
     if (!arguments.words.isEmpty())
         return Fail(context, kUsage,
                     QStringLiteral("list takes no text; use --group to choose a group"));
-    const LoadedBook loaded = ReadBook(path, context);
+    LoadedBook loaded = ReadBook(path, context);
     if (!loaded.book)
         return loaded.status;
     const CGroupStore& store = loaded.book->Store();
@@ -229,6 +237,7 @@ int ListEntries(const Arguments& arguments, const QString& path, Context& contex
         }
     }
     Write(context.out, text);
+    Finish(loaded, context);
     return kOk;
 }
 

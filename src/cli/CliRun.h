@@ -26,6 +26,9 @@ struct Context {
     QIODevice* err = nullptr;
     // Asks for the book's password; nothing when it cannot be asked or was not given.
     std::function<std::optional<QString>(const QString& prompt)> askPassword;
+    // Set by a process that ends right after: a book read whole is left to the end of
+    // the process instead of being taken apart entry by entry.
+    bool leaveBookToExit = false;
 };
 
 // arguments: without the program's name.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char* argv[]) {
     // A full disk or a size limit is reported by the save, not a killed process.
@@ -15,14 +16,16 @@ int main(int argc, char* argv[]) {
     QFile err;
     out.open(stdout, QIODevice::WriteOnly);
     err.open(stderr, QIODevice::WriteOnly);
-    cli::Context context{QProcessEnvironment::systemEnvironment(), &out, &err, cli::AskOnTerminal};
+    cli::Context context{QProcessEnvironment::systemEnvironment(), &out, &err, cli::AskOnTerminal,
+                         true};
     const int status = cli::Run(QCoreApplication::arguments().mid(1), context);
     out.flush();
     err.flush();
     if (out.error() != QFileDevice::NoError) {
         std::fprintf(stderr, "orvanta-cli: writing the output failed: %s\n",
                      qPrintable(out.errorString()));
-        return status == cli::kOk ? cli::kCannotWrite : status;
+        std::_Exit(status == cli::kOk ? cli::kCannotWrite : status);
     }
-    return status;
+    // Taking a big book apart would cost more than reading it; the process ends anyway.
+    std::_Exit(status);
 }

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <map>
 
 // vCard export and import: every other address book's format, both ways.
 
@@ -16,10 +15,7 @@ namespace {
 
 using Scope = CBookCommands::VCardScope;
 
-struct Source {
-    const CEntry* entry;
-    const std::string* group;
-};
+using Source = vcard::CCardSource;
 
 // A message box's worth of problems: the first few, and how many more there were.
 QString ProblemList(const QStringList& problems) {
@@ -112,13 +108,7 @@ CCommandOutcome CBookCommands::ExportVCard(VCardScope scope, vcard::Version vers
             ++missingPictures;
         return photo;
     };
-    std::string bytes;
-    // Entries of one group with the same names get UIDs of their own.
-    std::map<QString, int> uids;
-    for (const Source& source : sources) {
-        const int occurrence = ++uids[vcard::CardUid(*source.entry, *source.group)];
-        bytes += vcard::WriteCard(*source.entry, *source.group, options, occurrence);
-    }
+    const std::string bytes = vcard::WriteCards(sources, options);
 
     CCommandOutcome outcome;
     const QString shown = QDir::toNativeSeparators(path);

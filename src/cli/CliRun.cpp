@@ -2,6 +2,7 @@
 
 #include "cli/AddressQuery.h"
 #include "cli/BookLocation.h"
+#include "cli/CliSupport.h"
 #include "store/ContactBook.h"
 
 #include <QDir>
@@ -9,32 +10,6 @@
 #include <memory>
 
 namespace cli {
-
-namespace {
-
-constexpr const char* kProgram = "orvanta-cli";
-
-void Write(QIODevice* device, const QString& text) {
-    device->write(text.toUtf8());
-}
-
-int Fail(Context& context, int status, const QString& text) {
-    Write(context.err, QStringLiteral("%1: %2\n").arg(QLatin1String(kProgram), text));
-    return status;
-}
-
-// The arguments after the command: options with a value, and plain words.
-struct Arguments {
-    QString command;
-    QStringList words;
-    QString book;
-    QString group;
-    QString format;
-    QString output;
-    bool help = false;
-    bool version = false;
-    QString error;
-};
 
 Arguments Parse(const QStringList& arguments) {
     Arguments parsed;
@@ -94,75 +69,7 @@ Arguments Parse(const QStringList& arguments) {
     return parsed;
 }
 
-// The book read whole, or the status to end with.
-struct LoadedBook {
-    std::unique_ptr<CContactBook> book;
-    int status = kOk;
-};
-
-LoadedBook ReadBook(const QString& path, Context& context) {
-    LoadedBook loaded;
-    if (!QFileInfo(path).isFile()) {
-        loaded.status = Fail(context, kCannotRead,
-                             QStringLiteral("no address book at %1 (start Orvanta once to create "
-                                            "it, or name one with --book)")
-                                 .arg(QDir::toNativeSeparators(path)));
-        return loaded;
-    }
-    auto book = std::make_unique<CContactBook>();
-    if (const CSaveReport used = book->UseFile(path); !used.ok) {
-        loaded.status = Fail(context, kCannotRead, used.text);
-        return loaded;
-    }
-    book->LoadFileTrailer();
-    if (book->passwordRequired) {
-        const std::optional<QString> given =
-            context.askPassword
-                ? context.askPassword(
-                      QStringLiteral("Password for %1: ").arg(QDir::toNativeSeparators(path)))
-                : std::nullopt;
-        if (!given) {
-            loaded.status = Fail(context, kCannotRead,
-                                 QStringLiteral("the address book is protected by a password; "
-                                                "run this from a terminal to give it"));
-            return loaded;
-        }
-        if (TextCodec(book->Store().GetCodePage()).FromUi(*given) != book->password) {
-            loaded.status =
-                Fail(context, kCannotRead, QStringLiteral("Wrong password. Access denied."));
-            return loaded;
-        }
-        book->passwordRequired = false;
-    }
-    const CLoadReport report = book->LoadGroups();
-    if (report.IsFatal()) {
-        loaded.status = Fail(context, kCannotRead, report.text);
-        return loaded;
-    }
-    if (report.outcome == CLoadReport::Outcome::Warning)
-        Write(context.err,
-              QStringLiteral("%1: warning: %2\n").arg(QLatin1String(kProgram), report.text));
-    loaded.book = std::move(book);
-    return loaded;
-}
-
-// A command is done with the book.
-void Finish(LoadedBook& loaded, const Context& context) {
-    if (context.leaveBookToExit)
-        (void)loaded.book.release();
-}
-
-// The groups a command works on: the one named, or all; -1 in the list when the
-// name is no group's.
-std::vector<int> ChosenGroups(const CGroupStore& store, const QString& name) {
-    std::vector<int> groups;
-    const TextCodec codec(store.GetCodePage());
-    for (int group = 0; group < store.GetGroupCount(); ++group) {
-        if (name.isNull() || codec.ToUi(store.GroupName(group)) == name)
-            groups.push_back(group);
-    }
-    return groups;
-}
+namespace {
 
 int Query(const Arguments& arguments, const QString& path, Context& context) {
     if (arguments.words.size() != 1)
@@ -293,6 +200,10 @@ int Run(const QStringList& arguments, Context& context) {
         return ListEntries(parsed, path, context);
     if (parsed.command == u"groups")
         return ListGroups(parsed, path, context);
+    if (parsed.command == u"export")
+        return Export(parsed, path, context);
+    if (parsed.command == u"import")
+        return Import(parsed, path, context);
     if (parsed.command.isEmpty())
         return Fail(context, kUsage, QStringLiteral("no command given; see orvanta-cli --help"));
     return Fail(context, kUsage,

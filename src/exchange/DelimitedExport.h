@@ -56,7 +56,7 @@ bool WriteAll(QIODevice& device, std::string_view bytes, QString& error);
 // Writes the records of entries to device a piece at a time, so that a big group
 // never stands in memory twice. False with the reason in error.
 template <typename Entries>
-bool WriteRecords(QIODevice& device, const Entries& entries, Layout layout, QString& error) {
+bool WriteRecords(QIODevice& device, Entries&& entries, Layout layout, QString& error) {
     constexpr std::size_t kPiece = 256 * 1024;
     std::string piece;
     piece.reserve(kPiece + 4096);

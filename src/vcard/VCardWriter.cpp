@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <map>
 
 namespace vcard {
 
@@ -139,6 +140,16 @@ std::optional<CPhoto> ReadPictureFile(const QString& path) {
 std::string WriteCard(const CEntry& entry, std::string_view groupName, const CWriteOptions& options,
                       int occurrence) {
     return CardWriter(options).Write(entry, groupName, occurrence);
+}
+
+std::string WriteCards(const std::vector<CCardSource>& sources, const CWriteOptions& options) {
+    std::string bytes;
+    std::map<QString, int> uids;
+    for (const CCardSource& source : sources) {
+        const int occurrence = ++uids[CardUid(*source.entry, *source.group)];
+        bytes += WriteCard(*source.entry, *source.group, options, occurrence);
+    }
+    return bytes;
 }
 
 QString CardUid(const CEntry& entry, std::string_view groupName, int occurrence) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vcard {
 
@@ -29,6 +30,15 @@ std::optional<CPhoto> ReadPictureFile(const QString& path);
 // CR LF line ends, lines folded at 75 octets, UTF-8.
 std::string WriteCard(const CEntry& entry, std::string_view groupName, const CWriteOptions& options,
                       int occurrence = 1);
+
+// One card of an export: an entry and the name of its group.
+struct CCardSource {
+    const CEntry* entry = nullptr;
+    const std::string* group = nullptr;
+};
+// The cards of sources in order; entries of one group with the same names get UIDs of
+// their own.
+std::string WriteCards(const std::vector<CCardSource>& sources, const CWriteOptions& options);
 
 // The card's UID, which address books that sync (khard, for one) require: made from
 // the group and the names, so that exporting an entry again gives the same one.

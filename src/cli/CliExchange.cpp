@@ -1,0 +1,258 @@
+#include "app/BookCommands.h"
+#include "cli/CliSupport.h"
+#include "exchange/DelimitedExport.h"
+#include "exchange/DelimitedReader.h"
+#include "exchange/ImportSession.h"
+#include "store/BookLock.h"
+#include "vcard/VCardEntry.h"
+#include "vcard/VCardWriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <ranges>
+
+// Export and import from the command line, through the same steps as the window's
+// commands.
+namespace cli {
+
+namespace {
+
+enum class Format { Unknown, Comma, Tab, VCard4, VCard3 };
+
+Format FormatNamed(const QString& name) {
+    if (name == u"csv")
+        return Format::Comma;
+    if (name == u"tab")
+        return Format::Tab;
+    if (name == u"vcard" || name == u"vcard4")
+        return Format::VCard4;
+    if (name == u"vcard3")
+        return Format::VCard3;
+    return Format::Unknown;
+}
+
+// The format of a file to import: what --format says, else what its name says.
+Format FormatOfFile(const QString& named, const QString& path) {
+    if (!named.isNull())
+        return FormatNamed(named);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"vcf" || suffix == u"vcard")
+        return Format::VCard4;
+    switch (exchange::FormatOfPath(path)) {
+    case exchange::ImportFormat::Comma:
+        return Format::Comma;
+    case exchange::ImportFormat::Tab:
+        return Format::Tab;
+    case exchange::ImportFormat::None:
+        break;
+    }
+    return Format::Unknown;
+}
+
+// What the window would have shown, told on the error stream.
+void Tell(Context& context, const CCommandOutcome& outcome) {
+    for (const platform::MessageBox& message : outcome.messages)
+        Fail(context, kOk, message.text);
+}
+
+bool WriteTo(Context& context, const QString& output, const exchange::DeviceWriter& write) {
+    QString error;
+    const bool written = output.isEmpty() ? write(*context.out, error)
+                                          : exchange::WriteExportFile(output, write, error);
+    if (!written) {
+        Fail(context, kCannotWrite,
+             QStringLiteral("the export could not be written%1: %2")
+                 .arg(output.isEmpty()
+                          ? QString()
+                          : QStringLiteral(" to %1").arg(QDir::toNativeSeparators(output)),
+                      error));
+    }
+    return written;
+}
+
+} // namespace
+
+int Export(const Arguments& arguments, const QString& path, Context& context) {
+    if (!arguments.words.isEmpty())
+        return Fail(context, kUsage,
+                    QStringLiteral("export takes no file; use --output to name one"));
+    const Format format =
+        FormatNamed(arguments.format.isNull() ? QStringLiteral("vcard") : arguments.format);
+    if (format == Format::Unknown)
+        return Fail(context, kUsage,
+                    QStringLiteral("unknown format %1; use csv, tab, vcard or vcard3")
+                        .arg(arguments.format));
+    LoadedBook loaded = ReadBook(path, context);
+    if (!loaded.book)
+        return loaded.status;
+    const CGroupStore& store = loaded.book->Store();
+    const std::vector<int> groups = ChosenGroups(store, arguments.group);
+    if (groups.empty())
+        return Fail(context, kUsage,
+                    QStringLiteral("there is no group \"%1\"").arg(arguments.group));
+
+    // The contacts go out without the stand-ins of empty groups.
+    bool written = false;
+    if (format == Format::Comma || format == Format::Tab) {
+        const exchange::Layout layout =
+            format == Format::Comma ? exchange::Layout::Comma : exchange::Layout::Tab;
+        written = WriteTo(context, arguments.output, [&](QIODevice& device, QString& error) {
+            for (const int group : groups) {
+                auto contacts = store.Group(group) | std::views::filter([](const CEntry& entry) {
+                                    return !entry.IsPlaceholder();
+                                });
+                if (!exchange::WriteRecords(device, contacts, layout, error))
+                    return false;
+            }
+            return true;
+        });
+    } else {
+        vcard::CWriteOptions options;
+        options.version = format == Format::VCard3 ? vcard::Version::V3 : vcard::Version::V4;
+        options.page = store.GetCodePage();
+        int missingPictures = 0;
+        options.readPicture = [&missingPictures](const QString& picture) {
+            std::optional<vcard::CPhoto> photo = vcard::ReadPictureFile(picture);
+            if (!photo)
+                ++missingPictures;
+            return photo;
+        };
+        std::vector<vcard::CCardSource> sources;
+        for (const int group : groups) {
+            for (const CEntry& entry : store.Group(group)) {
+                if (!entry.IsPlaceholder())
+                    sources.push_back({&entry, &store.GroupName(group)});
+            }
+        }
+        const std::string cards = vcard::WriteCards(sources, options);
+        written = WriteTo(context, arguments.output, [&](QIODevice& device, QString& error) {
+            return exchange::WriteAll(device, cards, error);
+        });
+        if (missingPictures > 0)
+            Fail(context, kOk,
+                 QStringLiteral("warning: the pictures of %1 entries could not be read and were "
+                                "left out")
+                     .arg(missingPictures));
+    }
+    Finish(loaded, context);
+    return written ? kOk : kCannotWrite;
+}
+
+int Import(const Arguments& arguments, const QString& path, Context& context) {
+    if (arguments.words.size() != 1)
+        return Fail(context, kUsage, QStringLiteral("import takes one file"));
+    const QString file = QFileInfo(arguments.words.front()).absoluteFilePath();
+    const Format format = FormatOfFile(arguments.format, file);
+    if (format == Format::Unknown)
+        return Fail(
+            context, kUsage,
+            arguments.format.isNull()
+                ? QStringLiteral("cannot tell the format of %1 from its name; use "
+                                 "--format csv, tab or vcard")
+                      .arg(QDir::toNativeSeparators(file))
+                : QStringLiteral("unknown format %1; use csv, tab or vcard").arg(arguments.format));
+
+    // One writer per book: a running Orvanta would save its own copy over this import.
+    const CBookLock lock = CBookLock::Take(path);
+    if (lock.GetState() == CBookLock::State::HeldByOther)
+        return Fail(context, kCannotWrite,
+                    QStringLiteral("Orvanta has the address book %1 open; close it first, or "
+                                   "import from its File menu")
+                        .arg(QDir::toNativeSeparators(path)));
+    if (!lock.IsHeld())
+        Fail(context, kOk,
+             QStringLiteral("warning: cannot lock the address book against Orvanta: %1")
+                 .arg(lock.Error()));
+
+    LoadedBook loaded = ReadBook(path, context, true);
+    if (!loaded.book)
+        return loaded.status;
+    CContactBook& book = *loaded.book;
+    CBookCommands commands(book);
+    CGroupStore& store = book.Store();
+    const TextCodec codec(store.GetCodePage());
+
+    // Read the file first: one that cannot be read leaves the book untouched.
+    CVCardImport cards;
+    if (format == Format::VCard4 || format == Format::VCard3) {
+        const CCommandOutcome read = commands.ReadVCards({file}, cards);
+        if (!read.done) {
+            Tell(context, read);
+            return kBadInput;
+        }
+        QString texts = cards.groupName;
+        for (const vcard::CCard& card : cards.cards)
+            texts += vcard::CardTexts(card);
+        if (const QString lost = codec.Unstorable(texts); !lost.isEmpty())
+            Fail(context, kOk,
+                 QStringLiteral("warning: the address book cannot hold %1; they are stored as '?'")
+                     .arg(lost));
+    } else {
+        const CCommandOutcome opened = commands.BeginImport(file);
+        if (!opened.done) {
+            Tell(context, opened);
+            return kBadInput;
+        }
+        // The columns as an export writes them, so that an export comes back whole.
+        exchange::CImportSession& session = *commands.Importing();
+        const auto& columns = exchange::ExportColumns(
+            format == Format::Comma ? exchange::Layout::Comma : exchange::Layout::Tab);
+        const auto& choices = exchange::FieldChoices();
+        for (int column = 0; column < session.ColumnCount() && column < int(columns.size());
+             ++column) {
+            for (int choice = 0; choice < exchange::kFieldChoiceCount; ++choice) {
+                if (choices[std::size_t(choice)].field == columns[std::size_t(column)])
+                    session.Choose(column, choice);
+            }
+        }
+    }
+
+    // Into the group named, or a new one named after what was read.
+    QString groupName = arguments.group;
+    if (groupName.isEmpty())
+        groupName = format == Format::VCard4 || format == Format::VCard3
+                        ? cards.groupName
+                        : QFileInfo(file).completeBaseName();
+    const std::vector<int> existing =
+        arguments.group.isEmpty() ? std::vector<int>{} : ChosenGroups(store, arguments.group);
+    if (!existing.empty()) {
+        commands.ChangeGroup(existing.front());
+    } else {
+        const CCommandOutcome begun = commands.BeginAddGroup();
+        if (!begun.done) {
+            Tell(context, begun);
+            return kCannotWrite;
+        }
+        store.GroupNameText = codec.FromUi(groupName);
+        const CCommandOutcome added = commands.AddGroup();
+        if (!added.done) {
+            Tell(context, added);
+            return kCannotWrite;
+        }
+    }
+    const int group = store.CurrentGroup();
+    const auto contacts = [&store, group] {
+        int count = 0;
+        for (const CEntry& entry : store.Group(group))
+            count += entry.IsPlaceholder() ? 0 : 1;
+        return count;
+    };
+    const int before = contacts();
+
+    const CCommandOutcome imported = format == Format::VCard4 || format == Format::VCard3
+                                         ? commands.ImportVCards(cards)
+                                         : commands.Import();
+    Tell(context, imported);
+    const int added = contacts() - before;
+    if (imported.changed) {
+        if (const CSaveReport saved = book.Save(); !saved.ok)
+            return Fail(context, kCannotWrite, saved.text);
+    }
+    Write(context.out, QStringLiteral("Imported %1 %2 into the group \"%3\".\n")
+                           .arg(added)
+                           .arg(added == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
+                           .arg(codec.ToUi(store.GroupName(group))));
+    return added > 0 ? kOk : kBadInput;
+}
+
+} // namespace cli

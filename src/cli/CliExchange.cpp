@@ -49,10 +49,13 @@ Format FormatOfFile(const QString& named, const QString& path) {
     return Format::Unknown;
 }
 
-// What the window would have shown, told on the error stream.
+// The warnings and refusals the window would have shown, on the error stream; what
+// went well is told by the command itself.
 void Tell(Context& context, const CCommandOutcome& outcome) {
-    for (const platform::MessageBox& message : outcome.messages)
-        Fail(context, kOk, message.text);
+    for (const platform::MessageBox& message : outcome.messages) {
+        if (message.icon != platform::Icon::Information)
+            Fail(context, kOk, message.text);
+    }
 }
 
 bool WriteTo(Context& context, const QString& output, const exchange::DeviceWriter& write) {

@@ -41,8 +41,6 @@ bool CEntryMatcher::MatchesCompany(const CEntry& entry) const {
 }
 
 bool CEntryMatcher::MatchesText(std::string_view bytes) const {
-    if (!matchable_)
-        return false;
     if (needle_.empty())
         return true;
     buffer_.clear();

@@ -1,10 +1,16 @@
 #include "StoreBuilders.h"
+#include "TestFiles.h"
 #include "cli/AddressQuery.h"
 #include "cli/BookLocation.h"
 #include "cli/CliRun.h"
+#include "store/BookLock.h"
 #include "store/ContactBook.h"
+#include "vcard/VCardReader.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +83,9 @@ class TestCli : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
+        // The lock against a running Orvanta lives in the runtime folder: one of the test's own.
+        QVERIFY(runtime_.isValid());
+        qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
         book_ = WriteBook(dir_.path());
         QVERIFY(!book_.isEmpty());
     }
@@ -118,6 +127,8 @@ private slots:
                            "odd@example.org\tOdd Name Line Break\tBusiness"};
         QTest::newRow("beyond ASCII")
             << "ZOË" << QStringList{"zoe@example.org\tZoë Adams\tPersonal"};
+        QTest::newRow("accents and case ignored")
+            << "ZOE ADAMS" << QStringList{"zoe@example.org\tZoë Adams\tPersonal"};
         QTest::newRow("nothing") << "qzxv" << QStringList{};
     }
     void query() {
@@ -208,6 +219,104 @@ private slots:
         QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
     }
 
+    void exportFormats() {
+        const Outcome csv =
+            RunCli({"--book", book_, "export", "--format", "csv", "--group", "Club"});
+        QCOMPARE(csv.status, int(cli::kOk));
+        QCOMPARE(csv.out,
+                 QStringLiteral("\"\",\"Joan\",\"Smith\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+                                "\"\",\"joan@club.test\",\"\",\"\",\"\"\r\n"
+                                "\"Acme\",\"John\",\"Smith\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+                                "\"\",\"\",\"john.smith@acme.test\",\"\",\"\",\"\"\r\n"));
+
+        // The whole book as vCard by default, each card with its group.
+        const Outcome cards = RunCli({"--book", book_, "export"});
+        QCOMPARE(cards.status, int(cli::kOk));
+        const vcard::CReadResult read = vcard::ReadCards(cards.out.toStdString());
+        QCOMPARE(int(read.cards.size()), 7);
+        QVERIFY(read.report.problems.isEmpty());
+        QStringList seen;
+        for (const vcard::CCard& card : read.cards)
+            seen << card.firstName + u'/' + card.categories.join(u',');
+        QVERIFY2(seen.contains(QStringLiteral("Joan/Club")) &&
+                     seen.contains(QStringLiteral("Zoë/Personal")),
+                 qPrintable(seen.join(u' ')));
+
+        QTemporaryDir folder;
+        const QString missing = folder.filePath(QStringLiteral("no/such/folder/out.vcf"));
+        const Outcome failed = RunCli({"--book", book_, "export", "-o", missing});
+        QCOMPARE(failed.status, int(cli::kCannotWrite));
+        QVERIFY2(failed.err.contains(QStringLiteral("could not be written")),
+                 qPrintable(failed.err));
+        QVERIFY(!QFileInfo::exists(missing));
+        QCOMPARE(RunCli({"--book", book_, "export", "--format", "xml"}).status, int(cli::kUsage));
+    }
+
+    // What goes out comes back: into a new book as vCard, into a new group as CSV.
+    void importRoundTrips() {
+        QTemporaryDir folder;
+        const QString cards = folder.filePath(QStringLiteral("all.vcf"));
+        QCOMPARE(RunCli({"--book", book_, "export", "--output", cards}).status, int(cli::kOk));
+        const QString fresh = folder.filePath(QStringLiteral("fresh/data.dat"));
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("fresh"))));
+        const Outcome imported = RunCli({"--book", fresh, "import", cards});
+        QCOMPARE(imported.status, int(cli::kOk));
+        QCOMPARE(imported.out, QStringLiteral("Imported 7 entries into the group \"all\".\n"));
+        const Outcome listed = RunCli({"--book", fresh, "list", "--group", "all"});
+        QVERIFY2(listed.out.contains(QStringLiteral("John Smith\tAcme\tjohn.smith@acme.test\t")),
+                 qPrintable(listed.out));
+
+        const QString club = folder.filePath(QStringLiteral("club.csv"));
+        QCOMPARE(RunCli({"--book", book_, "export", "-f", "csv", "-g", "Club", "-o", club}).status,
+                 int(cli::kOk));
+        const QString copy = folder.filePath(QStringLiteral("copy/data.dat"));
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("copy"))));
+        QVERIFY(QFile::copy(book_, copy));
+        const Outcome csv = RunCli({"--book", copy, "import", club, "--group", "Club copy"});
+        QCOMPARE(csv.status, int(cli::kOk));
+        QCOMPARE(RunCli({"--book", copy, "list", "-g", "Club copy"}).out,
+                 RunCli({"--book", copy, "list", "-g", "Club"})
+                     .out.replace(QStringLiteral("\tClub\n"), QStringLiteral("\tClub copy\n")));
+        QCOMPARE(RunCli({"--book", copy, "groups"}).out.count(u'\n'), 4);
+    }
+
+    // Nothing of the book changes when the import is refused.
+    void importRefusals() {
+        QTemporaryDir folder;
+        const QString path = WriteBook(folder.path());
+        const std::string before = orvtest::ReadBytes(path);
+        const QString junk = folder.filePath(QStringLiteral("junk.csv"));
+        orvtest::WriteBytes(junk,
+                            std::string("\0\x01\x02binary\0", 10) + orvtest::RandomBytes(300, 7));
+        const QString cards = folder.filePath(QStringLiteral("cards.vcf"));
+        orvtest::WriteBytes(
+            cards, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\nFN:Ann Lee\r\nEND:VCARD\r\n");
+
+        const Outcome notText = RunCli({"--book", path, "import", junk});
+        QCOMPARE(notText.status, int(cli::kBadInput));
+        QVERIFY(!notText.err.isEmpty());
+
+        const Outcome unknown =
+            RunCli({"--book", path, "import", folder.filePath(QStringLiteral("cards.dat"))});
+        QCOMPARE(unknown.status, int(cli::kUsage));
+        QVERIFY2(unknown.err.contains(QStringLiteral("--format")), qPrintable(unknown.err));
+
+        {
+            // A running Orvanta holds the book.
+            const CBookLock held = CBookLock::Take(path);
+            QCOMPARE(held.GetState(), CBookLock::State::Taken);
+            const Outcome locked = RunCli({"--book", path, "import", cards});
+            QCOMPARE(locked.status, int(cli::kCannotWrite));
+            QVERIFY2(locked.err.contains(QStringLiteral("Orvanta has the address book")),
+                     qPrintable(locked.err));
+        }
+        COMPARE_BYTES(orvtest::ReadBytes(path), before);
+
+        const Outcome taken = RunCli({"--book", path, "import", cards});
+        QCOMPARE(taken.status, int(cli::kOk));
+        QCOMPARE(taken.out, QStringLiteral("Imported 1 entry into the group \"cards\".\n"));
+    }
+
     // As a mail client runs it: the book found through the environment, the answer on
     // standard output, the exit status telling whether anything was found.
     void realProgram() {
@@ -228,6 +337,7 @@ private slots:
     }
 
 private:
+    QTemporaryDir runtime_;
     QTemporaryDir dir_;
     QString book_;
 };

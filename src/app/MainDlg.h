@@ -247,7 +247,9 @@ private:
     vcard::Version VCardVersion() const;
     void MarkVCardVersion();
     void OnCall();
-    void OpenFeedback();
+    // The feedback window belongs to the About box, so it can be used while the
+    // box is up.
+    void OpenFeedback(QWidget* aboutBox);
     void RefreshGroupSelector();
     // Selects the list line of the entry at pos in the current group and shows it.
     void ShowEntryAt(int pos);

@@ -84,9 +84,9 @@ void CMainDlg::OnEmail() {
     }
 }
 
-void CMainDlg::OpenFeedback() {
+void CMainDlg::OpenFeedback(QWidget* aboutBox) {
     CComposeDlg::Open(ComposeMode::Feedback, nullptr, prompter_, clock_, CMailSettings::Load(),
-                      this);
+                      aboutBox);
 }
 
 void CMainDlg::OnSettings() {
@@ -167,8 +167,18 @@ void CMainDlg::OnSortByCompanyName() {
 
 void CMainDlg::OnAbout() {
     CAboutDlg about(prompter_, desktop_, this);
-    about.SetFeedbackHandler([this] { OpenFeedback(); });
+    about.SetFeedbackHandler([this, &about] { OpenFeedback(&about); });
     about.exec();
+    // A feedback window still open outlives the box, or its draft would be lost.
+    for (CComposeDlg* feedback : about.findChildren<CComposeDlg*>(Qt::FindDirectChildrenOnly)) {
+        // One already ended (sent or cancelled) is hidden and on its way out.
+        if (!feedback->isVisible())
+            continue;
+        const QRect place = feedback->geometry();
+        feedback->setParent(this, feedback->windowFlags());
+        feedback->setGeometry(place);
+        feedback->show();
+    }
 }
 
 void CMainDlg::OnManual() {

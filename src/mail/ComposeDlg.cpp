@@ -41,7 +41,7 @@ void TellUser(platform::Prompter& prompter, std::string_view text, std::string_v
 CComposeDlg* CComposeDlg::Open(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
                                const platform::Clock& clock, const CMailSettings& settings,
                                QWidget* owner) {
-    if (settings.server.isEmpty()) {
+    if (settings.server.trimmed().isEmpty()) {
         TellUser(prompter, composetext::kNoSmtp, composetext::kNoSmtpCaption);
         return nullptr;
     }
@@ -80,9 +80,14 @@ CComposeDlg::CComposeDlg(ComposeMode mode, CComposeHost* host, platform::Prompte
         if (host_) {
             group_ = host_->CurrentGroup();
             const auto entry = host_->SelectedEntry();
-            if (entry && !entry->GetEmailAddress().empty())
-                to_->setText(
-                    codec_.ToUi(MailboxText(entry->GetFullName(), entry->GetEmailAddress())));
+            if (entry && !entry->GetEmailAddress().empty()) {
+                if (const auto problem = EntryAddressProblem(MailText(entry->GetFullName()),
+                                                             MailText(entry->GetEmailAddress())))
+                    TellUser(prompter_, *problem, composetext::kNoAddressCaption);
+                else
+                    to_->setText(
+                        codec_.ToUi(MailboxText(entry->GetFullName(), entry->GetEmailAddress())));
+            }
         }
     } else {
         to_->setText(settings.feedbackAddress);
@@ -230,6 +235,10 @@ void CComposeDlg::OnAdd() {
             Tell(composetext::kNoAddress, composetext::kNoAddressCaption, true);
             continue;
         }
+        if (const auto problem = EntryAddressProblem(MailText(*name), MailText(address))) {
+            Tell(*problem, composetext::kNoAddressCaption, true);
+            continue;
+        }
         // In mail text (UTF-8), so what was typed into To before is kept whatever the
         // book's code page.
         const std::string list = kMailCodec.FromUi(to_->text());
@@ -282,6 +291,13 @@ void CComposeDlg::OnSendNow() {
              composetext::kProgramName, true);
         return;
     }
+    if (!plan.badAddresses.empty()) {
+        std::string text;
+        for (const std::string& problem : plan.badAddresses)
+            text += (text.empty() ? "" : "\n\n") + problem;
+        Tell(text, composetext::kNoAddressCaption, true);
+        return;
+    }
     if (!plan.withoutAddress.empty() && !ConfirmLeavingOut(plan.withoutAddress))
         return;
     const std::string from = kMailCodec.FromUi(from_->text());
@@ -314,6 +330,7 @@ SendOutcome CComposeDlg::RunSending(const std::string& to, const CSendPlan& plan
     request.attachments = attachments_;
     request.charset = "utf-8";
     request.date = clock_.Now();
+    request.utcOffset = clock_.UtcOffset(request.date);
     CSendingDlg sending(std::move(request), prompter_, CodePage::Utf8, this);
     if (sending.exec() == QDialog::Accepted)
         return SendOutcome::Sent;

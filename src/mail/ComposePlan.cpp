@@ -15,6 +15,17 @@ std::string MailboxText(std::string_view name, std::string_view address) {
     return text;
 }
 
+std::optional<std::string> EntryAddressProblem(std::string_view fullName,
+                                               std::string_view address) {
+    // Control bytes are refused later, with a message that spells them out.
+    const auto problem = AddressProblem(address);
+    if (!problem || CMailbox::HasControlByte(address))
+        return std::nullopt;
+    return std::string(composetext::kAddressOf) + std::string(fullName) +
+           std::string(composetext::kNotOneAddressOf) + "\"" + VisibleText(address) +
+           "\" is not one address (" + *problem + std::string(composetext::kNotOneAddressEnd);
+}
+
 std::string AppendRecipient(std::string list, std::string_view item) {
     if (!list.empty())
         list += ", ";
@@ -56,6 +67,8 @@ CSendPlan PlanSending(const CComposeRequest& request, const std::vector<CEntry>&
             continue;
         if (entry.Get(CEntry::Field::EmailAddress).empty())
             plan.withoutAddress.push_back(entry.GetFullName());
+        else if (auto problem = EntryAddressProblem(entry.GetFullName(), entry.GetEmailAddress()))
+            plan.badAddresses.push_back(std::move(*problem));
         else
             members.push_back(MailboxText(entry.GetFullName(), entry.GetEmailAddress()));
     }

@@ -3,6 +3,7 @@
 #include "mail/Mailbox.h"
 #include "store/Entry.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,11 @@
 // name <address>, the form every recipient item takes; a name holding a comma, a
 // double quote or another character RFC 5322 reserves is written as a quoted string.
 std::string MailboxText(std::string_view name, std::string_view address);
+
+// Why an entry's e-mail field cannot be a recipient, for the user, or nothing when
+// it is one address. Mail goes only where that field says, so a field that could
+// carry a second address is refused, not cut to its first.
+std::optional<std::string> EntryAddressProblem(std::string_view fullName, std::string_view address);
 
 // The list with one more item, after ", " when the list is not empty.
 std::string AppendRecipient(std::string list, std::string_view item);
@@ -51,6 +57,9 @@ struct CSendPlan {
     // The full names of the members the "To All" modes leave out, as they have no
     // address: one empty address would make the server refuse the whole mail.
     std::vector<std::string> withoutAddress;
+    // Why members' e-mail fields are not one address each; nothing is sent while
+    // there is one.
+    std::vector<std::string> badAddresses;
 };
 
 CSendPlan PlanSending(const CComposeRequest& request, const std::vector<CEntry>& group);

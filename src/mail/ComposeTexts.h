@@ -28,6 +28,14 @@ inline constexpr std::string_view kNobodyWithAddress =
 inline constexpr std::string_view kLeftOut = "These entries have no e-mail address:\n\n";
 inline constexpr std::string_view kSendToTheOthers = "\nSend the mail to the others?";
 
+// An entry's e-mail field that is not one address: "The e-mail address of " + name
+// + kNotOneAddressOf + the quoted field + " is not one address (" + why +
+// kNotOneAddressEnd.
+inline constexpr std::string_view kAddressOf = "The e-mail address of ";
+inline constexpr std::string_view kNotOneAddressOf = ", ";
+inline constexpr std::string_view kNotOneAddressEnd =
+    "), so no mail was sent to it.\n\nCorrect the entry's e-mail address and try again.";
+
 inline constexpr std::string_view kNoRecipient =
     "The mail has no recipient.\n\nType one in the To box, or add one from the name list.";
 inline constexpr std::string_view kNoSubject = "No Subject";

@@ -2,32 +2,8 @@
 
 #include "mail/ComposePlan.h"
 #include "settings/SettingsKey.h"
-
-namespace {
-
-bool ReadPort(const CSettingsKey& key, std::uint16_t& port) {
-    const QString name = QStringLiteral("SMTP Port");
-    std::uint32_t number = 0;
-    int result = key.ReadDword(name, number);
-    if (result == CSettingsKey::NotFound)
-        return true;
-    if (result != CSettingsKey::Success) {
-        // Hand-edited files may hold the number as text.
-        QString text;
-        if (key.ReadString(name, text) != CSettingsKey::Success)
-            return false;
-        bool ok = false;
-        number = text.trimmed().toUInt(&ok);
-        if (!ok)
-            return false;
-    }
-    if (number == 0 || number > 65535)
-        return false;
-    port = std::uint16_t(number);
-    return true;
-}
-
-} // namespace
+#include "settings/SettingsValues.h"
+#include "settings/StoredPreferences.h"
 
 QString CMailSettings::SelfMailbox() const {
     const QByteArray name = userName.toUtf8();
@@ -42,11 +18,17 @@ CMailSettings CMailSettings::Load() {
     CSettingsKey key;
     if (key.Open(CSettingsKey::CurrentUser, kOrvantaKey) != CSettingsKey::Success)
         return settings;
-    key.ReadString(QStringLiteral("User Name"), settings.userName);
-    key.ReadString(QStringLiteral("Email"), settings.email);
-    key.ReadString(QStringLiteral("SMTP"), settings.server);
-    key.ReadString(QStringLiteral("Signature"), settings.signature);
-    key.ReadString(QStringLiteral("Feedback Address"), settings.feedbackAddress);
-    settings.portValid = ReadPort(key, settings.port);
+    const CStoredPreferences stored = CStoredPreferences::Read(key);
+    settings.userName = stored.userName.value_or(QString());
+    settings.email = stored.email.value_or(QString());
+    settings.server = stored.smtp.value_or(QString());
+    settings.signature = stored.signature.value_or(QString());
+    settings.feedbackAddress = stored.feedbackAddress.value_or(QString());
+    if (stored.smtpPort) {
+        const std::uint16_t port = SmtpPortNumber(*stored.smtpPort);
+        settings.portValid = port != 0;
+        if (port != 0)
+            settings.port = port;
+    }
     return settings;
 }

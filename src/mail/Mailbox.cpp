@@ -38,3 +38,25 @@ std::string VisibleText(std::string_view text) {
     }
     return out;
 }
+
+std::optional<std::string> AddressProblem(std::string_view address) {
+    if (address.empty())
+        return std::string("it is empty");
+    for (const char c : address) {
+        if (c == ' ')
+            return std::string("it has a blank inside");
+        if (c == ',' || c == ';')
+            return std::string("it holds more than one address");
+        if (c == '<' || c == '>' || c == '"' || c == '(' || c == ')' || c == '[' || c == ']' ||
+            c == '\\' || c == ':')
+            return std::string("it holds a character of a name or a list, not of an address");
+    }
+    const std::size_t at = address.find('@');
+    if (at == std::string_view::npos)
+        return std::string("it has no \"@\"");
+    if (address.find('@', at + 1) != std::string_view::npos)
+        return std::string("it holds more than one \"@\"");
+    if (at == 0 || at + 1 == address.size())
+        return std::string("it lacks a name before or a domain after its \"@\"");
+    return std::nullopt;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,3 +26,10 @@ public:
 // The text with its control bytes spelled out (\r, \n, \t, \xNN), so a message can
 // show the user what is wrong with it.
 std::string VisibleText(std::string_view text);
+
+// Why the text is not one e-mail address (no "@", blanks inside, a second address,
+// angle brackets or quotes that belong to a name), or nothing when it is one. Where
+// mail goes is decided by this text alone, so anything that could carry a second
+// address is refused rather than guessed at. Control bytes are left to the check
+// for what must not reach the wire, which names them.
+std::optional<std::string> AddressProblem(std::string_view address);

@@ -42,6 +42,14 @@ std::string HeaderMailbox(const CMailbox& box, std::string_view charset) {
     return CMailbox(EncodedWords(plain, charset), box.Address).Render();
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
 // True when a line of the body (CR LF already made) is longer than quoted-printable
 // allows; SMTP servers refuse lines over 998 characters outright.
 bool HasLongLine(std::string_view text) {
@@ -64,6 +72,11 @@ std::string COutgoingMail::BodyCharset() const {
 }
 
 bool COutgoingMail::AddRecipientsFromList(std::string_view list, std::string* error) {
+    const auto refuse = [error](std::string text) {
+        if (error)
+            *error = std::move(text);
+        return false;
+    };
     std::size_t start = 0;
     while (true) {
         // A comma inside a quoted display name ("Lovelace, Ada") does not end the item.
@@ -71,19 +84,32 @@ bool COutgoingMail::AddRecipientsFromList(std::string_view list, std::string* er
         const std::string_view item =
             list.substr(start, comma == std::string_view::npos ? list.npos : comma - start);
         const std::size_t open = FindUnquoted(item, '<', 0);
+        std::string_view address;
+        std::string_view name;
         if (open == std::string_view::npos) {
-            recipients_.emplace_back(std::string(), std::string(item));
+            address = TrimBlanks(item);
         } else {
             const std::size_t close = item.find('>', open);
-            if (close == std::string_view::npos || FindUnquoted(item, '>', 0) < open) {
-                if (error)
-                    *error = "The recipient " + Quoted(item) +
-                             " has no \">\" after its \"<\", so it and the recipients after "
-                             "it were not taken.";
-                return false;
-            }
-            recipients_.emplace_back(std::string(item.substr(0, open)),
-                                     std::string(item.substr(open + 1, close - open - 1)));
+            if (close == std::string_view::npos || FindUnquoted(item, '>', 0) < open)
+                return refuse("The recipient " + Quoted(item) +
+                              " has no \">\" after its \"<\", so it and the recipients after "
+                              "it were not taken.");
+            // Whatever follows the address could only be a second one the reader
+            // never sees in the To line. (Control bytes are named by FindWireProblem.)
+            if (!CMailbox::HasControlByte(item) && !TrimBlanks(item.substr(close + 1)).empty())
+                return refuse("The recipient " + Quoted(item) +
+                              " has text after its \">\", so it and the recipients after it "
+                              "were not taken.");
+            name = item.substr(0, open);
+            address = TrimBlanks(item.substr(open + 1, close - open - 1));
+        }
+        // A blank item (a list ending in ", ") is nobody, not an empty address.
+        if (!(name.empty() && address.empty())) {
+            if (const auto problem = AddressProblem(address);
+                problem && !CMailbox::HasControlByte(item))
+                return refuse("The recipient " + Quoted(item) + " is not one e-mail address (" +
+                              *problem + "), so it and the recipients after it were not taken.");
+            recipients_.emplace_back(std::string(name), std::string(address));
         }
         if (comma == std::string_view::npos)
             return true;
@@ -110,7 +136,7 @@ std::string COutgoingMail::BuildHeaderBlock() const {
     block += line("From", HeaderMailbox(from_, charset_));
     block += line("To", to);
     block += line("Subject", EncodedWords(subject_, charset_));
-    block += "Date: " + MailDate(date_) + "\r\n";
+    block += "Date: " + MailDate(date_, utcOffset_) + "\r\n";
     block += "X-Mailer: " + std::string(kMailerName) + "\r\n";
     if (!attachments_.empty()) {
         block += "MIME-Version: 1.0\r\n";
@@ -177,25 +203,26 @@ std::optional<std::string> COutgoingMail::FindWireProblem() const {
     return std::nullopt;
 }
 
-std::string FormatMailDate(const std::tm& local) {
+std::string MailDate(std::time_t when, long utcOffset) {
     static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (local.tm_wday < 0 || local.tm_wday > 6 || local.tm_mon < 0 || local.tm_mon > 11)
+    // Zones lie within a day of UTC; anything else is not an offset.
+    if (utcOffset <= -24 * 3600 || utcOffset >= 24 * 3600)
+        utcOffset = 0;
+    // The wall-clock time at that offset, read off as if it were UTC.
+    const std::time_t shifted = when + std::time_t(utcOffset);
+    std::tm wall{};
+    if (!gmtime_r(&shifted, &wall) || wall.tm_wday < 0 || wall.tm_wday > 6 || wall.tm_mon < 0 ||
+        wall.tm_mon > 11)
         return {};
+    const long minutes = (utcOffset < 0 ? -utcOffset : utcOffset) / 60;
     char text[128];
-    const int length =
-        std::snprintf(text, sizeof text, "%s, %02d %s %d %02d:%02d:%02d %s", kDays[local.tm_wday],
-                      local.tm_mday, kMonths[local.tm_mon], local.tm_year + 1900, local.tm_hour,
-                      local.tm_min, local.tm_sec, local.tm_zone ? local.tm_zone : "");
+    const int length = std::snprintf(
+        text, sizeof text, "%s, %02d %s %d %02d:%02d:%02d %c%02ld%02ld", kDays[wall.tm_wday],
+        wall.tm_mday, kMonths[wall.tm_mon], wall.tm_year + 1900, wall.tm_hour, wall.tm_min,
+        wall.tm_sec, utcOffset < 0 ? '-' : '+', minutes / 60, minutes % 60);
     if (length < 0 || std::size_t(length) >= sizeof text)
         return {};
     return std::string(text, std::size_t(length));
-}
-
-std::string MailDate(std::time_t when) {
-    std::tm local{};
-    if (!localtime_r(&when, &local))
-        return {};
-    return FormatMailDate(local);
 }

@@ -30,16 +30,21 @@ public:
     // headers are encoded, only when a text holds bytes beyond ASCII, so a plain
     // ASCII message keeps its classic form.
     void SetCharset(std::string charset) { charset_ = std::move(charset); }
-    // The moment the message is dated, written in local time.
-    void SetDate(std::time_t date) { date_ = date; }
+    // The moment the message is dated and the sender's offset from UTC then (seconds
+    // east), so the reader sees the sender's own wall-clock time and zone.
+    void SetDate(std::time_t date, long utcOffset = 0) {
+        date_ = date;
+        utcOffset_ = utcOffset;
+    }
     const std::string& Charset() const { return charset_; }
     // The charset the text part declares: us-ascii for an ASCII body.
     std::string BodyCharset() const;
 
     // Appends the recipients of a comma-separated list: "addr" or "name <addr>" per
-    // item, nothing trimmed, an empty item being a recipient with an empty address.
-    // An item with "<" but no ">" after it stops the parse: that item and all later
-    // ones are left out, the result is false and *error (when given) says which.
+    // item, the name kept as typed, blanks around the address dropped, a blank item
+    // skipped. An item that is not one address (no ">" after its "<", text after the
+    // ">", an address AddressProblem refuses) stops the parse: that item and all
+    // later ones are left out, the result is false and *error (when given) says which.
     bool AddRecipientsFromList(std::string_view list, std::string* error = nullptr);
     void AddRecipient(CMailbox recipient) { recipients_.push_back(std::move(recipient)); }
     // The attachment must be loaded already.
@@ -88,11 +93,11 @@ private:
     std::string body_;
     std::string charset_ = "utf-8";
     std::time_t date_ = 0;
+    long utcOffset_ = 0;
     std::vector<std::unique_ptr<CEncodedAttachment>> attachments_;
 };
 
-// "%a, %d %b %Y %H:%M:%S %Z" with English names whatever the locale; the zone is
-// its abbreviation as the C library gives it.
-std::string FormatMailDate(const std::tm& local);
-// A moment in local time in that form.
-std::string MailDate(std::time_t when);
+// The moment as RFC 5322 dates mail, at the given offset east of UTC: "Thu, 17 Dec
+// 2026 01:02:03 +0100". Day and month names are English whatever the locale, and
+// the zone is a number: readers take a zone abbreviation ("CET") for +0000.
+std::string MailDate(std::time_t when, long utcOffset);

@@ -34,6 +34,15 @@ std::string WithServerReply(std::string_view message, const std::string& reply) 
     return text;
 }
 
+std::string TrimmedServer(std::string_view server) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!server.empty() && blank(server.front()))
+        server.remove_prefix(1);
+    while (!server.empty() && blank(server.back()))
+        server.remove_suffix(1);
+    return std::string(server);
+}
+
 // The link is a local: it is gone (having said QUIT, if it still could) when this
 // returns, so nothing is told after the caller reports the end.
 SendOutcome SendOnce(const CSendRequest& request, CSendProgress& progress, const CTellUser& tell,
@@ -52,7 +61,7 @@ SendOutcome SendOnce(const CSendRequest& request, CSendProgress& progress, const
     mail.SetSubject(request.subject);
     mail.SetBody(request.body);
     mail.SetCharset(request.charset);
-    mail.SetDate(request.date);
+    mail.SetDate(request.date, request.utcOffset);
     progress.SetPosition(32);
 
     for (const QString& path : request.attachments) {
@@ -74,12 +83,14 @@ SendOutcome SendOnce(const CSendRequest& request, CSendProgress& progress, const
         return SendOutcome::Cancelled;
     }
 
+    // A name pasted with blanks around it would not resolve.
+    const std::string server = TrimmedServer(request.server);
     CSmtpLink link;
     link.SetGreetingDelay(greetingDelay);
     link.SetMessageSink(tell);
     link.SetStopCheck([&progress] { return !progress.KeepGoing(); });
-    progress.SetStatus(Text(composetext::kStatusConnecting) + request.server + "...");
-    if (!link.OpenSession(request.server, request.port)) {
+    progress.SetStatus(Text(composetext::kStatusConnecting) + server + "...");
+    if (!link.OpenSession(server, request.port)) {
         if (link.Stopped()) {
             tell(Text(composetext::kCanceled));
             return SendOutcome::Cancelled;

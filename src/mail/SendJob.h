@@ -14,7 +14,7 @@ class CSendProgress;
 // One message as the sending window hands it to its thread: copies, so the thread
 // shares nothing with the compose window.
 struct CSendRequest {
-    std::string server;
+    std::string server; // blanks around it are not part of the name
     std::uint16_t port = CSmtpLink::kDefaultPort;
     std::string from; // Name <address>, or a bare address
     std::string to;   // comma-separated list
@@ -24,6 +24,7 @@ struct CSendRequest {
     std::string charset = "utf-8"; // what the texts' bytes are, named as MIME names it;
                                    // the compose window always sends UTF-8
     std::time_t date = 0;          // when the user sent it
+    long utcOffset = 0;            // of the user's zone then, in seconds east of UTC
 };
 
 // How one delivery ended: the server took the mail, it failed (the user was told

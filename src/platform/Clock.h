@@ -10,6 +10,12 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual std::time_t Now() const = 0;
+    // Seconds east of UTC of the local time zone at that moment (summer time
+    // included), as a mail's Date header writes it.
+    virtual long UtcOffset(std::time_t when) const {
+        std::tm local{};
+        return localtime_r(&when, &local) ? local.tm_gmtoff : 0;
+    }
 };
 
 class SystemClock final : public Clock {

@@ -71,14 +71,19 @@ void CSettingsDlg::CreateControls() {
     userName_ = controls::Named(controls::NewTextBox(mail), kIdUserName);
     email_ = controls::Named(controls::NewTextBox(mail), kIdEmail);
     smtp_ = controls::Named(controls::NewTextBox(mail), kIdSmtp);
+    smtpPort_ = controls::Named(controls::NewTextBox(mail), kIdSmtpPort);
+    feedbackAddress_ = controls::Named(controls::NewTextBox(mail), kIdFeedbackAddress);
     signature_ = controls::Named(new QPlainTextEdit(mail), kIdSignature);
-    for (QLineEdit* box : {userName_, email_, smtp_})
+    for (QLineEdit* box : {userName_, email_, smtp_, feedbackAddress_})
         box->setMinimumWidth(190);
+    smtpPort_->setMaxLength(5);
     signature_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     signature_->setTabChangesFocus(true);
     mailForm->addRow(tr("Your name :"), userName_);
     mailForm->addRow(tr("Email address :"), email_);
     mailForm->addRow(tr("SMTP server(outgoing) :"), smtp_);
+    mailForm->addRow(tr("SMTP port :"), smtpPort_);
+    mailForm->addRow(tr("Feedback address :"), feedbackAddress_);
     mailForm->addRow(new QLabel(tr("Signature :"), mail));
     mailForm->addRow(signature_);
 
@@ -166,6 +171,8 @@ void CSettingsDlg::ShowValues() {
     userName_->setText(values_.userName);
     email_->setText(values_.email);
     smtp_->setText(values_.smtp);
+    smtpPort_->setText(values_.smtpPort);
+    feedbackAddress_->setText(values_.feedbackAddress);
     signature_->setPlainText(FromStored(values_.signature));
     minimize_->setChecked(values_.minimize);
     background_->SetColor(values_.background);
@@ -234,9 +241,17 @@ void CSettingsDlg::accept() {
         email_->setFocus();
         return;
     }
+    if (SmtpPortNumber(smtpPort_->text()) == 0) {
+        platform::Tell(prompter_, tr("The SMTP port must be a number from 1 to 65535."),
+                       tr("Oops..."), platform::Icon::Warning);
+        smtpPort_->setFocus();
+        return;
+    }
     values_.userName = userName_->text();
     values_.email = email;
     values_.smtp = smtp_->text();
+    values_.smtpPort = QString::number(SmtpPortNumber(smtpPort_->text()));
+    values_.feedbackAddress = feedbackAddress_->text();
     values_.signature = ToStored(signature_->toPlainText());
     values_.minimize = minimize_->isChecked();
     values_.background = background_->Color();

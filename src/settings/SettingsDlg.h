@@ -50,6 +50,9 @@ public:
     static constexpr int kIdEmail = 1033;
     static constexpr int kIdSmtp = 1034;
     static constexpr int kIdSignature = 1044;
+    // Boxes of ours for two mail settings that had none.
+    static constexpr int kIdSmtpPort = 1201;
+    static constexpr int kIdFeedbackAddress = 1202;
     static constexpr int kIdMinimize = 1051;
     static constexpr int kIdPutShortcut = 1122;
     static constexpr int kIdRemoveShortcut = 1123;
@@ -77,6 +80,8 @@ private:
     QLineEdit* userName_ = nullptr;
     QLineEdit* email_ = nullptr;
     QLineEdit* smtp_ = nullptr;
+    QLineEdit* smtpPort_ = nullptr;
+    QLineEdit* feedbackAddress_ = nullptr;
     QPlainTextEdit* signature_ = nullptr;
     QCheckBox* minimize_ = nullptr;
     CColorPickerButton* background_ = nullptr;

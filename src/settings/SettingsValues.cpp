@@ -16,6 +16,8 @@ void CSettingsValues::Read(const CSettingsKey& key) {
     email = stored.email.value_or(email);
     smtp = stored.smtp.value_or(smtp);
     signature = stored.signature.value_or(signature);
+    smtpPort = stored.smtpPort.value_or(smtpPort);
+    feedbackAddress = stored.feedbackAddress.value_or(feedbackAddress);
     ApplyColourRule();
 }
 
@@ -34,6 +36,10 @@ int CSettingsValues::Write(CSettingsKey& key) const {
     keep(key.WriteString(QStringLiteral("Email"), email));
     keep(key.WriteString(QStringLiteral("SMTP"), smtp));
     keep(key.WriteString(QStringLiteral("Signature"), signature));
+    // A port that is not a number stays as it was stored, for the mail to refuse.
+    if (const std::uint16_t port = SmtpPortNumber(smtpPort))
+        keep(key.WriteDword(QStringLiteral("SMTP Port"), port));
+    keep(key.WriteString(QStringLiteral("Feedback Address"), feedbackAddress));
     keep(key.WriteDword(QStringLiteral("Version"), kVersion));
     return first;
 }
@@ -50,4 +56,10 @@ void CSettingsValues::SetDefaultColours() {
 
 bool IsAcceptableEmail(const QString& address) {
     return address.isEmpty() || address.contains(QLatin1Char('@'));
+}
+
+std::uint16_t SmtpPortNumber(const QString& text) {
+    bool ok = false;
+    const uint number = text.trimmed().toUInt(&ok);
+    return ok && number >= 1 && number <= 65535 ? std::uint16_t(number) : 0;
 }

@@ -20,6 +20,9 @@ struct CSettingsValues {
     QString smtp;
     // Line breaks are CR LF, as in every stored multi-line text.
     QString signature;
+    // As the box shows it; written as a number once SmtpPortNumber accepts it.
+    QString smtpPort = QStringLiteral("25");
+    QString feedbackAddress; // Name <address>
 
     // Reads what is there (absent values keep theirs), then the colour rule. The box
     // "Minimize" is ticked only by a stored 1, unlike at start-up.
@@ -33,3 +36,6 @@ struct CSettingsValues {
 
 // An address the settings accept: empty, or one with an "@".
 bool IsAcceptableEmail(const QString& address);
+
+// The port a text names (blanks around it allowed): 1 to 65535, or 0 when it names none.
+std::uint16_t SmtpPortNumber(const QString& text);

@@ -32,5 +32,10 @@ CStoredPreferences CStoredPreferences::Read(const CSettingsKey& key) {
     stored.email = Text(key, QStringLiteral("Email"));
     stored.smtp = Text(key, QStringLiteral("SMTP"));
     stored.signature = Text(key, QStringLiteral("Signature"));
+    if (const auto port = Number(key, QStringLiteral("SMTP Port")))
+        stored.smtpPort = QString::number(*port);
+    else
+        stored.smtpPort = Text(key, QStringLiteral("SMTP Port"));
+    stored.feedbackAddress = Text(key, QStringLiteral("Feedback Address"));
     return stored;
 }

@@ -20,6 +20,9 @@ struct CStoredPreferences {
     std::optional<QString> email;
     std::optional<QString> smtp;
     std::optional<QString> signature;
+    // As written: a number, or the text a hand-edited file may hold.
+    std::optional<QString> smtpPort;
+    std::optional<QString> feedbackAddress;
 
     static CStoredPreferences Read(const CSettingsKey& key);
 };

@@ -4,6 +4,7 @@
 #include "StoreBuilders.h"
 #include "TestFiles.h"
 #include "TypeText.h"
+#include "app/AboutDlg.h"
 #include "app/MainDlg.h"
 #include "app/NameListBox.h"
 #include "app/PasswordDlg.h"
@@ -17,6 +18,7 @@
 #include "groups/GroupEditorDlg.h"
 #include "groups/GroupNameDlg.h"
 #include "groups/SearchDlg.h"
+#include "mail/ComposeDlg.h"
 #include "note/PostFields.h"
 #include "settings/FieldLabelDlg.h"
 #include "settings/Preferences.h"
@@ -30,6 +32,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -808,6 +811,49 @@ private slots:
         QCOMPARE(note::ParsePostFields(session.desktop.started.back().second.value(0))
                      .Get(note::PostField::FullName),
                  QStringLiteral(" "));
+    }
+
+    // The feedback window belongs to the About box, so the user can write in it
+    // while the box is up; closing the box keeps the window and its draft.
+    void feedbackWindowBelongsToTheAboutBox() {
+        Session session;
+        CMainDlg& window = session.Start();
+        {
+            CSettingsKey key;
+            QCOMPARE(key.Open(CSettingsKey::CurrentUser, kOrvantaKey), 0);
+            key.WriteString("SMTP", "mail.example.org");
+            key.WriteString("Feedback Address", "Team <team@example.org>");
+        }
+        QPointer<CComposeDlg> feedback;
+        QWidget* about = nullptr;
+        QWidget* owner = nullptr;
+        QTimer::singleShot(0, [&] {
+            about = QApplication::activeModalWidget();
+            if (!about)
+                return;
+            controls::FindControl<QAbstractButton>(*about, CAboutDlg::kIdFeedback)->click();
+            feedback = about->findChild<CComposeDlg*>();
+            if (feedback) {
+                owner = feedback->parentWidget();
+                QTest::keyClicks(
+                    controls::FindControl<QLineEdit>(*feedback, CComposeDlg::kIdSubject), "Draft");
+            }
+            static_cast<QDialog*>(about)->accept();
+        });
+        window.OnCommand(cmd::HelpAbout);
+        QVERIFY(about);
+        QVERIFY(feedback);
+        QCOMPARE(owner, about);
+        QCOMPARE(feedback->Mode(), ComposeMode::Feedback);
+        QCOMPARE(controls::FindControl<QLineEdit>(*feedback, CComposeDlg::kIdTo)->text(),
+                 QString("Team <team@example.org>"));
+        QVERIFY(feedback->isVisible());
+        QCOMPARE(feedback->parentWidget(), &window);
+        QCOMPARE(controls::FindControl<QLineEdit>(*feedback, CComposeDlg::kIdSubject)->text(),
+                 QString("Draft"));
+        QVERIFY(session.prompter.messages.empty());
+        feedback->reject();
+        QTRY_VERIFY(feedback.isNull());
     }
 
     void manualOpensThroughTheDesktop() {

@@ -74,6 +74,7 @@ std::vector<SmtpSink::Message> SmtpSink::Messages() const {
             for (const auto& value : headers.value(field).toArray())
                 boxes->push_back(
                     {value.toArray().at(0).toString(), value.toArray().at(1).toString()});
+        message.date = headers.value(QStringLiteral("Date")).toString();
         const QJsonObject parts = ReadJson(dir + QStringLiteral("/parts.json"));
         message.multipart = parts.value(QStringLiteral("multipart")).toBool();
         message.boundary = parts.value(QStringLiteral("boundary")).toString();

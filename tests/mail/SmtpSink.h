@@ -31,6 +31,8 @@ public:
         // From and To as a mail reader reads them.
         std::vector<Mailbox> from;
         std::vector<Mailbox> to;
+        // Date as the reader takes it: "2026-12-17T01:02:03+01:00".
+        QString date;
         QString mailFrom;
         QStringList rcptTos;
         bool multipart = false;

@@ -8,7 +8,8 @@ message it accepts as a folder msg-<n> in the folder given:
   parts.json     the MIME parts as Python's email package reads them, and
   part-<i>.bin   each part's payload, decoded from its transfer encoding.
   headers.json   From and To as Python's email package parses them: a list of
-                 [display name, address] each.
+                 [display name, address] each; Date as the moment it reads, in ISO
+                 form with its offset.
 A null recipient ("RCPT TO:<>") is refused, as real servers do, and so is any
 recipient at unknown.test ("550 5.1.1 no such user").
 The folder appears (by rename) before the server says 250, so a client that got
@@ -74,10 +75,14 @@ class Sink:
                        "defects": [str(d) for p in message.walk() for d in p.defects],
                        "parts": parts}, f)
         parsed = email.message_from_bytes(raw, policy=email.policy.default)
+        headers = {field: [[a.display_name, a.addr_spec]
+                           for a in (parsed[field].addresses if parsed[field] else ())]
+                   for field in ("From", "To")}
+        # A zone the reader cannot place leaves the time without an offset.
+        moment = parsed["Date"].datetime if parsed["Date"] else None
+        headers["Date"] = moment.isoformat() if moment else ""
         with open(os.path.join(work, "headers.json"), "w") as f:
-            json.dump({field: [[a.display_name, a.addr_spec]
-                               for a in (parsed[field].addresses if parsed[field] else ())]
-                       for field in ("From", "To")}, f)
+            json.dump(headers, f)
         os.rename(work, os.path.join(self.folder, name))
         return "250 Message accepted for delivery"
 

@@ -190,6 +190,9 @@ private slots:
             << Q(composetext::kNoSmtpCaption);
         QTest::newRow("port zero") << "mail.example.org" << 0 << "T <t@x>" << false
                                    << Q(composetext::kBadPort) << QStringLiteral("Orvanta");
+        QTest::newRow("server only blanks")
+            << "  " << 25 << "T <t@x>" << false << Q(composetext::kNoSmtp)
+            << Q(composetext::kNoSmtpCaption);
         QTest::newRow("no feedback address")
             << "mail.example.org" << 25 << "  " << true << Q(composetext::kNoFeedbackAddress)
             << Q(composetext::kNoFeedbackCaption);
@@ -370,7 +373,7 @@ private slots:
     void signatureOnceOnSecondTry() {
         QPointer<CComposeDlg> window = &OpenNormal();
         auto* to = Find<QLineEdit>(*window, CComposeDlg::kIdTo);
-        to->setText("Ann Smith <ann@example.org>, ");
+        to->setText("Ann Smith <ann@example.org>, bob@unknown.test"); // refused by the server
         Find<QCheckBox>(*window, CComposeDlg::kIdCopyToMyself)->click();
         QTest::keyClicks(Find<QLineEdit>(*window, CComposeDlg::kIdSubject), "Again");
         QTest::keyClicks(Find<QPlainTextEdit>(*window, CComposeDlg::kIdBody), "Body");
@@ -380,7 +383,7 @@ private slots:
         QCOMPARE(Texts()[0], Q(mailtext::kFailedRcpt));
         QVERIFY(Texts()[1].startsWith(Q(composetext::kSendFailed) + Q(composetext::kServerSaid)));
         QCOMPARE(sink_.Messages().size(), before);
-        QCOMPARE(to->text(), QStringLiteral("Ann Smith <ann@example.org>, "));
+        QCOMPARE(to->text(), QStringLiteral("Ann Smith <ann@example.org>, bob@unknown.test"));
         QCOMPARE(Find<QPlainTextEdit>(*window, CComposeDlg::kIdBody)->toPlainText(),
                  QStringLiteral("Body"));
 
@@ -562,6 +565,92 @@ private slots:
         QVERIFY(!listener.WasContacted());
         QVERIFY(window.isVisible());
         QVERIFY(host_->closed.empty());
+    }
+
+    // An e-mail field that is not one address is refused wherever the window would
+    // take it (the selection, Add, the To All modes), before any connection, with
+    // the entry and the reason named: it could only send mail elsewhere.
+    void entryAddressThatIsNotOneAddress_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("text after >") << "real@friend.example>, <eve@evil.example"
+                                      << "it holds a character of a name or a list, not of an "
+                                         "address";
+        QTest::newRow("two addresses") << "ann@example.org,eve@evil.example"
+                                       << "it holds more than one address";
+        QTest::newRow("blank inside") << "ann@example.org eve@evil.example"
+                                      << "it has a blank inside";
+        QTest::newRow("no @") << "ann.example.org"
+                              << "it has no \"@\"";
+    }
+    void entryAddressThatIsNotOneAddress() {
+        QFETCH(QString, email);
+        QFETCH(QString, why);
+        const QString expected = "The e-mail address of Ann Smith, \"" + email +
+                                 "\" is not one address (" + why +
+                                 "), so no mail was sent to it.\n\nCorrect the entry's e-mail "
+                                 "address and try again.";
+        QuietListener listener;
+        WriteSettings("127.0.0.1", listener.Port());
+        const CEntry ann = Person("Ann", "Smith", email.toStdString());
+        host_->selectedEntry = ann;
+        host_->groups[0] = {ann, Person("Cy", "Young", "cy@example.org")};
+        CComposeDlg& window = OpenNormal();
+        auto* to = Find<QLineEdit>(window, CComposeDlg::kIdTo);
+        QCOMPARE(Texts(), QStringList{expected});
+        QVERIFY(to->text().isEmpty());
+
+        host_->selectedName = "Ann Smith";
+        Click(window, CComposeDlg::kIdAdd);
+        QCOMPARE(Texts(), (QStringList{expected, expected}));
+        QVERIFY(to->text().isEmpty());
+
+        // Not even Cy gets it: the user meant Ann too.
+        Find<QCheckBox>(window, CComposeDlg::kIdToAllAtOnce)->click();
+        QTest::keyClicks(Find<QLineEdit>(window, CComposeDlg::kIdSubject), "Hi");
+        Click(window, CComposeDlg::kIdSendNow);
+        QCOMPARE(Texts(), (QStringList{expected, expected, expected}));
+        QVERIFY(!listener.WasContacted());
+        QVERIFY(window.isVisible());
+    }
+
+    // A name is only ever a quoted display name: however much it looks like an
+    // address, the mail goes to the e-mail field.
+    void nameNeverChangesWhereMailGoes() {
+        const CEntry eve = Person("Eve <eve@evil.example>,", "Smith", "real@friend.example");
+        host_->selectedEntry = eve;
+        QPointer<CComposeDlg> window = &OpenNormal();
+        QCOMPARE(Find<QLineEdit>(*window, CComposeDlg::kIdTo)->text(),
+                 QStringLiteral("\"Eve <eve@evil.example>, Smith\" <real@friend.example>"));
+        QTest::keyClicks(Find<QLineEdit>(*window, CComposeDlg::kIdSubject), "Hi");
+        const std::size_t before = sink_.Messages().size();
+        Click(*window, CComposeDlg::kIdSendNow);
+        QCOMPARE(Texts(), QStringList());
+        const auto messages = sink_.Messages();
+        QCOMPARE(messages.size(), before + 1);
+        QCOMPARE(messages.back().rcptTos, QStringList{"real@friend.example"});
+        QCOMPARE(messages.back().to,
+                 (std::vector<SmtpSink::Mailbox>{{QStringLiteral("Eve <eve@evil.example>, Smith"),
+                                                  QStringLiteral("real@friend.example")}}));
+        QTRY_VERIFY(window.isNull());
+    }
+
+    // The mail is dated by the window's clock, in the clock's zone, as a number.
+    void dateFollowsTheClocksZone() {
+        const orvtest::FixedClock berlin(3600);
+        host_->selectedEntry = Person("Ann", "Smith", "ann@example.org");
+        QPointer<CComposeDlg> window = CComposeDlg::Open(
+            ComposeMode::Normal, host_.get(), *prompter_, berlin, CMailSettings::Load(), nullptr);
+        QVERIFY(window);
+        QTest::keyClicks(Find<QLineEdit>(*window, CComposeDlg::kIdSubject), "Dated");
+        const std::size_t before = sink_.Messages().size();
+        Click(*window, CComposeDlg::kIdSendNow);
+        const auto messages = sink_.Messages();
+        QCOMPARE(messages.size(), before + 1);
+        QVERIFY(messages.back().raw.find("\r\nDate: Wed, 16 Dec 2026 11:20:30 +0100\r\n") !=
+                std::string::npos);
+        QCOMPARE(messages.back().date, QStringLiteral("2026-12-16T11:20:30+01:00"));
+        QTRY_VERIFY(window.isNull());
     }
 
     // Nobody to send to: said before any sending window opens.

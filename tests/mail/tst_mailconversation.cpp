@@ -97,7 +97,7 @@ constexpr const char* kConversationStart = "HELO <host>\r\n"
                                            "From: Me <me@x.org>\r\n"
                                            "To: Ann  <ann@x.org>,bob@x.org\r\n"
                                            "Subject: Hi\r\n"
-                                           "Date: Wed, 16 Dec 2026 10:20:30 UTC\r\n"
+                                           "Date: Wed, 16 Dec 2026 10:20:30 +0000\r\n"
                                            "X-Mailer: Orvanta Email v2.1\r\n";
 
 std::uint16_t UnusedPort() {
@@ -244,7 +244,9 @@ private slots:
         }
         server.ReadLine().Say("221 bye\r\n").ReadToClose().Start();
 
-        auto mail = MakeMail("Ann <ann@x.org>,"); // the second recipient has no address
+        auto mail = MakeMail("Ann <ann@x.org>");
+        // The list never yields an empty address; the link still writes what it gets.
+        mail->AddRecipient(CMailbox("", ""));
         auto link = MakeLink();
         RecordingProgress progress;
         const bool opened = link->OpenSession("127.0.0.1", server.Port());

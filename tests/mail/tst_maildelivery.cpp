@@ -111,7 +111,7 @@ private slots:
             "From: Me <me@example.org>\r\n"
             "To: Ann Smith  <ann@example.org>, Bob Jones  <bob@example.org>\r\n"
             "Subject: =?utf-8?B?UGxhaW4gw6l0w6k=?=\r\n"
-            "Date: Wed, 16 Dec 2026 10:20:30 UTC\r\n"
+            "Date: Wed, 16 Dec 2026 10:20:30 +0000\r\n"
             "X-Mailer: Orvanta Email v2.1\r\n"
             "MIME-Version: 1.0\r\n"
             "Content-Type: text/plain; charset=utf-8\r\n"
@@ -142,7 +142,7 @@ private slots:
         COMPARE_BYTES(messages.back().raw, std::string("From: Me <me@example.org>\r\n"
                                                        "To: Ann  <ann@example.org>\r\n"
                                                        "Subject: Plain\r\n"
-                                                       "Date: Wed, 16 Dec 2026 10:20:30 UTC\r\n"
+                                                       "Date: Wed, 16 Dec 2026 10:20:30 +0000\r\n"
                                                        "X-Mailer: Orvanta Email v2.1\r\n"
                                                        "\r\n"
                                                        ".dot\r\nline\r\n\r\n"));

@@ -63,16 +63,30 @@ private slots:
             << L{"ann@x.org"};
         QTest::newRow("> before <")
             << QByteArray("a@x.org,Bo >b@x.org<") << false << L{""} << L{"a@x.org"};
-        QTest::newRow("empty item is a recipient with no address")
-            << QByteArray("a@x.org,,b@x.org") << true << L{"", "", ""}
-            << L{"a@x.org", "", "b@x.org"};
-        QTest::newRow("trailing comma")
-            << QByteArray("Ann <a@x.org>,") << true << L{"Ann ", ""} << L{"a@x.org", ""};
-        QTest::newRow("empty text") << QByteArray() << true << L{""} << L{""};
-        QTest::newRow("text after > is ignored")
-            << QByteArray("Ann <a@x.org> (work)") << true << L{"Ann "} << L{"a@x.org"};
-        QTest::newRow("second < belongs to the address")
-            << QByteArray("A <b <c>") << true << L{"A "} << L{"b <c"};
+        // A list ending in ", " must not send to an empty address.
+        QTest::newRow("blank items are skipped")
+            << QByteArray("a@x.org,, ,b@x.org") << true << L{"", ""} << L{"a@x.org", "b@x.org"};
+        QTest::newRow("trailing comma and blank")
+            << QByteArray("Ann <a@x.org>, ") << true << L{"Ann "} << L{"a@x.org"};
+        QTest::newRow("empty text") << QByteArray() << true << L{} << L{};
+        QTest::newRow("blanks around an address are dropped, the name keeps its own")
+            << QByteArray("  a@x.org , Bob <  b@x.org >") << true << L{"", " Bob "}
+            << L{"a@x.org", "b@x.org"};
+        // What an address field holds decides where mail goes; nothing in it is cut
+        // off or guessed at.
+        QTest::newRow("text after > is refused")
+            << QByteArray("Cy <c@x.org>, Ann <a@x.org> eve@evil.example") << false << L{"Cy "}
+            << L{"c@x.org"};
+        QTest::newRow("second < inside the address")
+            << QByteArray("A <b <c@x.org>") << false << L{} << L{};
+        QTest::newRow("no @") << QByteArray("Ann <ann>") << false << L{} << L{};
+        QTest::newRow("two addresses in one, blank between")
+            << QByteArray("a@x.org b@x.org") << false << L{} << L{};
+        QTest::newRow("two addresses in one, semicolon between")
+            << QByteArray("Ann <a@x.org;b@x.org>") << false << L{} << L{};
+        QTest::newRow("two @") << QByteArray("a@b@x.org") << false << L{} << L{};
+        QTest::newRow("nothing after @") << QByteArray("Ann <a@>") << false << L{} << L{};
+        QTest::newRow("a name with no address") << QByteArray("Ann <>") << false << L{} << L{};
         QTest::newRow("comma inside a quoted name")
             << QByteArray("\"Lovelace, Ada\" <ada@x.org>, Bob <b@x.org>") << true
             << L{"\"Lovelace, Ada\" ", " Bob "} << L{"ada@x.org", "b@x.org"};
@@ -121,7 +135,7 @@ private slots:
             std::string("From: Me <me@example.org>\r\n"
                         "To: Ann Smith  <ann@example.org>, Bob Jones  <bob@example.org>\r\n"
                         "Subject: =?utf-8?B?THVuY2ggw6AgZGV1eA==?=\r\n"
-                        "Date: Wed, 16 Dec 2026 10:20:30 UTC\r\n"
+                        "Date: Wed, 16 Dec 2026 10:20:30 +0000\r\n"
                         "X-Mailer: Orvanta Email v2.1\r\n"
                         "\r\n"));
     }
@@ -137,43 +151,43 @@ private slots:
                       std::string("From: me@example.org\r\n"
                                   "To: ann@example.org,bob@example.org\r\n"
                                   "Subject: Files\r\n"
-                                  "Date: Wed, 16 Dec 2026 10:20:30 UTC\r\n"
+                                  "Date: Wed, 16 Dec 2026 10:20:30 +0000\r\n"
                                   "X-Mailer: Orvanta Email v2.1\r\n"
                                   "MIME-Version: 1.0\r\n"
                                   "Content-type: multipart/mixed; boundary=\"#BOUNDARY#\"\r\n"
                                   "\r\n"));
     }
 
+    // RFC 5322 dates: English names, and the zone as a number, which readers take
+    // at its word ("CET" is read as +0000).
     void mailDate_data() {
-        QTest::addColumn<int>("year");
-        QTest::addColumn<int>("month");
-        QTest::addColumn<int>("day");
-        QTest::addColumn<int>("weekday");
-        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<qint64>("moment");
+        QTest::addColumn<int>("offset"); // seconds east of UTC
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("December, UTC") << 2026 << 11 << 16 << 3 << QByteArray("UTC")
-                                       << QByteArray("Wed, 16 Dec 2026 06:07:08 UTC");
-        QTest::newRow("single-digit day padded") << 2030 << 0 << 5 << 6 << QByteArray("CET")
-                                                 << QByteArray("Sat, 05 Jan 2030 06:07:08 CET");
+        const qint64 moment = 1797465723; // 2026-12-17 00:02:03 UTC, a Thursday
+        QTest::newRow("UTC") << moment << 0 << QByteArray("Thu, 17 Dec 2026 00:02:03 +0000");
+        QTest::newRow("east, same day")
+            << moment << 3600 << QByteArray("Thu, 17 Dec 2026 01:02:03 +0100");
+        QTest::newRow("west, back over midnight and the day name")
+            << moment << -(3 * 3600 + 30 * 60) << QByteArray("Wed, 16 Dec 2026 20:32:03 -0330");
+        QTest::newRow("east, over the year's end") << qint64(1798761599) << 13 * 3600 + 45 * 60
+                                                   << QByteArray("Fri, 01 Jan 2027 13:44:59 +1345");
+        QTest::newRow("single-digit day padded")
+            << qint64(1893823628) << 0 << QByteArray("Sat, 05 Jan 2030 06:07:08 +0000");
+        QTest::newRow("an offset beyond a day is no zone")
+            << moment << 90000 << QByteArray("Thu, 17 Dec 2026 00:02:03 +0000");
     }
 
     void mailDate() {
-        QFETCH(int, year);
-        QFETCH(int, month);
-        QFETCH(int, day);
-        QFETCH(int, weekday);
-        QFETCH(QByteArray, zone);
+        QFETCH(qint64, moment);
+        QFETCH(int, offset);
         QFETCH(QByteArray, expected);
-        std::tm local{};
-        local.tm_year = year - 1900;
-        local.tm_mon = month;
-        local.tm_mday = day;
-        local.tm_wday = weekday;
-        local.tm_hour = 6;
-        local.tm_min = 7;
-        local.tm_sec = 8;
-        local.tm_zone = zone.constData();
-        QCOMPARE(QByteArray::fromStdString(FormatMailDate(local)), expected);
+        QCOMPARE(QByteArray::fromStdString(MailDate(std::time_t(moment), offset)), expected);
+        // The header carries it as it is.
+        COutgoingMail mail;
+        mail.SetDate(std::time_t(moment), offset);
+        QVERIFY(mail.BuildHeaderBlock().find("\r\nDate: " + expected.toStdString() + "\r\n") !=
+                std::string::npos);
     }
 
     void bodyWireForm_data() {

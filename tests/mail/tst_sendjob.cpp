@@ -138,6 +138,77 @@ private slots:
                 std::string::npos);
     }
 
+    // What the user typed, as a real server receives it: blanks around the server
+    // name and a list ending in ", " are nothing, and a name in quotes, however much
+    // it looks like an address, never changes where the mail goes.
+    void recipientsAsTheServerGetsThem_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("rcptTos");
+        QTest::addColumn<QStringList>("toHeader"); // name|address, as the reader reads it
+        QTest::newRow("blanks around the server name")
+            << " \t127.0.0.1  "
+            << "Ann <ann@example.org>" << QStringList{"ann@example.org"}
+            << QStringList{"Ann|ann@example.org"};
+        QTest::newRow("list ending in a comma and a blank")
+            << "127.0.0.1"
+            << "Ann <ann@example.org>, bob@example.org, "
+            << QStringList{"ann@example.org", "bob@example.org"}
+            << QStringList{"Ann|ann@example.org", "|bob@example.org"};
+        QTest::newRow("a name that looks like an address")
+            << "127.0.0.1"
+            << "\"Eve <eve@evil.example>, x@evil.example\" <real@friend.example>"
+            << QStringList{"real@friend.example"}
+            << QStringList{"Eve <eve@evil.example>, x@evil.example|real@friend.example"};
+    }
+    void recipientsAsTheServerGetsThem() {
+        QFETCH(QString, server);
+        QFETCH(QString, to);
+        const std::size_t before = sink_.Messages().size();
+        CSendRequest request = Request(sink_.Port(), to.toStdString());
+        request.server = server.toStdString();
+        RecordingProgress progress;
+        Told told;
+        QCOMPARE(RunSendJob(request, progress, told.Sink(), 0ms), SendOutcome::Sent);
+        QCOMPARE(told.texts, QStringList());
+        QVERIFY(SawStatus(progress, "Status: Connecting to 127.0.0.1..."));
+        const auto messages = sink_.Messages();
+        QCOMPARE(messages.size(), before + 1);
+        QTEST(messages.back().rcptTos, "rcptTos");
+        QStringList toHeader;
+        for (const SmtpSink::Mailbox& box : messages.back().to)
+            toHeader << box.name + '|' + box.address;
+        QTEST(toHeader, "toHeader");
+    }
+
+    // The Date header as a reader takes it: the sender's own time, with its offset.
+    void dateAsTheReaderReadsIt_data() {
+        QTest::addColumn<int>("offset"); // seconds east of UTC
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("UTC") << 0 << "Wed, 16 Dec 2026 10:20:30 +0000"
+                             << "2026-12-16T10:20:30+00:00";
+        QTest::newRow("Central Europe") << 3600 << "Wed, 16 Dec 2026 11:20:30 +0100"
+                                        << "2026-12-16T11:20:30+01:00";
+        QTest::newRow("Newfoundland") << -(3 * 3600 + 30 * 60) << "Wed, 16 Dec 2026 06:50:30 -0330"
+                                      << "2026-12-16T06:50:30-03:30";
+    }
+    void dateAsTheReaderReadsIt() {
+        QFETCH(int, offset);
+        QFETCH(QString, header);
+        const std::size_t before = sink_.Messages().size();
+        CSendRequest request = Request(sink_.Port());
+        request.utcOffset = offset;
+        RecordingProgress progress;
+        Told told;
+        QCOMPARE(RunSendJob(request, progress, told.Sink(), 0ms), SendOutcome::Sent);
+        const auto messages = sink_.Messages();
+        QCOMPARE(messages.size(), before + 1);
+        QVERIFY(messages.back().raw.find("\r\nDate: " + header.toStdString() + "\r\n") !=
+                std::string::npos);
+        QTEST(messages.back().date, "read");
+    }
+
     // Every refusal that comes before connecting: one clear message, no attempt to
     // reach the server.
     void refusedBeforeConnecting_data() {
@@ -156,6 +227,24 @@ private slots:
             << "ann@example.org, Bob <bob@example.org"
             << "Me <me@example.org>" << false
             << "The recipient \" Bob <bob@example.org\" has no \">\"";
+        QTest::newRow("text after > in an address")
+            << "Ann <real@friend.example> eve@evil.example"
+            << "Me <me@example.org>" << false
+            << "The recipient \"Ann <real@friend.example> eve@evil.example\" has text after its "
+               "\">\"";
+        QTest::newRow("address without @")
+            << "Ann <ann.example.org>"
+            << "Me <me@example.org>" << false
+            << "The recipient \"Ann <ann.example.org>\" is not one e-mail address (it has no "
+               "\"@\")";
+        QTest::newRow("two addresses with a blank between")
+            << "ann@example.org bob@example.org"
+            << "Me <me@example.org>" << false
+            << "The recipient \"ann@example.org bob@example.org\" is not one e-mail address (it "
+               "has a blank inside)";
+        QTest::newRow("nothing but separators")
+            << " , ,"
+            << "Me <me@example.org>" << false << "The mail has no recipient";
         QTest::newRow("attachment gone")
             << "ann@example.org"
             << "Me <me@example.org>" << true << Q(composetext::kFileCannotBeOpened);

@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "controls/ColorPickerButton.h"
 #include "controls/ColorPopupDlg.h"
+#include "mail/MailSettings.h"
 #include "settings/Preferences.h"
 #include "settings/SettingsDlg.h"
 #include "settings/SettingsKey.h"
@@ -165,6 +166,8 @@ private slots:
         for (int id : {CSettingsDlg::kIdUserName, CSettingsDlg::kIdEmail, CSettingsDlg::kIdSmtp})
             QCOMPARE(session.Get<QLineEdit>(id)->text(), QString());
         QCOMPARE(session.Get<QPlainTextEdit>(CSettingsDlg::kIdSignature)->toPlainText(), QString());
+        QCOMPARE(session.Get<QLineEdit>(CSettingsDlg::kIdSmtpPort)->text(), QString("25"));
+        QCOMPARE(session.Get<QLineEdit>(CSettingsDlg::kIdFeedbackAddress)->text(), QString());
         CheckPreview(*dialog.Preview(), {0x000000, 0xFFFFFF, 0x00FF00});
         QVERIFY(session.prompter.messages.empty());
     }
@@ -337,6 +340,84 @@ private slots:
         QCOMPARE(box.buttons, platform::Buttons::Ok);
         QVERIFY(dialog.isVisible());
         QCOMPARE(QApplication::focusWidget(), session.Get<QLineEdit>(CSettingsDlg::kIdEmail));
+        QVERIFY(!QFile::exists(session.SettingsFile()));
+    }
+
+    // The port and the feedback address, which the mail windows read: shown as
+    // stored (the port 25 when there is none), written on OK as the mail reads them.
+    void portAndFeedbackAddress_data() {
+        QTest::addColumn<int>("storedAs"); // 0 nothing, 1 number, 2 text
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed"); // null: left as shown
+        QTest::addColumn<quint32>("written");
+        QTest::newRow("nothing stored: 25") << 0 << ""
+                                            << "25" << QString() << 25u;
+        QTest::newRow("stored number") << 1 << "587"
+                                       << "587" << QString() << 587u;
+        QTest::newRow("text written by hand") << 2 << " 2525"
+                                              << " 2525" << QString() << 2525u;
+        QTest::newRow("typed") << 0 << ""
+                               << "25"
+                               << "465" << 465u;
+        QTest::newRow("highest port") << 1 << "25"
+                                      << "25"
+                                      << "65535" << 65535u;
+    }
+    void portAndFeedbackAddress() {
+        QFETCH(int, storedAs);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(quint32, written);
+        Session session;
+        if (storedAs == 1)
+            Store("SMTP Port", stored.toUInt());
+        else if (storedAs == 2)
+            Store("SMTP Port", stored);
+        Store("Feedback Address", QString("Team <team@example.org>"));
+        CSettingsDlg& dialog = session.Open();
+        auto* port = session.Get<QLineEdit>(CSettingsDlg::kIdSmtpPort);
+        auto* feedback = session.Get<QLineEdit>(CSettingsDlg::kIdFeedbackAddress);
+        QTEST(port->text(), "shown");
+        QCOMPARE(feedback->text(), QString("Team <team@example.org>"));
+        if (!typed.isNull())
+            port->setText(typed);
+        feedback->setText("\"Smith, Jo\" <jo@example.org>");
+        session.Press(CSettingsDlg::kIdOk);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(session.prompter.messages.empty());
+        QCOMPARE(ReadNumber("SMTP Port"), std::optional<std::uint32_t>(written));
+        QCOMPARE(ReadText("Feedback Address"),
+                 std::optional<QString>("\"Smith, Jo\" <jo@example.org>"));
+        // What the mail windows take from it.
+        const CMailSettings mail = CMailSettings::Load();
+        QVERIFY(mail.portValid);
+        QCOMPARE(quint32(mail.port), written);
+        QCOMPARE(mail.feedbackAddress, QString("\"Smith, Jo\" <jo@example.org>"));
+    }
+
+    void portRule_data() {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("zero") << "0";
+        QTest::newRow("beyond 65535") << "65536";
+        QTest::newRow("not a number") << "smtp";
+        QTest::newRow("empty") << "";
+    }
+    void portRule() {
+        QFETCH(QString, port);
+        Session session;
+        CSettingsDlg& dialog = session.Open();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        session.Get<QLineEdit>(CSettingsDlg::kIdSmtpPort)->setText(port);
+        session.Press(CSettingsDlg::kIdOk);
+        QCOMPARE(session.prompter.messages.size(), std::size_t(1));
+        const platform::MessageBox& box = session.prompter.messages.front();
+        QCOMPARE(box.text, QString("The SMTP port must be a number from 1 to 65535."));
+        QCOMPARE(box.caption, QString("Oops..."));
+        QCOMPARE(box.icon, platform::Icon::Warning);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(QApplication::focusWidget(), session.Get<QLineEdit>(CSettingsDlg::kIdSmtpPort));
         QVERIFY(!QFile::exists(session.SettingsFile()));
     }
 

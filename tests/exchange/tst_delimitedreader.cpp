@@ -4,7 +4,6 @@
 #include "exchange/ImportSession.h"
 #include "store/DataFileFormat.h"
 
-#include <QRandomGenerator>
 #include <QTest>
 
 using namespace orvtest;
@@ -38,29 +37,11 @@ std::string Sample(const QString& name) {
 // Sample files with bytes changed at random, many of them ones the reading gives a
 // meaning to.
 std::vector<std::string> MutatedSamples(int count) {
-    QRandomGenerator random(15);
-    static const char interesting[] = "\"\"\",,,\t\t\n\n\r\r\x01\x05\x1a\xc3\xa9\xff";
-    std::vector<std::string> files;
-    for (int round = 0; round < count; ++round) {
-        std::string bytes = Sample(kSamples[int(random.bounded(qsizetype(kSamples.size())))]);
-        const int changes = int(random.bounded(1, 8));
-        for (int c = 0; c < changes; ++c) {
-            const std::size_t at = random.bounded(quint32(bytes.size()));
-            switch (random.bounded(3)) {
-            case 0:
-                bytes[at] = interesting[random.bounded(quint32(sizeof interesting - 1))];
-                break;
-            case 1:
-                bytes.insert(at, 1, char(random.bounded(256)));
-                break;
-            default:
-                bytes.erase(at, 1);
-                break;
-            }
-        }
-        files.push_back(std::move(bytes));
-    }
-    return files;
+    std::vector<std::string> samples;
+    for (const auto& name : kSamples)
+        samples.push_back(Sample(name));
+    return orvtest::MutatedCopies(samples, count, "\"\"\",,,\t\t\n\n\r\r\x01\x05\x1a\xc3\xa9\xff",
+                                  15);
 }
 
 // Imports bytes as a file of that name into a group that already holds two entries

@@ -3,7 +3,6 @@
 #include "store/DataFileFormat.h"
 #include "store/GroupStore.h"
 
-#include <QRandomGenerator>
 #include <QTest>
 #include <algorithm>
 #include <array>
@@ -158,23 +157,13 @@ QString DifferenceFromPlain(const CGroupStore& store, const PlainBook& plain) {
 // Golden files with bytes changed at random, many of them ones the format gives a
 // meaning to.
 std::vector<std::string> MutatedFiles(int count) {
-    const QStringList goldens{"starter.dat", "trailer.dat", "usergroups.dat", "note.dat"};
-    QRandomGenerator random(7);
-    static const char interesting[] = "\x00\x01\x02\x03\x04\x05\x06\x07\x0c\x0d\x0a\x0e\x11"
-                                      "\x13\x16\x18\x1a\xff";
-    std::vector<std::string> files;
-    for (int round = 0; round < count; ++round) {
-        std::string bytes = ReadBytes(DataPath(goldens[int(random.bounded(4))]));
-        const int changes = int(random.bounded(1, 6));
-        for (int c = 0; c < changes; ++c) {
-            const std::size_t at = random.bounded(quint32(bytes.size()));
-            bytes[at] = random.bounded(2)
-                            ? interesting[random.bounded(quint32(sizeof interesting - 1))]
-                            : char(random.bounded(256));
-        }
-        files.push_back(std::move(bytes));
-    }
-    return files;
+    std::vector<std::string> goldens;
+    for (const char* name : {"starter.dat", "trailer.dat", "usergroups.dat", "note.dat"})
+        goldens.push_back(ReadBytes(DataPath(name)));
+    static constexpr std::string_view kInteresting("\x00\x01\x02\x03\x04\x05\x06\x07\x0c\x0d\x0a"
+                                                   "\x0e\x11\x13\x16\x18\x1a\xff",
+                                                   18);
+    return orvtest::MutatedCopies(goldens, count, kInteresting, 7, false);
 }
 
 } // namespace

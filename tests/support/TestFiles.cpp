@@ -63,4 +63,34 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
+std::vector<std::string> MutatedCopies(const std::vector<std::string>& samples, int count,
+                                       std::string_view interesting, unsigned seed, bool cuts) {
+    QRandomGenerator random(seed);
+    std::vector<std::string> copies;
+    copies.reserve(std::size_t(count));
+    for (int round = 0; round < count; ++round) {
+        std::string bytes = samples[random.bounded(quint32(samples.size()))];
+        const int changes = int(random.bounded(1, 8));
+        for (int c = 0; c < changes && !bytes.empty(); ++c) {
+            const std::size_t at = random.bounded(quint32(bytes.size()));
+            switch (random.bounded(cuts ? 4 : 2)) {
+            case 0:
+                bytes[at] = interesting[random.bounded(quint32(interesting.size()))];
+                break;
+            case 1:
+                bytes[at] = char(random.bounded(256));
+                break;
+            case 2:
+                bytes.insert(at, 1, char(random.bounded(256)));
+                break;
+            default:
+                bytes.erase(at, random.bounded(1, 40));
+                break;
+            }
+        }
+        copies.push_back(std::move(bytes));
+    }
+    return copies;
+}
+
 } // namespace orvtest

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orvtest {
 
@@ -21,6 +23,14 @@ QString DescribeDifference(const std::string& actual, const std::string& expecte
 
 // size bytes of any value, the same for the same seed.
 std::string RandomBytes(std::size_t size, unsigned seed);
+
+// Fuzzing a reader: count copies of the samples, each with a few bytes changed at
+// random places: replaced by one of interesting (the bytes the format gives a meaning
+// to), replaced by any byte, or, with cuts set, a byte inserted or a short run removed.
+// The same for the same seed.
+std::vector<std::string> MutatedCopies(const std::vector<std::string>& samples, int count,
+                                       std::string_view interesting, unsigned seed,
+                                       bool cuts = true);
 
 // The classic "read-only" file: no write permission bits at all.
 void MakeReadOnly(const QString& path);

@@ -6,7 +6,6 @@
 #include "vcard/VCardReader.h"
 #include "vcard/VCardWriter.h"
 
-#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTest>
 
@@ -56,29 +55,11 @@ const QStringList kSamples{"outlook-2.1.vcf", "apple-3.0.vcf", "modern-4.0.vcf"}
 
 // Sample files with bytes changed at random, many of them ones vCard gives a meaning to.
 std::vector<std::string> MutatedFiles(int count) {
-    QRandomGenerator random(15);
-    static const char interesting[] = ":;,=\\\r\n \t.\"^\x00\x01\x80\xc3\xff";
-    std::vector<std::string> files;
-    for (int round = 0; round < count; ++round) {
-        std::string bytes = ReadBytes(VCardPath(kSamples[int(random.bounded(3))]));
-        const int changes = int(random.bounded(1, 8));
-        for (int c = 0; c < changes; ++c) {
-            const std::size_t at = random.bounded(quint32(bytes.size()));
-            switch (random.bounded(3)) {
-            case 0:
-                bytes[at] = interesting[random.bounded(quint32(sizeof interesting - 1))];
-                break;
-            case 1:
-                bytes[at] = char(random.bounded(256));
-                break;
-            default:
-                bytes.erase(at, random.bounded(1, 40));
-                break;
-            }
-        }
-        files.push_back(std::move(bytes));
-    }
-    return files;
+    std::vector<std::string> samples;
+    for (const QString& name : kSamples)
+        samples.push_back(ReadBytes(VCardPath(name)));
+    static constexpr std::string_view kInteresting(":;,=\\\r\n \t.\"^\x00\x01\x80\xc3\xff", 17);
+    return orvtest::MutatedCopies(samples, count, kInteresting, 15);
 }
 
 // Whatever a card held, its entry is one the book can keep, and writing it and

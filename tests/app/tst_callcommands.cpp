@@ -57,6 +57,11 @@ class TestCallCommands : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        if (!orvtest::FakeModem::Available())
+            QSKIP("this machine has no pseudo-terminals (/dev/pts) for the pretend modem");
+    }
+
     // Call is offered once a name is picked: the button and the card's menu item.
     void callIsOffered() {
         Session session;

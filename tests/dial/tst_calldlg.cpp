@@ -73,6 +73,11 @@ class TestCallDlg : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        if (!orvtest::FakeModem::Available())
+            QSKIP("this machine has no pseudo-terminals (/dev/pts) for the pretend modem");
+    }
+
     void opensWithItsDefaults() {
         FakeModem modem;
         CallWindow window;

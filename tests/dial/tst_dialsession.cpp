@@ -55,6 +55,11 @@ class TestDialSession : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        if (!orvtest::FakeModem::Available())
+            QSKIP("this machine has no pseudo-terminals (/dev/pts) for the pretend modem");
+    }
+
     // Without the library every call fails the same way, and it is not looked for again.
     void missingLibrary() {
         QTemporaryDir folder;

@@ -122,6 +122,11 @@ class TestLineService : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        if (!orvtest::FakeModem::Available())
+            QSKIP("this machine has no pseudo-terminals (/dev/pts) for the pretend modem");
+    }
+
     // What the modem says to the dial command becomes the call's last state.
     void dialOutcomes_data() {
         QTest::addColumn<QString>("answer");

@@ -11,6 +11,23 @@
 
 namespace orvtest {
 
+bool FakeModem::Available() {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0)
+        return false;
+    char name[256] = {};
+    bool available = ::grantpt(master) == 0 && ::unlockpt(master) == 0 &&
+                     ::ptsname_r(master, name, sizeof name) == 0;
+    if (available) {
+        const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        available = slave >= 0;
+        if (slave >= 0)
+            ::close(slave);
+    }
+    ::close(master);
+    return available;
+}
+
 FakeModem::FakeModem() {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[256] = {};

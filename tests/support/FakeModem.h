@@ -16,6 +16,10 @@ public:
     // The answer that makes the modem vanish: its side of the terminal closes.
     static constexpr const char* kGone = "\x01gone";
 
+    // Whether this machine can open a pseudo-terminal at all (a chroot or container
+    // without /dev/pts cannot); the tests that need one skip without it.
+    static bool Available();
+
     FakeModem();
     ~FakeModem();
     FakeModem(const FakeModem&) = delete;

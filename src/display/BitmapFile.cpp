@@ -2,6 +2,7 @@
 
 #include "display/DibHeader.h"
 #include "display/PictureFile.h"
+#include "display/RunLengthRows.h"
 
 #include <algorithm>
 #include <bit>
@@ -65,7 +66,9 @@ PictureView CBitmapFile::View() const {
     view.redMask = masks_[0];
     view.greenMask = masks_[1];
     view.blueMask = masks_[2];
-    view.rows = std::span<const std::uint8_t>(block_).subspan(rowsOffset_, stride_ * height_);
+    view.rows = unpacked_.empty() ? std::span<const std::uint8_t>(block_).subspan(
+                                        rowsOffset_, stride_ * std::size_t(height_))
+                                  : std::span<const std::uint8_t>(unpacked_);
     return view;
 }
 
@@ -91,9 +94,15 @@ bool ParseBitmapFile(std::vector<std::uint8_t> file, CBitmapFile& bitmap) {
         return false;
     const DibHeader header = DibHeader::Read(block);
     const int bits = header.bitsPerPixel;
+    // A negative height stores the top row first; 64 bits, so the most negative
+    // height is simply too large rather than an overflow.
+    const bool topDown = header.height < 0;
+    const std::int64_t height = topDown ? -std::int64_t(header.height) : header.height;
     if (!IsKnownHeaderSize(header.headerSize) || header.headerSize > blockSize ||
-        !IsAcceptablePictureSize(header.width, header.height) || !IsPictureDepth(bits))
+        !IsAcceptablePictureSize(header.width, height) || !IsPictureDepth(bits))
         return false;
+    const bool runLength =
+        header.compression == kDibRunLength8 || header.compression == kDibRunLength4;
 
     std::uint64_t tableOffset = header.headerSize;
     std::uint32_t masks[3] = {};
@@ -119,8 +128,12 @@ bool ParseBitmapFile(std::vector<std::uint8_t> file, CBitmapFile& bitmap) {
             masks[1] = 0x00FF00;
             masks[2] = 0x0000FF;
         }
+    } else if (runLength) {
+        // Runs come in one depth each and, by the format, only bottom-up.
+        if (bits != (header.compression == kDibRunLength8 ? 8 : 4) || topDown)
+            return false;
     } else {
-        return false; // run-length and embedded forms are not read
+        return false; // embedded JPEG or PNG pixels are not read
     }
 
     // Palette formats own 2^bits colours at most; a larger count is a lie. Deeper
@@ -137,8 +150,23 @@ bool ParseBitmapFile(std::vector<std::uint8_t> file, CBitmapFile& bitmap) {
         return false;
     const std::uint64_t rowsOffset = tableOffset + tableEntries * 4;
     const std::uint64_t stride = PictureStride(std::uint64_t(header.width), std::uint64_t(bits));
-    if (stride * std::uint64_t(header.height) > blockSize - rowsOffset)
+    if (runLength) {
+        const std::span<const std::uint8_t> data(block + rowsOffset,
+                                                 std::size_t(blockSize - rowsOffset));
+        if (!UnpackRunLengthRows(data, bits, header.width, int(height), std::size_t(stride),
+                                 bitmap.unpacked_)) {
+            bitmap.Release();
+            return false;
+        }
+    } else if (stride * std::uint64_t(height) > blockSize - rowsOffset) {
         return false;
+    } else if (topDown) {
+        // Turned over once here, so drawing knows only one row order.
+        bitmap.unpacked_.resize(std::size_t(stride * std::uint64_t(height)));
+        for (std::int64_t row = 0; row < height; ++row)
+            std::copy_n(block + rowsOffset + std::uint64_t(row) * stride, stride,
+                        bitmap.unpacked_.data() + std::uint64_t(height - 1 - row) * stride);
+    }
 
     // A palette is made only for a table of at most 256 colours; a deep file without
     // one gets none.
@@ -150,7 +178,7 @@ bool ParseBitmapFile(std::vector<std::uint8_t> file, CBitmapFile& bitmap) {
         }
     }
     bitmap.width_ = header.width;
-    bitmap.height_ = header.height;
+    bitmap.height_ = int(height);
     bitmap.bitsPerPixel_ = bits;
     bitmap.stride_ = std::size_t(stride);
     bitmap.rowsOffset_ = std::size_t(rowsOffset);

@@ -17,6 +17,10 @@ public:
     // The file's bytes after the file header.
     const std::vector<std::uint8_t>& Block() const { return block_; }
 
+    // The rows of a run-length or top-down file, unpacked and the lowest first as
+    // View() promises; empty when the file's own rows are drawn from Block().
+    const std::vector<std::uint8_t>& UnpackedRows() const { return unpacked_; }
+
     // The colours of the colour table when it describes at most 256 colours; empty
     // otherwise (a 24-bit file without a colour table has none).
     const std::vector<PictureColor>& Palette() const { return palette_; }
@@ -30,6 +34,7 @@ private:
     friend bool ParseBitmapFile(std::vector<std::uint8_t> file, CBitmapFile& bitmap);
 
     std::vector<std::uint8_t> block_;
+    std::vector<std::uint8_t> unpacked_;
     std::vector<PictureColor> palette_;
     int width_ = 0;
     int height_ = 0;

@@ -40,16 +40,12 @@ JpegErrors& ErrorsOf(j_common_ptr info) {
     std::longjmp(errors.jump, 1);
 }
 
-// libjpeg only warns about a truncated file or damaged data and fills in the rest
-// with grey; a picture made up like that is not shown. Warnings about the file's
-// bookkeeping rather than its pixels are let through.
-void StopOnDamage(j_common_ptr info, int level) {
-    if (level >= 0)
-        return;
-    const int code = info->err->msg_code;
-    if (code == JWRN_ADOBE_XFORM || code == JWRN_JFIF_MAJOR || code == JWRN_BOGUS_ICC)
-        return;
-    ExitWithError(info);
+// libjpeg only warns about a file cut short or a few junk bytes before a marker,
+// and fills in what it could not decode with grey: such a file is shown as far as it
+// goes. The warnings are counted, as libjpeg's own handler does, but not printed.
+void CountWarnings(j_common_ptr info, int level) {
+    if (level < 0)
+        ++info->err->num_warnings;
 }
 
 void KeepSilent(j_common_ptr) {}
@@ -184,7 +180,7 @@ bool CDib::DecodeJpeg(JpegSession& session, std::FILE* file) {
     jpeg_decompress_struct* info = &session.decompressor;
     info->err = jpeg_std_error(&session.errors.manager);
     session.errors.manager.error_exit = ExitWithError;
-    session.errors.manager.emit_message = StopOnDamage;
+    session.errors.manager.emit_message = CountWarnings;
     session.errors.manager.output_message = KeepSilent;
     if (setjmp(session.errors.jump) != 0) {
         jpeg_destroy_decompress(&session.decompressor);

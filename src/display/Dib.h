@@ -28,8 +28,9 @@ public:
 
     // Decodes a JPEG file into an 8-bit image: grey files with a 256-step grey
     // palette, colour files quantized to at most 128 colours. An empty path loads the
-    // path of the last call again. False, leaving the image empty, for a missing,
-    // damaged, truncated or unsupported file.
+    // path of the last call again. A file that libjpeg decodes with warnings (cut
+    // short, junk bytes before a marker) gives what libjpeg could decode. False,
+    // leaving the image empty, for a missing, unreadable or unsupported file.
     bool LoadJpeg(const std::string& path);
 
     void Release();

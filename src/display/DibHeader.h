@@ -10,7 +10,7 @@ struct DibHeader {
 
     std::uint32_t headerSize = kSize;
     std::int32_t width = 0;
-    std::int32_t height = 0; // positive: the first stored row is the lowest
+    std::int32_t height = 0; // positive: the first stored row is the lowest; negative: the top
     std::uint16_t planes = 1;
     std::uint16_t bitsPerPixel = 0;
     std::uint32_t compression = 0;
@@ -25,8 +25,11 @@ struct DibHeader {
     void Write(std::uint8_t* bytes) const;
 };
 
-// Compression values we understand: none, and 16 or 32-bit pixels cut up by masks.
+// Compression values we understand: none, runs of 8 or 4-bit indices, and 16 or
+// 32-bit pixels cut up by masks.
 inline constexpr std::uint32_t kDibUncompressed = 0;
+inline constexpr std::uint32_t kDibRunLength8 = 1;
+inline constexpr std::uint32_t kDibRunLength4 = 2;
 inline constexpr std::uint32_t kDibBitFields = 3;
 
 std::uint16_t ReadLe16(const std::uint8_t* bytes);

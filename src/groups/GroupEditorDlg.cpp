@@ -17,11 +17,36 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kCaption = QStringLiteral("Group Editor");
+
+// Characters a "Group:" list is sized for; longer names are elided.
+constexpr int kGroupNameChars = 20;
+
+// The lines' own text as their tool tip, so an elided line can still be read.
+class TippedLines final : public QStringListModel {
+public:
+    using QStringListModel::QStringListModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        return QStringListModel::data(index, role == Qt::ToolTipRole ? Qt::DisplayRole : role);
+    }
+};
+
+// Claims no width of its own, so a line is as wide as the list and a long one is
+// elided instead of widening the list or needing a horizontal scroll bar.
+class ElidedLines final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {1, QStyledItemDelegate::sizeHint(option, index).height()};
+    }
+};
 
 QPushButton* Button(QWidget* parent, const char* text, int id) {
     auto* button = controls::Named(new QPushButton(QString::fromUtf8(text), parent), id);
@@ -64,8 +89,15 @@ CGroupEditorDlg::CGroupEditorDlg(CGroupStore& store, platform::Prompter& prompte
     std::array<QVBoxLayout*, 2> columns{};
     for (const Side side : {Left, Right}) {
         auto* combo = controls::Named(new QComboBox(this), comboIds[side]);
+        // A name of thousands of characters must not push the dialog off the screen.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(kGroupNameChars);
         combo->addItems(names);
+        for (int g = 0; g < int(names.size()); ++g)
+            combo->setItemData(g, names[g], Qt::ToolTipRole);
         combo->setCurrentIndex(group_[side]);
+        combo->setToolTip(combo->currentText());
+        connect(combo, &QComboBox::currentTextChanged, combo, &QComboBox::setToolTip);
         connect(combo, &QComboBox::activated, this,
                 [this, side](int index) { OnGroupChosen(side, index); });
         groups_[side] = combo;
@@ -75,9 +107,12 @@ CGroupEditorDlg::CGroupEditorDlg(CGroupStore& store, platform::Prompter& prompte
         counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         counters_[side] = counter;
 
-        auto* model = new QStringListModel(this);
+        auto* model = new TippedLines(this);
         auto* list = controls::Named(new QListView(this), listIds[side]);
         list->setModel(model);
+        list->setItemDelegate(new ElidedLines(list));
+        list->setTextElideMode(Qt::ElideRight);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
         list->setUniformItemSizes(true); // keeps a list of 100,000 lines quick

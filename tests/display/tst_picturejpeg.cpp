@@ -34,6 +34,15 @@ Bytes WithFrameSize(Bytes bytes, std::uint16_t width, std::uint16_t height) {
     return bytes;
 }
 
+// Three junk bytes, neither 0xFF nor 0x00, put before the first marker 0xFF code.
+Bytes WithJunkBefore(Bytes bytes, std::uint8_t code, std::uint32_t junk) {
+    const std::size_t marker = FindMarker(bytes, code);
+    const std::uint8_t added[] = {std::uint8_t(junk >> 16), std::uint8_t(junk >> 8),
+                                  std::uint8_t(junk)};
+    bytes.insert(bytes.begin() + qsizetype(marker), std::begin(added), std::end(added));
+    return bytes;
+}
+
 // Pixels of a loaded image must be reachable through its view, and its rows must lie
 // inside the block.
 void CheckInvariants(const CDib& dib) {
@@ -243,13 +252,6 @@ private slots:
             << ToByteArray(WithFrameSize(colour, 60000, 60000)) << "too large";
         QTest::newRow("header claims zero height")
             << ToByteArray(WithFrameSize(colour, 33, 0)) << "";
-        QTest::newRow("header claims more rows than there are")
-            << ToByteArray(WithFrameSize(colour, 33, 200)) << "";
-        Bytes cutShort = colour;
-        const std::size_t scan = FindMarker(cutShort, 0xDA);
-        cutShort[scan + 20] = 0xFF;
-        cutShort[scan + 21] = 0xD9;
-        QTest::newRow("end marker inside the data") << ToByteArray(cutShort) << "Corrupt";
     }
     void refusesBadFiles() {
         QFETCH(QByteArray, bytes);
@@ -278,24 +280,124 @@ private slots:
         QVERIFY(dib.IsNull());
     }
 
-    // libjpeg only warns about a file that stops early; we show nothing rather than a
-    // picture half made up. Under the sanitizers this also shows nothing leaks.
-    void refusesEveryPrefix() {
+    // A file cut before its first scan has no picture; cut anywhere inside that scan's
+    // data, it shows what libjpeg decoded, the rest filled in. Cut inside a scan
+    // header or a later table libjpeg may refuse it, but never gives a broken image.
+    // Under the sanitizers this also shows nothing leaks.
+    void cutFileShowsWhatWasDecoded() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath("cut.jpg");
-        for (const char* name : {"grey_13x8.jpg", "colour_33x24.jpg"}) {
+        for (const char* name : {"grey_13x8.jpg", "colour_33x24.jpg", "rose_progressive.jpg"}) {
             const Bytes whole = PictureBytes(name);
+            CDib intact;
+            QVERIFY(intact.LoadJpeg(PicturePath(name)));
+            const std::size_t scan = FindMarker(whole, 0xDA);
+            const std::size_t data = scan + 2 + ((whole[scan + 2] << 8) | whole[scan + 3]);
+            std::size_t dataEnd = data; // the first marker after the data, not a stuffed 0
+            while (dataEnd + 1 < whole.size() &&
+                   !(whole[dataEnd] == 0xFF && whole[dataEnd + 1] != 0 &&
+                     (whole[dataEnd + 1] < 0xD0 || whole[dataEnd + 1] > 0xD7)))
+                ++dataEnd;
             CDib dib;
-            for (std::size_t length = 0; length < whole.size(); ++length) {
+            // Every cut of the small files; a sample of the photo's, which take longer.
+            const std::size_t step = whole.size() > 1000 ? 7 : 1;
+            for (std::size_t length = 0; length < whole.size(); length += step) {
                 WritePicture(path, Bytes(whole.begin(), whole.begin() + qsizetype(length)));
-                QVERIFY2(!dib.LoadJpeg(path.toStdString()),
-                         qPrintable(QStringLiteral("%1 cut to %2").arg(name).arg(length)));
-                QVERIFY(dib.IsNull());
+                const QString what = QStringLiteral("%1 cut to %2").arg(name).arg(length);
+                const bool loaded = dib.LoadJpeg(path.toStdString());
+                if (length <= scan) {
+                    QVERIFY2(!loaded, qPrintable(what));
+                    QVERIFY(dib.IsNull());
+                } else if ((length >= data && length <= dataEnd) || loaded) {
+                    QVERIFY2(loaded, qPrintable(what));
+                    QCOMPARE(dib.Width(), intact.Width());
+                    QCOMPARE(dib.Height(), intact.Height());
+                    CheckInvariants(dib);
+                    if (QTest::currentTestFailed())
+                        return;
+                } else {
+                    QVERIFY(dib.IsNull());
+                }
             }
-            WritePicture(path, whole);
-            QVERIFY(dib.LoadJpeg(path.toStdString()));
         }
+    }
+
+    // What a damaged file shows: with junk before a marker nothing is lost; a file
+    // whose data stops early is filled in with grey below what was decoded.
+    void showsWhatLibjpegCouldDecode_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("samePixels"); // as the intact file
+        const Bytes grey = PictureBytes("grey_13x8.jpg");
+        const Bytes colour = PictureBytes("colour_33x24.jpg");
+        QTest::newRow("junk before the scan")
+            << ToByteArray(WithJunkBefore(grey, 0xDA, 0x123456)) << QSize(13, 8) << true;
+        QTest::newRow("junk before the end marker")
+            << ToByteArray(WithJunkBefore(grey, 0xD9, 0xABCDEF)) << QSize(13, 8) << true;
+        QTest::newRow("junk before a table")
+            << ToByteArray(WithJunkBefore(grey, 0xC4, 0x010203)) << QSize(13, 8) << true;
+        QTest::newRow("colour with junk before the scan")
+            << ToByteArray(WithJunkBefore(colour, 0xDA, 0x123456)) << QSize(33, 24) << true;
+        QTest::newRow("header claims more rows than there are")
+            << ToByteArray(WithFrameSize(colour, 33, 200)) << QSize(33, 200) << false;
+        Bytes cutShort = colour;
+        const std::size_t scan = FindMarker(cutShort, 0xDA);
+        cutShort[scan + 20] = 0xFF;
+        cutShort[scan + 21] = 0xD9;
+        QTest::newRow("end marker inside the data")
+            << ToByteArray(cutShort) << QSize(33, 24) << false;
+    }
+    void showsWhatLibjpegCouldDecode() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QFETCH(bool, samePixels);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("damaged.jpg");
+        WritePicture(path, Bytes(bytes.begin(), bytes.end()));
+
+        CDib dib;
+        QVERIFY2(dib.LoadJpeg(path.toStdString()), dib.LastError().c_str());
+        QVERIFY(dib.LastError().empty());
+        QCOMPARE(QSize(dib.Width(), dib.Height()), size);
+        CheckInvariants(dib);
+        CDib intact;
+        QVERIFY(intact.LoadJpeg(
+            PicturePath(size.width() == 13 ? "grey_13x8.jpg" : "colour_33x24.jpg")));
+        if (samePixels) {
+            QCOMPARE(AllPixels(dib.View()), AllPixels(intact.View()));
+        } else {
+            // Below the decoded part libjpeg leaves the blocks empty: middle grey.
+            const PictureView view = dib.View();
+            for (int x = 0; x < view.width; ++x)
+                QVERIFY(ColorDistance(PixelAt(view, x, view.height - 1), {128, 128, 128}) <= 8);
+        }
+    }
+
+    // A long cut-off photo keeps its decoded top: the rows there are close to the
+    // intact picture's, though the quantizer chooses its colours from the whole image.
+    void cutPhotoKeepsItsTop() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("cut.jpg");
+        const Bytes whole = PictureBytes("rose_70x46.jpg");
+        WritePicture(path, Bytes(whole.begin(), whole.begin() + qsizetype(whole.size() * 3 / 4)));
+        CDib intact, cut;
+        QVERIFY(intact.LoadJpeg(PicturePath("rose_70x46.jpg")));
+        QVERIFY(cut.LoadJpeg(path.toStdString()));
+        QCOMPARE(cut.Width(), 70);
+        QCOMPARE(cut.Height(), 46);
+        const PictureView a = intact.View(), b = cut.View();
+        long total = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < a.width; ++x)
+                total += ColorDistance(PixelAt(a, x, y), PixelAt(b, x, y));
+        QVERIFY2(total / (16 * a.width) <= 12, qPrintable(QString::number(total)));
+        int grey = 0;
+        for (int x = 0; x < b.width; ++x)
+            grey += ColorDistance(PixelAt(b, x, b.height - 1), {128, 128, 128}) <= 8;
+        QVERIFY(grey > b.width / 2);
     }
 
     void survivesDamagedData() {

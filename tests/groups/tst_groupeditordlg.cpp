@@ -8,6 +8,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -104,6 +106,41 @@ private slots:
              {CGroupEditorDlg::kIdMoveRight, CGroupEditorDlg::kIdMoveLeft,
               CGroupEditorDlg::kIdCopyRight, CGroupEditorDlg::kIdCopyLeft, CGroupEditorDlg::kIdOk})
             QVERIFY(editor.dialog->Control(id) != nullptr);
+    }
+
+    // A group or entry name of 1,500 characters keeps the buttons and OK on the screen;
+    // the lines are elided and the full name is the tool tip.
+    void longNamesKeepTheDialogOnTheScreen() {
+        const std::string longName(1500, 'W');
+        FakePrompter prompter;
+        CGroupStore store;
+        store.Reset(3);
+        store.SetGroupName(2, longName);
+        Append(store.Group(0), Person("Ada", longName));
+        Append(store.Group(2), Person("Dan", "Ng"));
+        CGroupEditorDlg dialog(store, prompter);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto& right = *static_cast<QComboBox*>(dialog.Control(CGroupEditorDlg::kIdRightGroup));
+        right.setCurrentIndex(2);
+        emit right.activated(2);
+        dialog.adjustSize();
+
+        const int screenWidth = dialog.screen()->availableGeometry().width();
+        QVERIFY2(dialog.width() <= screenWidth, qPrintable(QString::number(dialog.width())));
+        QVERIFY(dialog.sizeHint().width() <= screenWidth);
+        QVERIFY(dialog.minimumSizeHint().width() <= screenWidth);
+        const QString fullName = QString(1500, QChar('W'));
+        QCOMPARE(right.toolTip(), fullName);
+        QCOMPARE(right.itemData(2, Qt::ToolTipRole).toString(), fullName);
+        QCOMPARE(right.itemData(0, Qt::ToolTipRole).toString(), QString("Personal"));
+
+        auto& left = *static_cast<QListView*>(dialog.Control(CGroupEditorDlg::kIdLeftList));
+        const QModelIndex line = left.model()->index(0, 0);
+        QCOMPARE(line.data(Qt::ToolTipRole).toString(), "Ada " + fullName);
+        QVERIFY(left.visualRect(line).width() <= left.viewport()->width());
+        QCOMPARE(left.horizontalScrollBar()->maximum(), 0);
+        QVERIFY(left.width() < screenWidth / 2);
     }
 
     void sameGroupOnBothSidesIsRefused_data() {

@@ -1,4 +1,5 @@
 #include "app/BookCommands.h"
+#include "exchange/DelimitedExport.h"
 #include "store/TextCodec.h"
 #include "vcard/VCardEntry.h"
 #include "vcard/VCardReader.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 // vCard export and import: every other address book's format, both ways.
 
@@ -112,16 +112,11 @@ CCommandOutcome CBookCommands::ExportVCard(VCardScope scope, vcard::Version vers
 
     CCommandOutcome outcome;
     const QString shown = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) &&
-                         file.commit();
-    if (!written) {
-        file.cancelWriting();
-        outcome.messages.push_back({QStringLiteral("The vCard file could not be written:\n%1\n%2")
-                                        .arg(shown, file.errorString()),
-                                    QStringLiteral("Export vCard"), platform::Icon::Stop,
-                                    platform::Buttons::Ok});
+    QString error;
+    if (!exchange::WriteExportFile(path, bytes, error)) {
+        outcome.messages.push_back(
+            {QStringLiteral("The vCard file could not be written:\n%1\n%2").arg(shown, error),
+             QStringLiteral("Export vCard"), platform::Icon::Stop, platform::Buttons::Ok});
         return outcome;
     }
     QString text = QStringLiteral("Export Complete\n\n%1 written to %2.")

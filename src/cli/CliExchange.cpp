@@ -85,14 +85,11 @@ int Export(const Arguments& arguments, const QString& path, Context& context) {
         return Fail(context, kUsage,
                     QStringLiteral("unknown format %1; use csv, tab, vcard or vcard3")
                         .arg(arguments.format));
-    LoadedBook loaded = ReadBook(path, context);
+    LoadedBook loaded = ReadGroups(path, context, arguments.group);
     if (!loaded.book)
         return loaded.status;
     const CGroupStore& store = loaded.book->Store();
-    const std::vector<int> groups = ChosenGroups(store, arguments.group);
-    if (groups.empty())
-        return Fail(context, kUsage,
-                    QStringLiteral("there is no group \"%1\"").arg(arguments.group));
+    const std::vector<int>& groups = loaded.groups;
 
     // The contacts go out without the stand-ins of empty groups.
     bool written = false;

@@ -106,14 +106,11 @@ int ListEntries(const Arguments& arguments, const QString& path, Context& contex
     if (!arguments.words.isEmpty())
         return Fail(context, kUsage,
                     QStringLiteral("list takes no text; use --group to choose a group"));
-    LoadedBook loaded = ReadBook(path, context);
+    LoadedBook loaded = ReadGroups(path, context, arguments.group);
     if (!loaded.book)
         return loaded.status;
     const CGroupStore& store = loaded.book->Store();
-    const std::vector<int> groups = ChosenGroups(store, arguments.group);
-    if (groups.empty())
-        return Fail(context, kUsage,
-                    QStringLiteral("there is no group \"%1\"").arg(arguments.group));
+    const std::vector<int>& groups = loaded.groups;
     const TextCodec codec(store.GetCodePage());
     using F = CEntry::Field;
     QString text;

@@ -70,6 +70,18 @@ LoadedBook ReadBook(const QString& path, Context& context, bool create) {
     return loaded;
 }
 
+LoadedBook ReadGroups(const QString& path, Context& context, const QString& name) {
+    LoadedBook loaded = ReadBook(path, context);
+    if (!loaded.book)
+        return loaded;
+    loaded.groups = ChosenGroups(loaded.book->Store(), name);
+    if (loaded.groups.empty()) {
+        loaded.book.reset();
+        loaded.status = Fail(context, kUsage, QStringLiteral("there is no group \"%1\"").arg(name));
+    }
+    return loaded;
+}
+
 void Finish(LoadedBook& loaded, const Context& context) {
     if (context.leaveBookToExit)
         (void)loaded.book.release();

@@ -34,11 +34,17 @@ Arguments Parse(const QStringList& arguments);
 struct LoadedBook {
     std::unique_ptr<CContactBook> book;
     int status = kOk;
+    // With ReadGroups: the groups the command works on.
+    std::vector<int> groups;
 };
 
 // Reads the book at path, asking for its password when it has one. A book that is not
 // there is refused, or with create made as Orvanta makes it at its first start.
 LoadedBook ReadBook(const QString& path, Context& context, bool create = false);
+
+// The same, with the group named (or every group when name is null); a name that is
+// no group's is refused.
+LoadedBook ReadGroups(const QString& path, Context& context, const QString& name);
 
 // A command is done with the book.
 void Finish(LoadedBook& loaded, const Context& context);

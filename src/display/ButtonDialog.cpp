@@ -5,7 +5,6 @@
 #include "controls/MenuBuilder.h"
 #include "display/DisplayMenu.h"
 #include "display/DisplayerLibrary.h"
-#include "display/PictureImage.h"
 #include "display/QtDrawSurface.h"
 #include "platform/Desktop.h"
 #include "platform/Prompter.h"
@@ -13,11 +12,14 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -82,7 +84,7 @@ CButtonDialog::CButtonDialog(platform::Prompter& prompter, platform::Desktop& de
     // Each item reports itself, whether the user picks it or a test triggers it.
     menu_ = display_menu::CreateMenu(
         this, {[this](int id) { OnCommand(id); }, [this](int id) { return IsCommandEnabled(id); }});
-    picture_.ClearLoaded();
+    connect(&pictures_, &CPictureLoader::Changed, this, qOverload<>(&QWidget::update));
     // A maximized card fills the main window, so it must follow every resize of it.
     if (parent)
         parent->installEventFilter(this);
@@ -97,7 +99,7 @@ void CButtonDialog::SetNeighbours(QWidget* nameList, QWidget* groupSelector) {
 
 void CButtonDialog::SetEntry(const CEntry& entry) {
     entry_ = entry;
-    picture_.ClearLoaded();
+    pictures_.Forget();
     pictureImage_ = QImage();
     update();
 }
@@ -252,24 +254,38 @@ void CButtonDialog::ShowAbout() {
                    QStringLiteral("About Display"), platform::Icon::Information);
 }
 
-void CButtonDialog::LoadPicture(DisplayStyle& style) {
+PictureBox CButtonDialog::DecodeBox() const {
+    // Never shown larger than the screen, so never decoded larger either.
+    const QScreen* shown = screen();
+    const QSize size = shown ? shown->availableSize() : QSize(1920, 1080);
+    return {std::max(size.width(), 64), std::max(size.height(), 64)};
+}
+
+void CButtonDialog::LoadPicture(DisplayStyle& style, const DisplayLayout& layout) {
     const std::string_view path = entry_.Get(CEntry::Field::Picture);
     style.pictureWidth = 0;
     style.pictureHeight = 0;
-    if (path.empty()) {
+    const std::string file =
+        path.empty() ? std::string() : QFile::encodeName(codec_.ToUi(path)).toStdString();
+    if (pictures_.Show(file, DecodeBox()) != CPictureLoader::State::Ready) {
         pictureImage_ = QImage();
         return;
     }
-    const std::string file = QFile::encodeName(codec_.ToUi(path)).toStdString();
-    // Loaded once per selection; a picture that failed is tried again at every paint.
-    if (!picture_.EnsureLoaded(file)) {
-        pictureImage_ = QImage();
-        return;
-    }
-    if (pictureImage_.isNull())
-        pictureImage_ = PictureToImage(picture_.View());
-    if (pictureImage_.isNull())
-        return;
+    // The room right of the name list and below the title bar, less the card's margins.
+    const QFontMetrics metrics(font());
+    const int title = metrics.height() + std::max(0, metrics.leading());
+    const PictureBox room{
+        std::max(16, layout.hostArea.right - layout.nameList.right - 15),
+        std::max(16, layout.hostArea.bottom - layout.groupSelector.bottom - 2 - title - 10)};
+    const QImage decoded = pictures_.Image();
+    const PictureBox size = FitInside(decoded.width(), decoded.height(), room);
+    if (size.width == decoded.width() && size.height == decoded.height())
+        pictureImage_ = decoded;
+    else if (shownFrom_ != decoded.cacheKey() || pictureImage_.width() != size.width ||
+             pictureImage_.height() != size.height)
+        pictureImage_ = decoded.scaled(size.width, size.height, Qt::IgnoreAspectRatio,
+                                       Qt::SmoothTransformation);
+    shownFrom_ = decoded.cacheKey();
     style.pictureWidth = pictureImage_.width();
     style.pictureHeight = pictureImage_.height();
 }
@@ -309,7 +325,7 @@ void CButtonDialog::paintEvent(QPaintEvent*) {
                                ToDisplayRect(RectInParent(groupSelector_)), ToDisplayRect(rect()),
                                ToDisplayRect(windowRect_)};
 
-    LoadPicture(style);
+    LoadPicture(style, layout);
 
     QPainter painter(this);
     {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controls/CommandIds.h"
-#include "display/CardPicture.h"
 #include "display/DisplayTips.h"
+#include "display/PictureLoader.h"
 #include "displayer/DisplayContract.h"
 #include "store/Entry.h"
 #include "store/FieldLabels.h"
@@ -61,8 +61,9 @@ public:
     // The main window's controls the card places itself against, measured at each use.
     void SetNeighbours(QWidget* nameList, QWidget* groupSelector);
 
-    // A new selection: copies the entry's texts, forgets the picture so that the next
-    // paint loads the new one, and repaints.
+    // A new selection: copies the entry's texts and repaints. The entry's picture is
+    // decoded on a worker thread unless this file was decoded before; the card is
+    // drawn without it until it is ready.
     void SetEntry(const CEntry& entry);
     // The shown entry's texts, its Group Name being the title.
     CEntry ShownEntry() const;
@@ -103,6 +104,11 @@ public:
     bool IsHot() const { return hot_; }
     bool IsDragging() const { return dragging_; }
     bool HasPicture() const { return !pictureImage_.isNull(); }
+    // The size the picture is drawn at; empty without one.
+    QSize PictureSize() const { return pictureImage_.size(); }
+    // Whether the shown entry's picture is still being decoded.
+    bool IsPicturePending() const { return pictures_.Current() == CPictureLoader::State::Pending; }
+    CPictureLoader& Pictures() { return pictures_; }
     const CDisplayTips& Tips() const { return tips_; }
 
 protected:
@@ -125,7 +131,8 @@ private:
     void OpenHomepage();
     void KeepInsideLimits();
     void UpdateHot(QPoint point);
-    void LoadPicture(DisplayStyle& style);
+    void LoadPicture(DisplayStyle& style, const DisplayLayout& layout);
+    PictureBox DecodeBox() const;
     QRect RectInParent(const QWidget* widget) const;
     QPoint DefaultCorner() const;
     bool InLink(QPoint point) const;
@@ -141,8 +148,11 @@ private:
     CFieldLabels labels_;
     TextCodec codec_;
 
-    CCardPicture picture_;
+    CPictureLoader pictures_;
+    // What the card shows: the decoded picture, scaled down further when the main
+    // window leaves less room than the screen it was decoded for.
     QImage pictureImage_;
+    qint64 shownFrom_ = 0;
 
     DisplayResult result_{};
     QRect requested_;

@@ -1,22 +1,32 @@
 #include "display/CardPicture.h"
 
-bool CCardPicture::EnsureLoaded(const std::string& path) {
-    kind_ = PictureKindOf(path);
-    if (path.empty() || kind_ == PictureKind::None) {
-        Release();
-        return false;
-    }
-    if (loaded_)
-        return true;
+bool CCardPicture::Load(const std::string& path, PictureBox fit) {
     Release();
-    loaded_ = kind_ == PictureKind::Bitmap ? LoadBitmapFile(path, bitmap_) : dib_.LoadJpeg(path);
-    if (loaded_)
-        ++serial_;
-    return loaded_;
+    kind_ = PictureKindOf(path);
+    switch (kind_) {
+    case PictureKind::None:
+        error_ = "Not a kind of picture that is shown";
+        return false;
+    case PictureKind::Png:
+        error_ = "PNG pictures are read by the window";
+        return false;
+    case PictureKind::Bitmap:
+        loaded_ = LoadBitmapFile(path, bitmap_);
+        if (!loaded_)
+            error_ = "Not a bitmap file that can be shown";
+        return loaded_;
+    case PictureKind::Jpeg:
+        loaded_ = dib_.LoadJpeg(path, fit);
+        if (!loaded_)
+            error_ = dib_.LastError();
+        return loaded_;
+    }
+    return false;
 }
 
 void CCardPicture::Release() {
     loaded_ = false;
+    error_.clear();
     bitmap_.Release();
     dib_.Release();
 }

@@ -6,38 +6,32 @@
 
 #include <string>
 
-// The picture of the entry shown on the card. A picture is read once per selection:
-// the first paint after ClearLoaded loads it and later paints reuse it. A picture that
-// fails to load is tried again at every paint until the next selection.
+// Reads the picture an entry names, choosing the loader by the file's extension.
+// Only bitmaps and JPEG files are read here; a PNG file is the window's to read.
+// Plain logic without any toolkit, safe to run on a worker thread.
 class CCardPicture {
 public:
-    // A new entry was selected.
-    void ClearLoaded() { loaded_ = false; }
-
-    // At a paint: makes sure the picture named by path is loaded, choosing the loader
-    // by its extension. False, with the size 0 by 0, when there is none to show.
-    bool EnsureLoaded(const std::string& path);
+    // Replaces what was loaded. A JPEG larger than fit is decoded at a reduced scale
+    // (see CDib::LoadJpeg); a bitmap is always held whole. False, with the size 0 by
+    // 0 and a reason in LastError, when there is nothing to show.
+    bool Load(const std::string& path, PictureBox fit = {});
+    void Release();
 
     bool IsLoaded() const { return loaded_; }
     PictureKind Kind() const { return kind_; }
+    const std::string& LastError() const { return error_; }
 
-    // The size the card reserves for the picture; 0 and 0 without one.
+    // The size of what was decoded; 0 and 0 without a picture.
     int Width() const;
     int Height() const;
 
-    // What to draw at the picture's place, at its natural size; null without one.
+    // What to draw, as decoded; null without a picture.
     PictureView View() const;
 
-    // Changes with every picture loaded, so a host can convert a picture once and
-    // keep the result for later paints.
-    unsigned Serial() const { return serial_; }
-
 private:
-    void Release();
-
     PictureKind kind_ = PictureKind::None;
     bool loaded_ = false;
-    unsigned serial_ = 0;
+    std::string error_;
     CBitmapFile bitmap_;
     CDib dib_;
 };

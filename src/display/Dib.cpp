@@ -152,7 +152,7 @@ void CDib::SetPalette(const unsigned char* const* colorMap, int count) {
         WriteLe16(block_.get() + DibHeader::kSize + 2 * i, i);
 }
 
-bool CDib::LoadJpeg(const std::string& path) {
+bool CDib::LoadJpeg(const std::string& path, PictureBox fit) {
     if (!path.empty())
         path_ = path;
     Release();
@@ -165,7 +165,7 @@ bool CDib::LoadJpeg(const std::string& path) {
         return false;
     }
     auto session = std::make_unique<JpegSession>();
-    const bool ok = DecodeJpeg(*session, file);
+    const bool ok = DecodeJpeg(*session, file, fit);
     std::fclose(file);
     if (!ok) {
         lastError_ = session->errors.message;
@@ -176,7 +176,7 @@ bool CDib::LoadJpeg(const std::string& path) {
 
 // Between the setjmp and the end, this frame holds no object with a destructor and
 // reads no local after a jump: the session and the image live outside it.
-bool CDib::DecodeJpeg(JpegSession& session, std::FILE* file) {
+bool CDib::DecodeJpeg(JpegSession& session, std::FILE* file, PictureBox fit) {
     jpeg_decompress_struct* info = &session.decompressor;
     info->err = jpeg_std_error(&session.errors.manager);
     session.errors.manager.error_exit = ExitWithError;
@@ -198,6 +198,9 @@ bool CDib::DecodeJpeg(JpegSession& session, std::FILE* file) {
     }
     if (!IsAcceptablePictureSize(info->image_width, info->image_height))
         Refuse(session.errors, "The picture is too large to show");
+    info->scale_num = 1;
+    info->scale_denom =
+        unsigned(ScaleDenominator(int(info->image_width), int(info->image_height), fit));
     jpeg_start_decompress(info);
     if (info->output_components != 1 ||
         !Create(int(info->output_width), int(info->output_height), 8 * info->output_components))

@@ -31,7 +31,11 @@ public:
     // path of the last call again. A file that libjpeg decodes with warnings (cut
     // short, junk bytes before a marker) gives what libjpeg could decode. False,
     // leaving the image empty, for a missing, unreadable or unsupported file.
-    bool LoadJpeg(const std::string& path);
+    //
+    // With a box, a picture that does not fit in it is decoded at 1/2, 1/4 or 1/8 of
+    // its size, the smallest of those still at least as large as the picture scaled
+    // to fit: the decoder scales for free, so memory follows the box, not the file.
+    bool LoadJpeg(const std::string& path, PictureBox fit = {});
 
     void Release();
 
@@ -56,7 +60,7 @@ public:
 
 private:
     struct JpegSession;
-    bool DecodeJpeg(JpegSession& session, std::FILE* file);
+    bool DecodeJpeg(JpegSession& session, std::FILE* file, PictureBox fit);
     void SetGreyPalette();
     void SetPalette(const unsigned char* const* colorMap, int count);
 

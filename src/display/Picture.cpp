@@ -1,5 +1,6 @@
 #include "display/Picture.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 
@@ -44,4 +45,28 @@ PictureColor PixelAt(const PictureView& picture, int x, int y) {
     const std::uint32_t value = ReadLittleEndian(pixel, bits / 8);
     return {Channel(value, picture.redMask), Channel(value, picture.greenMask),
             Channel(value, picture.blueMask)};
+}
+
+PictureBox FitInside(int width, int height, PictureBox box) {
+    if (!box.IsLimit() || width <= 0 || height <= 0 || (width <= box.width && height <= box.height))
+        return {width, height};
+    // Whichever side is tighter decides; the other follows, rounded to the nearest pixel.
+    const std::int64_t w = width, h = height;
+    if (w * box.height >= h * box.width)
+        return {box.width, int(std::max<std::int64_t>(1, (h * box.width + w / 2) / w))};
+    return {int(std::max<std::int64_t>(1, (w * box.height + h / 2) / h)), box.height};
+}
+
+int ScaleDenominator(int width, int height, PictureBox box) {
+    const PictureBox fitted = FitInside(width, height, box);
+    int denominator = 1;
+    for (int next = 2; next <= 8; next *= 2) {
+        // The decoder rounds a scaled side up.
+        const int scaledWidth = (width + next - 1) / next;
+        const int scaledHeight = (height + next - 1) / next;
+        if (scaledWidth < fitted.width || scaledHeight < fitted.height)
+            break;
+        denominator = next;
+    }
+    return denominator;
 }

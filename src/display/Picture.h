@@ -45,6 +45,22 @@ inline constexpr int kMaxPictureSide = 16384;
 inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 26;
 inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{1} << 28;
 
+// The room a picture is shown in; 0 by 0 is no limit.
+struct PictureBox {
+    int width = 0;
+    int height = 0;
+
+    bool IsLimit() const { return width > 0 && height > 0; }
+};
+
+// The size width × height takes when scaled down, keeping its proportions, to fit in
+// box; unchanged when it fits already or the box sets no limit. Never below 1 by 1.
+PictureBox FitInside(int width, int height, PictureBox box);
+
+// The largest of 1, 2, 4 and 8 that divides width × height no further than its
+// size scaled to fit in box.
+int ScaleDenominator(int width, int height, PictureBox box);
+
 // Bytes per stored row for the given width and depth, padded to 4 bytes.
 inline std::uint64_t PictureStride(std::uint64_t width, std::uint64_t bitsPerPixel) {
     return (bitsPerPixel * width + 31) / 32 * 4;

@@ -23,7 +23,9 @@ PictureKind PictureKindOf(std::string_view path) {
     const std::string_view extension = path.substr(dot + 1);
     if (EqualsIgnoringCase(extension, "bmp"))
         return PictureKind::Bitmap;
-    if (EqualsIgnoringCase(extension, "jpg"))
+    if (EqualsIgnoringCase(extension, "jpg") || EqualsIgnoringCase(extension, "jpeg"))
         return PictureKind::Jpeg;
+    if (EqualsIgnoringCase(extension, "png"))
+        return PictureKind::Png;
     return PictureKind::None;
 }

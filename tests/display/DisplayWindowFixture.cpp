@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 
 namespace orvtest {
 
@@ -27,7 +28,11 @@ QPixmap DisplayWindowFixture::Select(const CEntry& entry) {
 }
 
 QPixmap DisplayWindowFixture::Settle() {
-    QPixmap shot;
+    QPixmap shot = display->grab();
+    // The picture is decoded on a worker thread; its arrival repaints the card.
+    if (display->IsPicturePending() &&
+        !QTest::qWaitFor([this] { return !display->IsPicturePending(); }, 10000))
+        qWarning("The card's picture is still being decoded");
     for (int round = 0; round < 5; ++round) {
         const QRect before = display->geometry();
         shot = display->grab();

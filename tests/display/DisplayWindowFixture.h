@@ -31,7 +31,8 @@ struct DisplayWindowFixture {
     // Selects entry as the main window does: texts, show, placement from the profile,
     // then paints until the card stops resizing itself. The last picture of the card.
     QPixmap Select(const CEntry& entry);
-    // Paints until the card's rectangle is stable; at most a few rounds.
+    // Paints until the card's rectangle is stable, after waiting for a picture that is
+    // being decoded; at most a few rounds.
     QPixmap Settle();
 
     // Mouse events straight to the card, in its own coordinates.

@@ -6,6 +6,8 @@
 #include "TestFiles.h"
 #include "controls/CommandIds.h"
 
+#include <QFile>
+#include <QImage>
 #include <QTest>
 #include <climits>
 #include <dlfcn.h>
@@ -153,7 +155,9 @@ void TestDisplayHost::pictureSize_data() {
     QTest::newRow("colour JPEG") << DataPath("pictures/colour_33x24.jpg") << 33 << 24;
     QTest::newRow("upper-case extension") << "COPY:rose_70x46.JPG" << 70 << 46;
     QTest::newRow("4-bit bitmap") << DataPath("pictures/pal4_5x3.bmp") << 5 << 3;
-    QTest::newRow("jpeg is not an extension we show") << "COPY:rose_70x46.jpeg" << 0 << 0;
+    QTest::newRow("jpeg extension") << "COPY:rose_70x46.jpeg" << 70 << 46;
+    QTest::newRow("PNG") << "SAVE:ann.png" << 12 << 8;
+    QTest::newRow("kind we do not show") << "COPY:rose_70x46.gif" << 0 << 0;
 }
 
 void TestDisplayHost::pictureSize() {
@@ -164,6 +168,12 @@ void TestDisplayHost::pictureSize() {
     if (picture.startsWith("COPY:")) {
         const QString target = f.folder.filePath(picture.mid(5));
         QVERIFY(QFile::copy(DataPath("pictures/rose_70x46.jpg"), target));
+        picture = target;
+    } else if (picture.startsWith("SAVE:")) {
+        const QString target = f.folder.filePath(picture.mid(5));
+        QImage image(12, 8, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QVERIFY(image.save(target, "PNG"));
         picture = target;
     }
     CEntry entry = FullEntry();

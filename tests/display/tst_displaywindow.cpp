@@ -1,6 +1,7 @@
 // The card with the real display library: its size, its picture, dragging, the
 // window buttons, the home-page link, the hot areas and the placement.
 
+#include "DecodeGate.h"
 #include "DisplayWindowFixture.h"
 #include "TestFiles.h"
 
@@ -68,6 +69,8 @@ private slots:
     void unreadablePicture_data();
     void unreadablePicture();
     void jpegPictureReservesItsSize();
+    void selectionAnswersBeforeASlowDecodeEnds();
+    void bigPictureIsScaledToTheRoom();
 
     void dragKeepsTheCardInsideTheLimits_data();
     void dragKeepsTheCardInsideTheLimits();
@@ -210,8 +213,9 @@ void TestDisplayWindow::unreadablePicture_data() {
         << "cut.bmp" << QByteArray::fromStdString(TwoColourBitmap(24, 16).substr(0, 80));
     QTest::newRow("text file") << ""
                                << "note.jpg" << QByteArray("not a picture at all");
-    QTest::newRow("unknown kind") << ""
-                                  << "ann.png" << QByteArray::fromStdString(TwoColourBitmap(4, 4));
+    QTest::newRow("bitmap named png")
+        << ""
+        << "ann.png" << QByteArray::fromStdString(TwoColourBitmap(4, 4));
     QTest::newRow("folder") << ""
                             << "folder.bmp" << QByteArray();
 }
@@ -263,6 +267,49 @@ void TestDisplayWindow::jpegPictureReservesItsSize() {
         for (int x = 0; x < 70; ++x)
             coloured += (image.pixel(at + QPoint(x, y)) & 0xFFFFFF) != 0xFFFFFF;
     QVERIFY2(coloured > 70 * 46 / 2, qPrintable(QString::number(coloured)));
+}
+
+void TestDisplayWindow::selectionAnswersBeforeASlowDecodeEnds() {
+    DisplayWindowFixture f;
+    CEntry entry = FullEntry();
+    f.Select(entry);
+    const int withoutPicture = Height(f);
+
+    Gate gate;
+    f.display->Pictures().SetDecoder(gate.Decoder());
+    entry.SetPicture(DataPath(QStringLiteral("pictures/rose_70x46.jpg")).toStdString());
+    f.display->SetEntry(entry);
+    f.display->grab(); // a whole paint while the decode is held
+    gate.WaitForDecode();
+    QVERIFY(f.display->IsPicturePending());
+    QVERIFY(!f.display->HasPicture());
+    QCOMPARE(Height(f), withoutPicture);
+
+    gate.Open();
+    QVERIFY(QTest::qWaitFor([&f] { return !f.display->IsPicturePending(); }, 10000));
+    f.Settle();
+    QVERIFY(f.display->HasPicture());
+    QCOMPARE(Height(f), withoutPicture + 46);
+}
+
+// A photograph larger than the main window is shown whole, scaled down to the room
+// right of the name list and below the title bar.
+void TestDisplayWindow::bigPictureIsScaledToTheRoom() {
+    DisplayWindowFixture f;
+    f.main.resize(500, 400);
+    CEntry entry;
+    entry.SetFirstName("Ann");
+    entry.SetPicture(DataPath(QStringLiteral("pictures/wide_640x480.png")).toStdString());
+    f.Select(entry);
+    QVERIFY(f.display->HasPicture());
+    const QSize shown = f.display->PictureSize();
+    const int roomWidth = 500 - (f.kNameList.x() + f.kNameList.width()) - 15;
+    const int roomHeight = 400 - (f.kGroupSelector.y() + f.kGroupSelector.height()) - 2;
+    QVERIFY2(shown.width() <= roomWidth && shown.height() < roomHeight,
+             qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
+    QVERIFY(shown.width() >= roomWidth / 2);
+    // Its proportions are kept.
+    QVERIFY(qAbs(shown.width() * 3 - shown.height() * 4) <= 4);
 }
 
 void TestDisplayWindow::dragKeepsTheCardInsideTheLimits_data() {

@@ -39,8 +39,11 @@ private slots:
                               << "anna.jpg" << PictureKind::Jpeg << QSize(13, 8);
         QTest::newRow("upper-case JPG") << "colour_33x24.jpg"
                                         << "ANNA.JPG" << PictureKind::Jpeg << QSize(33, 24);
-        QTest::newRow("jpeg is not shown") << "grey_13x8.jpg"
-                                           << "anna.jpeg" << PictureKind::None << QSize();
+        QTest::newRow("jpeg") << "grey_13x8.jpg"
+                              << "anna.jpeg" << PictureKind::Jpeg << QSize(13, 8);
+        // Read by the window through Qt, not here.
+        QTest::newRow("png") << "wide_640x480.png"
+                             << "anna.png" << PictureKind::Png << QSize();
         QTest::newRow("no extension") << "grey_13x8.jpg"
                                       << "anna" << PictureKind::None << QSize();
         QTest::newRow("bitmap named jpg") << "rgb24_2x2.bmp"
@@ -56,67 +59,62 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         CCardPicture card;
-        QCOMPARE(card.EnsureLoaded(CopyAs(dir, picture, name)), !size.isEmpty());
+        QCOMPARE(card.Load(CopyAs(dir, picture, name)), !size.isEmpty());
         QCOMPARE(card.Kind(), kind);
         QCOMPARE(card.IsLoaded(), !size.isEmpty());
+        QCOMPARE(card.LastError().empty(), !size.isEmpty());
         QCOMPARE(QSize(card.Width(), card.Height()), size.isEmpty() ? QSize(0, 0) : size);
         QCOMPARE(QSize(card.View().width, card.View().height), QSize(card.Width(), card.Height()));
         QCOMPARE(card.View().IsNull(), size.isEmpty());
     }
 
-    void loadsOncePerSelection_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("first");
-        QTest::addColumn<QString>("second");
-        QTest::newRow("bitmap") << "anna.bmp"
-                                << "rgb24_2x2.bmp"
-                                << "pal4_5x3.bmp";
-        QTest::newRow("JPEG") << "anna.jpg"
-                              << "grey_13x8.jpg"
-                              << "colour_33x24.jpg";
+    // The decoder scales by 1/2, 1/4 or 1/8 for free: the smallest of those that is
+    // still no smaller than the picture fitted in the box.
+    void largeJpegIsDecodedAtAReducedScale_data() {
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("no box") << QSize() << QSize(640, 480);
+        QTest::newRow("fits exactly") << QSize(640, 480) << QSize(640, 480);
+        QTest::newRow("one pixel short") << QSize(639, 480) << QSize(640, 480);
+        QTest::newRow("half") << QSize(320, 240) << QSize(320, 240);
+        QTest::newRow("between half and quarter") << QSize(300, 300) << QSize(320, 240);
+        QTest::newRow("quarter") << QSize(100, 100) << QSize(160, 120);
+        QTest::newRow("eighth") << QSize(80, 60) << QSize(80, 60);
+        QTest::newRow("tiny box stops at an eighth") << QSize(10, 10) << QSize(80, 60);
+        QTest::newRow("height decides") << QSize(1000, 30) << QSize(80, 60);
     }
-    void loadsOncePerSelection() {
-        QFETCH(QString, name);
-        QFETCH(QString, first);
-        QFETCH(QString, second);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
+    void largeJpegIsDecodedAtAReducedScale() {
+        QFETCH(QSize, box);
+        QFETCH(QSize, decoded);
         CCardPicture card;
-        const std::string path = CopyAs(dir, first, name);
-        QVERIFY(card.EnsureLoaded(path));
-        const int width = card.Width();
-        const unsigned serial = card.Serial();
-
-        // Later paints keep what the first one read, even if the file changed since.
-        CopyAs(dir, second, name);
-        QVERIFY(card.EnsureLoaded(path));
-        QCOMPARE(card.Width(), width);
-        QCOMPARE(card.Serial(), serial);
-
-        // The next selection reads it again.
-        card.ClearLoaded();
-        QVERIFY(card.EnsureLoaded(path));
-        QVERIFY(card.Width() != width);
-        QVERIFY(card.Serial() != serial);
+        QVERIFY(card.Load(PicturePath("wide_640x480.jpg"), {box.width(), box.height()}));
+        QCOMPARE(QSize(card.Width(), card.Height()), decoded);
+        // Still the whole picture: red on the left, blue on the right.
+        const PictureView view = card.View();
+        QVERIFY(ColorDistance(PixelAt(view, 1, view.height / 2), {255, 0, 0}) < 60);
+        QVERIFY(ColorDistance(PixelAt(view, view.width - 2, view.height / 2), {0, 0, 255}) < 60);
     }
 
-    void failedLoadIsTriedAgainAtTheNextPaint() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const std::string path = dir.filePath("late.jpg").toStdString();
+    void bitmapIsHeldWholeWhateverTheBox() {
         CCardPicture card;
-        QVERIFY(!card.EnsureLoaded(path));
+        QVERIFY(card.Load(PicturePath("pal4_5x3.bmp"), {2, 2}));
+        QCOMPARE(QSize(card.Width(), card.Height()), QSize(5, 3));
+    }
+
+    void loadReplacesThePreviousPicture() {
+        CCardPicture card;
+        QVERIFY(card.Load(PicturePath("colour_33x24.jpg")));
+        QVERIFY(!card.Load(PicturePath("bitmap.jpg")));
         QCOMPARE(card.Width(), 0);
-        QCOMPARE(card.Height(), 0);
-        CopyAs(dir, "grey_13x8.jpg", "late.jpg");
-        QVERIFY(card.EnsureLoaded(path));
-        QCOMPARE(card.Width(), 13);
+        QVERIFY(!card.LastError().empty());
+        QVERIFY(card.Load(PicturePath("rgb24_2x2.bmp")));
+        QCOMPARE(card.Width(), 2);
     }
 
     void emptyPathShowsNothing() {
         CCardPicture card;
-        QVERIFY(card.EnsureLoaded(PicturePath("rgb24_2x2.bmp")));
-        QVERIFY(!card.EnsureLoaded(""));
+        QVERIFY(card.Load(PicturePath("rgb24_2x2.bmp")));
+        QVERIFY(!card.Load(""));
         QVERIFY(!card.IsLoaded());
         QCOMPARE(card.Width(), 0);
         QVERIFY(card.View().IsNull());
@@ -130,7 +128,7 @@ private slots:
             const QByteArray path = QFile::encodeName(dir.filePath(name));
             QCOMPARE(::mkfifo(path.constData(), 0600), 0);
             CCardPicture card;
-            QVERIFY(!card.EnsureLoaded(path.toStdString()));
+            QVERIFY(!card.Load(path.toStdString()));
             QCOMPARE(card.Width(), 0);
         }
     }

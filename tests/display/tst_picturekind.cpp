@@ -18,11 +18,15 @@ private slots:
         QTest::newRow("JPG") << "anna.JPG" << PictureKind::Jpeg;
         QTest::newRow("only the last dot counts") << "anna.jpg.bmp" << PictureKind::Bitmap;
         QTest::newRow("dot file") << ".jpg" << PictureKind::Jpeg;
-        QTest::newRow("jpeg is not jpg") << "anna.jpeg" << PictureKind::None;
+        QTest::newRow("jpeg") << "anna.jpeg" << PictureKind::Jpeg;
+        QTest::newRow("JPEG") << "ANNA.JPEG" << PictureKind::Jpeg;
+        QTest::newRow("png") << "anna.png" << PictureKind::Png;
+        QTest::newRow("PNG") << "anna.PNG" << PictureKind::Png;
         QTest::newRow("longer extension") << "anna.bmpx" << PictureKind::None;
         QTest::newRow("shorter extension") << "anna.bm" << PictureKind::None;
         QTest::newRow("trailing space") << "anna.bmp " << PictureKind::None;
-        QTest::newRow("other kind") << "anna.png" << PictureKind::None;
+        QTest::newRow("other kind") << "anna.gif" << PictureKind::None;
+        QTest::newRow("jpe") << "anna.jpe" << PictureKind::None;
         QTest::newRow("no dot") << "anna" << PictureKind::None;
         QTest::newRow("ends with a dot") << "anna." << PictureKind::None;
         QTest::newRow("dot in a folder only") << "/home/me.bmp/anna" << PictureKind::None;

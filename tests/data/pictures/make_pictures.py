@@ -117,6 +117,12 @@ def main():
     convert("rose:", "-quality", "90", "-interlace", "Plane", "-strip",
             "rose_progressive.jpg")
     convert("-size", "8x8", "xc:red", "-colorspace", "CMYK", "-strip", "cmyk_8x8.jpg")
+    # Larger than a small box, red on the left and blue on the right: shows that a
+    # reduced decode keeps the picture whole.
+    convert("-size", "640x480", "xc:blue", "-fill", "red", "-draw", "rectangle 0,0 319,479",
+            "-quality", "90", "-strip", "wide_640x480.jpg")
+    convert("-size", "640x480", "xc:blue", "-fill", "red", "-draw", "rectangle 0,0 319,479",
+            "-strip", "wide_640x480.png")
     # Right contents, wrong extensions.
     shutil.copyfile(os.path.join(HERE, "rgb24_2x2.bmp"), os.path.join(HERE, "bitmap.jpg"))
     shutil.copyfile(os.path.join(HERE, "colour_33x24.jpg"), os.path.join(HERE, "jpeg.bmp"))

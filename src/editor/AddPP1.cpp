@@ -3,6 +3,7 @@
 #include "controls/ControlId.h"
 #include "controls/TextBox.h"
 #include "controls/TypedTextGuard.h"
+#include "editor/PictureFile.h"
 #include "platform/Prompter.h"
 
 #include <QGridLayout>
@@ -35,6 +36,10 @@ CAddPP1::CAddPP1(const CFieldLabels& labels, const TextCodec& codec, platform::P
     browse_ = controls::Named(new QPushButton(QStringLiteral("Browse..."), this), kIdBrowse);
     browse_->setAutoDefault(false);
     connect(browse_, &QPushButton::clicked, this, &CAddPP1::OnBrowse);
+    pictureWarning_ = controls::Named(new QLabel(this), kIdPictureWarning);
+    pictureWarning_->setWordWrap(true);
+    // One line kept free for it, so the page does not jump as the warning comes and goes.
+    pictureWarning_->setMinimumHeight(pictureWarning_->fontMetrics().lineSpacing());
 
     auto* grid = new QGridLayout(this);
     grid->setVerticalSpacing(4);
@@ -57,6 +62,7 @@ CAddPP1::CAddPP1(const CFieldLabels& labels, const TextCodec& codec, platform::P
             picture->addWidget(Edit(kRowPicture), 1);
             picture->addWidget(browse_);
             grid->addLayout(picture, line, 1);
+            grid->addWidget(pictureWarning_, ++line, 1);
         } else {
             grid->addWidget(Edit(row), line, 1);
         }
@@ -72,6 +78,7 @@ CAddPP1::CAddPP1(const CFieldLabels& labels, const TextCodec& codec, platform::P
 
     connect(Edit(kRowFirstName), &QLineEdit::textChanged, this, &CAddPP1::NamesChanged);
     connect(Edit(kRowCompanyName), &QLineEdit::textChanged, this, &CAddPP1::NamesChanged);
+    connect(Edit(kRowPicture), &QLineEdit::textChanged, this, &CAddPP1::UpdatePictureWarning);
 }
 
 void CAddPP1::Show(const CEntryForm& form) {
@@ -87,8 +94,13 @@ void CAddPP1::Read(CEntryForm& form) const {
 void CAddPP1::OnBrowse() {
     platform::FileDialogRequest request;
     request.caption = QStringLiteral("Open");
-    request.filters = {QStringLiteral("Bitmap Files (*.bmp)"),
-                       QStringLiteral("JPEG Files (*.jpg)")};
+    request.directory = PictureStartFolder(Edit(kRowPicture)->text());
+    request.filters = PictureFilters();
     if (const std::optional<QString> path = prompter_.OpenFileName(request))
         Edit(kRowPicture)->setText(*path);
+}
+
+// Only a word beside the box: the path is kept and saved as typed, whatever it names.
+void CAddPP1::UpdatePictureWarning() {
+    pictureWarning_->setText(PictureFileWarning(Edit(kRowPicture)->text()));
 }

@@ -21,6 +21,8 @@ class CAddPP1 final : public QWidget {
 public:
     static constexpr int kIdPage = 109;
     static constexpr int kIdBrowse = 1117;
+    // Below the Picture box: says when the named file is missing or cannot be read.
+    static constexpr int kIdPictureWarning = 1160;
     // The rows' labels and boxes are numbered in kEditorRows.
 
     CAddPP1(const CFieldLabels& labels, const TextCodec& codec, platform::Prompter& prompter,
@@ -33,6 +35,7 @@ public:
     QLineEdit* Edit(int row) const { return edits_[std::size_t(row)]; }
     QLabel* Label(int row) const { return labels_[std::size_t(row)]; }
     QPushButton* BrowseButton() const { return browse_; }
+    QLabel* PictureWarning() const { return pictureWarning_; }
 
     void OnBrowse();
 
@@ -41,8 +44,11 @@ signals:
     void NamesChanged();
 
 private:
+    void UpdatePictureWarning();
+
     platform::Prompter& prompter_;
     std::array<QLineEdit*, kEditorRowCount> edits_{};
     std::array<QLabel*, kEditorRowCount> labels_{};
     QPushButton* browse_ = nullptr;
+    QLabel* pictureWarning_ = nullptr;
 };

@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -84,7 +87,23 @@ struct Editor {
 class TestAddPS : public QObject {
     Q_OBJECT
 
+    // A home of the tests' own: the picture chooser opens in its Pictures folder.
+    QTemporaryDir home_;
+
+    QString Pictures() const { return home_.filePath("Pictures"); }
+
 private slots:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        QVERIFY(QDir(home_.path()).mkpath("Pictures"));
+        QVERIFY(QDir(home_.path()).mkpath(".config"));
+        QVERIFY(QDir(home_.path()).mkpath("album"));
+        QFile picture(home_.filePath("album/me.jpg"));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        qputenv("HOME", home_.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home_.filePath(".config").toUtf8());
+    }
+
     void opensShowingTheEntry() {
         Editor editor(FullEntry());
         CAddPS& sheet = *editor.sheet;
@@ -394,7 +413,9 @@ private slots:
         const platform::FileDialogRequest& request = editor.prompter.fileRequests.front();
         QCOMPARE(request.caption, QString("Open"));
         QCOMPARE(request.fileName, QString());
-        QCOMPARE(request.filters, (QStringList{"Bitmap Files (*.bmp)", "JPEG Files (*.jpg)"}));
+        QCOMPARE(request.filters,
+                 (QStringList{"Picture Files (*.bmp *.jpg *.jpeg *.png)", "Bitmap Files (*.bmp)",
+                              "JPEG Files (*.jpg *.jpeg)", "PNG Files (*.png)"}));
         QCOMPARE(editor.Box(kIdPictureBox)->text(), picture);
         QCOMPARE(editor.Box(kIdCityBox)->text(), QString("Lyon"));
         QVERIFY(editor.sheet->isVisible());
@@ -402,6 +423,80 @@ private slots:
         editor.ClickOk();
         QCOMPARE(editor.entry.GetPicture(), picture.toStdString());
         QCOMPARE(editor.entry.GetCity(), std::string("Lyon"));
+    }
+
+    // The chooser opens where the picture in the box lives, else in the user's pictures.
+    void browseStartsBesideThePicture_data() {
+        QTest::addColumn<QString>("picture"); // in the test's home, or as typed
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("the picture's folder") << "album/me.jpg"
+                                              << "album";
+        QTest::newRow("typed folder, file not there yet") << "album/yo"
+                                                          << "album";
+        QTest::newRow("folder missing") << "/no/such/folder/me.jpg"
+                                        << "Pictures";
+        QTest::newRow("no picture") << ""
+                                    << "Pictures";
+    }
+    void browseStartsBesideThePicture() {
+        QFETCH(QString, picture);
+        QFETCH(QString, folder);
+        CEntry entry = FullEntry();
+        entry.SetPicture("");
+        Editor editor(entry);
+        editor.Type(kIdPictureBox, picture.startsWith("album") ? home_.filePath(picture) : picture);
+        QTest::mouseClick(editor.Button(CAddPP1::kIdBrowse), Qt::LeftButton);
+        QCOMPARE(editor.prompter.fileRequests.size(), std::size_t(1));
+        QCOMPARE(editor.prompter.fileRequests.front().directory, home_.filePath(folder));
+    }
+
+    // A picture that is not there is named beside the box, and saved all the same.
+    void missingPictureIsWarnedNotRefused_data() {
+        QTest::addColumn<QString>("atOpen");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("warningAtOpen");
+        QTest::addColumn<QString>("warningAfterTyping");
+        // "album/me.jpg" exists in the test's home; other names do not.
+        const QString missing = "The picture file does not exist.";
+        QTest::newRow("missing at open, fixed") << "album/you.jpg"
+                                                << "album/me.jpg" << missing << "";
+        QTest::newRow("there at open, broken") << "album/me.jpg"
+                                               << "album/me.jpgx"
+                                               << "" << missing;
+        QTest::newRow("emptied") << "album/you.jpg"
+                                 << "" << missing << "";
+        QTest::newRow("empty, typed missing") << ""
+                                              << "album/you.jpg"
+                                              << "" << missing;
+        QTest::newRow("a folder") << ""
+                                  << "album"
+                                  << ""
+                                  << "The picture is not a file.";
+    }
+    void missingPictureIsWarnedNotRefused() {
+        QFETCH(QString, atOpen);
+        QFETCH(QString, typed);
+        QFETCH(QString, warningAtOpen);
+        QFETCH(QString, warningAfterTyping);
+        const auto inHome = [this](const QString& name) {
+            return name.isEmpty() ? name : home_.filePath(name);
+        };
+        CEntry entry = FullEntry();
+        entry.SetPicture(inHome(atOpen).toStdString());
+        Editor editor(entry);
+        const auto* warning = FindControl<QLabel>(*editor.sheet, CAddPP1::kIdPictureWarning);
+        QVERIFY(warning);
+        QVERIFY(warning->isVisible());
+        QCOMPARE(warning->text(), warningAtOpen);
+
+        editor.Erase(kIdPictureBox);
+        editor.Type(kIdPictureBox, inHome(typed));
+        QCOMPARE(warning->text(), warningAfterTyping);
+
+        editor.ClickOk();
+        QVERIFY(editor.prompter.messages.empty());
+        QCOMPARE(editor.sheet->result(), int(QDialog::Accepted));
+        QCOMPARE(QString::fromStdString(editor.entry.GetPicture()), inHome(typed));
     }
 
     void controlCharactersNeverReachTheEntry() {

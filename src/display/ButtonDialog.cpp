@@ -28,6 +28,9 @@ const QString kKeyX = QStringLiteral("Displayx");
 const QString kKeyY = QStringLiteral("Displayy");
 const QString kKeyMaximized = QStringLiteral("DisplayMaximized");
 
+// A picture is never scaled below this, even when the text leaves no room for it.
+constexpr int kLeastPictureRoom = 64;
+
 DisplayRect ToDisplayRect(const QRect& rect) {
     return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
@@ -271,12 +274,16 @@ void CButtonDialog::LoadPicture(DisplayStyle& style, const DisplayLayout& layout
         pictureImage_ = QImage();
         return;
     }
-    // The room right of the name list and below the title bar, less the card's margins.
+    // The room from the card's left edge to the main window's right, and from below
+    // the text (where the last paint put the picture) to the main window's bottom,
+    // less the card's margins. The text does not depend on the picture, so the next
+    // paint finds the same place.
     const QFontMetrics metrics(font());
     const int title = metrics.height() + std::max(0, metrics.leading());
+    const int top = layout.window.top + std::max(result_.pictureTop, title);
     const PictureBox room{
-        std::max(16, layout.hostArea.right - layout.nameList.right - 15),
-        std::max(16, layout.hostArea.bottom - layout.groupSelector.bottom - 2 - title - 10)};
+        std::max(kLeastPictureRoom, layout.hostArea.right - layout.window.left - 10),
+        std::max(kLeastPictureRoom, layout.hostArea.bottom - top - 5)};
     const QImage decoded = pictures_.Image();
     const PictureBox size = FitInside(decoded.width(), decoded.height(), room);
     if (size.width == decoded.width() && size.height == decoded.height())

@@ -13,6 +13,7 @@ PACKAGES=(
     fonts-dejavu-core
     poppler-utils
     python3-vobject khard abook
+    qtkeychain-qt6-dev gnome-keyring dbus-bin dbus-daemon
 )
 
 missing=()

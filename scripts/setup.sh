@@ -13,6 +13,7 @@ PACKAGES=(
     fonts-dejavu-core
     poppler-utils
     python3-vobject khard abook
+    radicale openssl
 )
 
 missing=()

@@ -73,6 +73,8 @@ struct CDavClient::CReply {
     QHash<QByteArray, QByteArray> headers;
     // The network's words for a failure, or why an address was refused.
     QString problem;
+    // The failure was the server's certificate.
+    bool untrusted = false;
 
     bool Success() const { return outcome == Outcome::Answered && status >= 200 && status < 300; }
 };
@@ -153,11 +155,12 @@ CDavClient::CReply CDavClient::SendOnce(const CRequest& request, const QUrl& url
     bool tooLarge = false;
     bool stopped = false;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&idle, &QTimer::timeout, reply, [&] {
+    // Every connection below dies with the loop, before the reply does.
+    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
         timedOut = true;
         reply->abort();
     });
-    QObject::connect(&poll, &QTimer::timeout, reply, [&] {
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (cancelled_) {
             stopped = true;
             reply->abort();
@@ -171,8 +174,8 @@ CDavClient::CReply CDavClient::SendOnce(const CRequest& request, const QUrl& url
         }
         idle.start();
     };
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, progress);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, progress);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop,
                      [&](qint64, qint64) { idle.start(); });
     idle.start();
     poll.start();
@@ -187,7 +190,9 @@ CDavClient::CReply CDavClient::SendOnce(const CRequest& request, const QUrl& url
         reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
     for (const auto& [name, value] : reply->rawHeaderPairs())
         result.headers.insert(name.toLower(), value);
-    if (stopped || cancelled_)
+    // A request that completed as the cancel came is reported as it ended: a card
+    // that was saved must not be taken for one that was not.
+    if (stopped)
         result.outcome = CReply::Outcome::Cancelled;
     else if (timedOut)
         result.outcome = CReply::Outcome::Timeout;
@@ -196,10 +201,13 @@ CDavClient::CReply CDavClient::SendOnce(const CRequest& request, const QUrl& url
     else if (result.status == 0) {
         result.outcome = CReply::Outcome::Network;
         result.problem = reply->errorString();
+        result.untrusted = reply->error() == QNetworkReply::SslHandshakeFailedError;
     } else {
         result.body = reply->readAll();
     }
-    reply->deleteLater();
+    // Finished and outside its signals: safe to delete now, and a worker thread may
+    // have no event loop left to run a deleteLater.
+    delete reply;
     return result;
 }
 
@@ -212,6 +220,14 @@ CDavError CDavClient::Failure(const CReply& reply, const QString& what) const {
     case CReply::Outcome::Refused:
         return make(ErrorKind::RefusedAddress, reply.problem);
     case CReply::Outcome::Network:
+        if (reply.untrusted) {
+            CDavError error = make(ErrorKind::Network, reply.problem);
+            error.message = WithoutSecret(
+                QStringLiteral("Could not %1 on %2: the server's certificate is not trusted (%3).")
+                    .arg(what, host, reply.problem),
+                account_.password);
+            return error;
+        }
         return make(ErrorKind::Network, reply.problem);
     case CReply::Outcome::Timeout:
         return make(ErrorKind::Timeout, QString::number((timeout_.count() + 999) / 1000));

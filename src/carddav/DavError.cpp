@@ -13,7 +13,9 @@ QString Reason(ErrorKind kind, int status, const QString& detail) {
     case ErrorKind::Network:
         return QStringLiteral("the server cannot be reached (%1)").arg(detail);
     case ErrorKind::Timeout:
-        return QStringLiteral("the server did not answer within %1 seconds").arg(detail);
+        return QStringLiteral("the server did not answer within %1 %2")
+            .arg(detail, detail == QLatin1String("1") ? QStringLiteral("second")
+                                                      : QStringLiteral("seconds"));
     case ErrorKind::Unauthorized:
         return QStringLiteral("the server did not accept the user name or password (HTTP 401)");
     case ErrorKind::Forbidden:

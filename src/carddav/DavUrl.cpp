@@ -1,5 +1,7 @@
 #include "DavUrl.h"
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace carddav {
@@ -97,10 +99,15 @@ QUrl AsCollection(const QUrl& url) {
 }
 
 QUrl CardUrlFor(const QUrl& collection, const QString& uid) {
+    static const QRegularExpression kPlain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,99}$"));
+    QString name = uid;
+    if (name.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive))
+        name = name.mid(9);
+    if (!kPlain.match(name).hasMatch())
+        name = QString::fromLatin1(
+            QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha256).toHex().left(40));
     QUrl card = AsCollection(collection);
-    const QString name =
-        QString::fromLatin1(uid.toUtf8().toPercentEncoding()) + QStringLiteral(".vcf");
-    card.setPath(card.path(QUrl::FullyEncoded) + name, QUrl::StrictMode);
+    card.setPath(card.path(QUrl::FullyEncoded) + name + QStringLiteral(".vcf"), QUrl::StrictMode);
     return card;
 }
 

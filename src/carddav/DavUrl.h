@@ -30,8 +30,10 @@ QString HrefText(const QUrl& base, const QUrl& url);
 // url as a collection: its path ends with a slash.
 QUrl AsCollection(const QUrl& url);
 
-// Where a new card with that UID goes in collection: the UID percent-encoded (a slash
-// too) and ".vcf".
+// Where a new card with that UID goes in collection: the UID and ".vcf" when it is a
+// plain name (after any "urn:uuid:"), otherwise a hash of it. Servers differ in how
+// they take an encoded slash or other odd characters in a name (Radicale splits
+// the path at "%2F"), and a plain name means the same to all.
 QUrl CardUrlFor(const QUrl& collection, const QString& uid);
 
 } // namespace carddav

@@ -2,6 +2,7 @@
 #include "carddav/DavUrl.h"
 #include "carddav/DavXml.h"
 
+#include <QCryptographicHash>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -56,6 +57,7 @@ private slots:
     void addressRule();
     void hrefs_data();
     void hrefs();
+    void cardUrl_data();
     void cardUrl();
     void requestBodies();
     void errorMessages_data();
@@ -305,18 +307,44 @@ void TestDavXml::hrefs() {
     QVERIFY(!ResolveHref(kRequest, QStringLiteral("  ")).isValid());
 }
 
+void TestDavXml::cardUrl_data() {
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<QString>("url");
+    const QString hashed = QStringLiteral("https://dav.example.com/alice/contacts/") +
+                           QString::fromLatin1(QCryptographicHash::hash("a/../b \xc3\xa9?#",
+                                                                        QCryptographicHash::Sha256)
+                                                   .toHex()
+                                                   .left(40)) +
+                           QStringLiteral(".vcf");
+    QTest::newRow("plain") << QStringLiteral("https://dav.example.com/alice/contacts")
+                           << QStringLiteral("abc-1.x_Y")
+                           << QStringLiteral(
+                                  "https://dav.example.com/alice/contacts/abc-1.x_Y.vcf");
+    QTest::newRow("urn:uuid") << QStringLiteral("https://dav.example.com/alice/contacts/")
+                              << QStringLiteral("urn:uuid:5f0c8b2e-6d1a-4c57-9a0e-3b7d2f4e8c61")
+                              << QStringLiteral("https://dav.example.com/alice/contacts/"
+                                                "5f0c8b2e-6d1a-4c57-9a0e-3b7d2f4e8c61.vcf");
+    // A UID may hold anything: nothing of it may leave the collection or reach the
+    // server as a character some server takes amiss.
+    QTest::newRow("odd") << QStringLiteral("https://dav.example.com/alice/contacts/")
+                         << QStringLiteral("a/../b \u00e9?#") << hashed;
+    QTest::newRow("dot first")
+        << QStringLiteral("https://dav.example.com/a%20b/") << QStringLiteral("..")
+        << QStringLiteral("https://dav.example.com/a%20b/") +
+               QString::fromLatin1(
+                   QCryptographicHash::hash("..", QCryptographicHash::Sha256).toHex().left(40)) +
+               QStringLiteral(".vcf");
+}
+
 void TestDavXml::cardUrl() {
-    QCOMPARE(CardUrlFor(QUrl(QStringLiteral("https://dav.example.com/alice/contacts")),
-                        QStringLiteral("abc-1"))
-                 .toString(QUrl::FullyEncoded),
-             QStringLiteral("https://dav.example.com/alice/contacts/abc-1.vcf"));
-    // A UID may hold anything: nothing of it may leave the collection.
-    const QUrl odd = CardUrlFor(kRequest, QStringLiteral("a/../b \u00e9?#"));
-    QCOMPARE(
-        odd.toString(QUrl::FullyEncoded),
-        QStringLiteral("https://dav.example.com/alice/contacts/a%2F..%2Fb%20%C3%A9%3F%23.vcf"));
-    QVERIFY(odd.query().isEmpty());
-    QVERIFY(odd.fragment().isEmpty());
+    QFETCH(QString, collection);
+    QFETCH(QString, uid);
+    QFETCH(QString, url);
+    const QUrl card = CardUrlFor(QUrl(collection), uid);
+    QCOMPARE(card.toString(QUrl::FullyEncoded), url);
+    QVERIFY(card.query().isEmpty());
+    QVERIFY(card.fragment().isEmpty());
 }
 
 void TestDavXml::requestBodies() {

@@ -54,7 +54,8 @@ public:
     // How long the server may stay silent, or not take what is sent, in one request.
     void SetTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
     // From any thread: the request under way ends at once and later ones fail at once
-    // with ErrorKind::Cancelled.
+    // with ErrorKind::Cancelled. A cancelled client stays so: the next sync makes a
+    // new one.
     void Cancel() { cancelled_ = true; }
     bool IsCancelled() const { return cancelled_; }
 

@@ -73,6 +73,7 @@ private slots:
     void redirectOutsideRule();
     void statusKinds_data();
     void statusKinds();
+    void multigetInBatches();
     void timeout();
     void cancelFromAnotherThread();
 
@@ -432,6 +433,26 @@ void TestDavClient::statusKinds() {
     QVERIFY2(request.startsWith("REPORT /book/ HTTP/1.1\r\n"), request.constData());
     QVERIFY(request.contains("\r\nDepth: 0\r\n"));
     QVERIFY(request.contains(">t1</"));
+}
+
+void TestDavClient::multigetInBatches() {
+    CCannedServer canned;
+    canned.SetAnswer(CCannedServer::Answer("207 Multi-Status", "<multistatus xmlns=\"DAV:\"/>"));
+    CDavClient client(
+        {canned.Url(QStringLiteral("/")), QStringLiteral("tester"), QStringLiteral("pw-secret")});
+    const QUrl book = canned.Url(QStringLiteral("/book/"));
+    std::vector<QUrl> hrefs;
+    for (std::size_t n = 0; n < CDavClient::kMultigetBatch + 1; ++n)
+        hrefs.push_back(CardUrlFor(book, QStringLiteral("c%1").arg(n)));
+    const CDavResult<CFetchedCards> fetched = client.FetchCards(book, hrefs);
+    QVERIFY2(fetched.Ok(), qPrintable(fetched.error.message));
+    QVERIFY(fetched.value.cards.empty());
+    QCOMPARE(fetched.value.missing, hrefs);
+    QCOMPARE(canned.Requests().size(), 2);
+    QCOMPARE(canned.Requests().front().count("<d:href>"), qsizetype(CDavClient::kMultigetBatch));
+    QCOMPARE(canned.Requests().back().count("<d:href>"), qsizetype(1));
+    QVERIFY(canned.Requests().back().contains(
+        QStringLiteral("<d:href>/book/c%1.vcf</d:href>").arg(CDavClient::kMultigetBatch).toUtf8()));
 }
 
 void TestDavClient::timeout() {

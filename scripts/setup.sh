@@ -14,6 +14,7 @@ PACKAGES=(
     poppler-utils
     python3-vobject khard abook
     qtkeychain-qt6-dev gnome-keyring dbus-bin dbus-daemon
+    radicale openssl
 )
 
 missing=()

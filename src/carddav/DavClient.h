@@ -1,0 +1,111 @@
+#pragma once
+
+#include "DavTypes.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QAuthenticator;
+
+namespace carddav {
+
+struct CMultistatus;
+
+// The account a client talks to. The password stays in memory: the client never
+// writes it anywhere, nor puts it into a message.
+struct CAccount {
+    // The address the user gave: the server's root, its /.well-known/carddav, a
+    // principal, or an address book itself.
+    QUrl server;
+    QString userName;
+    QString password;
+};
+
+// A CardDAV client (RFC 6352, with RFC 6578's sync-collection) whose calls block
+// until the server has answered, so that a sync reads as a plain sequence of steps
+// on a worker thread. Each request waits in a local event loop: create, use and
+// destroy the client on one thread; only Cancel may be called from another.
+//
+// Addresses are https only, or http to this computer; TLS certificates are
+// verified as Qt does by default and a failed check is a network failure. Redirects
+// are followed within the same rule. Every failure comes back as a CDavError whose
+// message names the server and what failed.
+class CDavClient {
+public:
+    static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+    // Hrefs a multiget asks for at once.
+    static constexpr std::size_t kMultigetBatch = 100;
+    // The largest reply read, so a broken server cannot fill the memory.
+    static constexpr qint64 kMaxReplyBytes = 256 * 1024 * 1024;
+
+    explicit CDavClient(CAccount account);
+    ~CDavClient();
+    CDavClient(const CDavClient&) = delete;
+    CDavClient& operator=(const CDavClient&) = delete;
+
+    // How long the server may stay silent, or not take what is sent, in one request.
+    void SetTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+    // From any thread: the request under way ends at once and later ones fail at once
+    // with ErrorKind::Cancelled. A cancelled client stays so: the next sync makes a
+    // new one.
+    void Cancel() { cancelled_ = true; }
+    bool IsCancelled() const { return cancelled_; }
+
+    // The user's address books: the given address tried first, then the server's
+    // /.well-known/carddav and root, following current-user-principal and
+    // addressbook-home-set (RFC 6764, RFC 6352). An address that is an address book
+    // itself gives just that one.
+    CDavResult<std::vector<CAddressBook>> DiscoverAddressBooks();
+    // Display name, sync token and ctag of one address book.
+    CDavResult<CAddressBook> ReadAddressBook(const QUrl& collection);
+    // A new address book at url (extended MKCOL, RFC 5689).
+    CDavError CreateAddressBook(const QUrl& url, const QString& displayName);
+
+    // Every card in the collection with its ETag.
+    CDavResult<std::vector<CCardRef>> ListCards(const QUrl& collection);
+    // What changed since syncToken (empty: everything, with a first token).
+    // ErrorKind::InvalidSyncToken when the server no longer accepts the token: list
+    // the whole collection with ListCards then.
+    CDavResult<CCollectionChanges> ChangesSince(const QUrl& collection, const QString& syncToken);
+    // The cards at hrefs with their ETags and texts, asked for in batches.
+    CDavResult<CFetchedCards> FetchCards(const QUrl& collection, const std::vector<QUrl>& hrefs);
+
+    // Stores a card at href: only when nothing is there yet if etag is empty, only
+    // over that version otherwise (ErrorKind::PreconditionFailed if the server's
+    // is another). The new ETag, empty when the server sends none (it changed the
+    // card as it stored it): fetch the card again then.
+    CDavResult<QString> PutCard(const QUrl& href, const QByteArray& card, const QString& etag);
+    // Deletes the card at href, only that version when etag is given.
+    CDavError DeleteCard(const QUrl& href, const QString& etag);
+
+private:
+    struct CReply;
+    struct CRequest;
+
+    CReply Send(const CRequest& request);
+    CReply SendOnce(const CRequest& request, const QUrl& url);
+    CDavError Failure(const CReply& reply, const QString& what) const;
+    // Sends a request whose answer is a multistatus and reads it.
+    CDavError Multistatus(const CRequest& request, const QString& what, CMultistatus& into);
+    CDavResult<std::vector<CAddressBook>> AddressBooksIn(const std::vector<QUrl>& homes);
+    void Authenticate(QNetworkReply* reply, QAuthenticator* authenticator);
+
+    CAccount account_;
+    std::chrono::milliseconds timeout_ = kDefaultTimeout;
+    std::atomic<bool> cancelled_{false};
+    std::unique_ptr<QNetworkAccessManager> network_;
+    // Hosts the password may go to: the account's and those its redirects led to.
+    QSet<QString> trustedHosts_;
+    // Replies the password was already given to: a second question means it was wrong.
+    QSet<QNetworkReply*> authenticated_;
+};
+
+} // namespace carddav

@@ -1,0 +1,51 @@
+#include "CannedServer.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+CCannedServer::CCannedServer() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            ++connections_;
+            socket->setParent(this);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
+        }
+    });
+}
+
+QUrl CCannedServer::Url(const QString& path) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(path));
+}
+
+QByteArray CCannedServer::Answer(const QByteArray& status, const QByteArray& body,
+                                 const QByteArray& headers) {
+    QByteArray answer = "HTTP/1.1 " + status + "\r\n" + headers;
+    if (!body.isEmpty())
+        answer += "Content-Type: application/xml; charset=utf-8\r\n";
+    answer += "Content-Length: " + QByteArray::number(body.size()) +
+              "\r\nConnection: close\r\n\r\n" + body;
+    return answer;
+}
+
+void CCannedServer::Read(QTcpSocket* socket) {
+    QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+    socket->setProperty("buffer", buffer);
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return;
+    qsizetype length = 0;
+    for (const QByteArray& line : buffer.left(headEnd).split('\n'))
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    if (buffer.size() < headEnd + 4 + length)
+        return;
+    requests_.append(buffer);
+    socket->setProperty("buffer", QByteArray());
+    if (onRequest_)
+        onRequest_();
+    if (silent_)
+        return;
+    socket->write(answer_);
+    socket->disconnectFromHost();
+}

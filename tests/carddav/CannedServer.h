@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QTcpServer>
+#include <QUrl>
+#include <functional>
+
+// An HTTP peer on a free loopback port that gives every request the same canned
+// answer, or none at all, and remembers what it was sent: for the server
+// behaviour a real server will not show on demand (507, a silent server, a
+// redirect elsewhere, a broken reply).
+class CCannedServer : public QObject {
+public:
+    CCannedServer();
+
+    // The whole response, status line to body; the connection closes after it.
+    void SetAnswer(const QByteArray& answer) { answer_ = answer; }
+    // Reads requests and never answers.
+    void SetSilent() { silent_ = true; }
+    // Called on every complete request.
+    void SetOnRequest(std::function<void()> onRequest) { onRequest_ = std::move(onRequest); }
+
+    quint16 Port() const { return server_.serverPort(); }
+    QUrl Url(const QString& path) const;
+    int Connections() const { return connections_; }
+    // Each complete request as it arrived.
+    const QList<QByteArray>& Requests() const { return requests_; }
+
+    // An answer with that status line, the extra header lines and an XML body.
+    static QByteArray Answer(const QByteArray& status, const QByteArray& body = {},
+                             const QByteArray& headers = {});
+
+private:
+    void Read(class QTcpSocket* socket);
+
+    QTcpServer server_;
+    QByteArray answer_;
+    bool silent_ = false;
+    std::function<void()> onRequest_;
+    int connections_ = 0;
+    QList<QByteArray> requests_;
+};

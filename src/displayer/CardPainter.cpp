@@ -158,10 +158,13 @@ DisplayResult PaintCard(DrawSurface& surface, const DisplayTexts& texts, const D
                                    freeWidth, area.bottom)));
         textWidth = freeWidth - 2 * kMargin;
     } else {
-        // Wide enough for the widest line, the link, the note's rule and the title beside
-        // the buttons; a note wraps at that width rather than breaking its own heading.
+        // Wide enough for the widest line, the link, the note's rule, the title beside the
+        // buttons and the picture; a note wraps at that width, not inside its own heading
+        // or beside a band of empty card.
         textWidth = std::max<Coord>(
             {block.width, linkSize.width, kTitleLeft + titleWidth + kTitleGap + w - 2 * kMargin});
+        if (!TextOf(texts.picture).empty())
+            textWidth = std::max<Coord>(textWidth, style.pictureWidth);
         if (!note.empty()) {
             const std::string heading(kNoteHeading);
             textWidth = std::max<Coord>(
@@ -193,8 +196,8 @@ DisplayResult PaintCard(DrawSurface& surface, const DisplayTexts& texts, const D
         body.bottom = h + wrapped.height;
     }
 
-    // The picture goes right under the text; one wider than the text widens the card
-    // to the picture and its margins, nothing more.
+    // The picture goes right under the text. One wider than the free area still gets the
+    // whole card, the picture and its margins, as the host draws it at its own size.
     Coord cardWidth = textWidth + 2 * kMargin;
     Coord cardBottom = body.bottom;
     if (!TextOf(texts.picture).empty()) {

@@ -418,61 +418,69 @@ void TestDisplayerCard::picture_data() {
     QTest::addColumn<int>("left");
     QTest::addColumn<int>("top");
     QTest::addColumn<DisplayRect>("window");
+    QTest::addColumn<int>("textWidth");
 
     // "Ann Lee" is one line: the body ends at 19 + 13 = 32, and the title makes the
     // text 109 wide, the card 119.
     const QStringList ann{"firstName=Ann", "lastName=Lee", "picture=/home/ann/ann.jpg"};
-    QTest::newRow("wider than the text: the card takes it and its margins")
+    QTest::newRow("wider than the text: the text and the card take its width")
         << (QStringList(ann) << "pictureWidth=150"
                              << "pictureHeight=40")
-        << 5 << 32 << DisplayRect{215, 52, 215 + 5 + 150 + 5, 52 + 13 + 40 + 24};
+        << 5 << 32 << DisplayRect{215, 52, 215 + 5 + 150 + 5, 52 + 13 + 40 + 24} << 150;
     QTest::newRow("narrower than the text")
         << (QStringList(ann) << "pictureWidth=30"
                              << "pictureHeight=20")
-        << 5 << 32 << DisplayRect{215, 52, 215 + 119, 52 + 13 + 20 + 24};
+        << 5 << 32 << DisplayRect{215, 52, 215 + 119, 52 + 13 + 20 + 24} << kTitleTextWidth;
     QTest::newRow("exactly as wide as the text")
         << (QStringList(ann) << "pictureWidth=109"
                              << "pictureHeight=10")
-        << 5 << 32 << DisplayRect{215, 52, 215 + 119, 52 + 13 + 10 + 24};
+        << 5 << 32 << DisplayRect{215, 52, 215 + 119, 52 + 13 + 10 + 24} << kTitleTextWidth;
     QTest::newRow("not loaded: a place of no size")
-        << ann << 5 << 32 << DisplayRect{215, 52, 215 + 119, 52 + 13 + 24};
+        << ann << 5 << 32 << DisplayRect{215, 52, 215 + 119, 52 + 13 + 24} << kTitleTextWidth;
     QTest::newRow("negative size counts as none")
         << (QStringList(ann) << "pictureWidth=-150"
                              << "pictureHeight=-40")
-        << 5 << 32 << DisplayRect{215, 52, 215 + 119, 52 + 13 + 24};
+        << 5 << 32 << DisplayRect{215, 52, 215 + 119, 52 + 13 + 24} << kTitleTextWidth;
     // Figures no window can have clamp instead of overflowing.
-    QTest::newRow("absurd height") << (QStringList(ann) << "pictureWidth=30"
-                                                        << "pictureHeight=2147483647")
-                                   << 5 << 32 << DisplayRect{215, 52, 215 + 119, 2147483647};
+    QTest::newRow("absurd height")
+        << (QStringList(ann) << "pictureWidth=30"
+                             << "pictureHeight=2147483647")
+        << 5 << 32 << DisplayRect{215, 52, 215 + 119, 2147483647} << kTitleTextWidth;
     QTest::newRow("size without a Picture text reserves nothing")
         << QStringList{"firstName=Ann", "lastName=Lee", "pictureWidth=150", "pictureHeight=40"} << 0
-        << 0 << DisplayRect{215, 52, 215 + 119, 52 + 13 + 24};
+        << 0 << DisplayRect{215, 52, 215 + 119, 52 + 13 + 24} << kTitleTextWidth;
     QTest::newRow("below the link")
         << (QStringList(ann) << "homepage=x"
                              << "pictureWidth=30"
                              << "pictureHeight=20")
-        << 5 << 45 << DisplayRect{215, 52, 215 + kLinkWidth + 10, 52 + 26 + 20 + 24};
+        << 5 << 45 << DisplayRect{215, 52, 215 + kLinkWidth + 10, 52 + 26 + 20 + 24} << kLinkWidth;
     QTest::newRow("below the note")
         << (QStringList(ann) << "note=hello"
                              << "pictureWidth=30"
                              << "pictureHeight=20")
-        << 5 << 19 + 4 * 13 << DisplayRect{215, 52, 215 + kRuleWidth + 10, 52 + 4 * 13 + 20 + 24};
-    // The picture widens the card but not the note, which wraps at its rule: the
-    // picture starts right under the last of the word's ten lines.
+        << 5 << 19 + 4 * 13 << DisplayRect{215, 52, 215 + kRuleWidth + 10, 52 + 4 * 13 + 20 + 24}
+        << kRuleWidth;
+    // The note wraps at the picture's width, 50 characters: the picture starts right
+    // under the last of the word's six lines.
     QTest::newRow("below a note with an unbroken word, wider than the text")
         << (QStringList(ann) << "note=" + QString(300, 'x') << "pictureWidth=300"
                              << "pictureHeight=20")
-        << 5 << 19 + 13 * 13 << DisplayRect{215, 52, 215 + 310, 52 + 13 * 13 + 20 + 24};
+        << 5 << 19 + 9 * 13 << DisplayRect{215, 52, 215 + 310, 52 + 9 * 13 + 20 + 24} << 300;
+    // The text stops at the free area, 425 - 10; the host draws the picture whole.
+    QTest::newRow("wider than the free area")
+        << (QStringList(ann) << "pictureWidth=600"
+                             << "pictureHeight=20")
+        << 5 << 32 << DisplayRect{215, 52, 215 + 610, 52 + 13 + 20 + 24} << kFreeWidth - 10;
     QTest::newRow("maximized: the window is wide enough already")
         << (QStringList(ann) << "maximized=1"
                              << "pictureWidth=150"
                              << "pictureHeight=40")
-        << 5 << 32 << DisplayRect{215, 52, 640, 532};
+        << 5 << 32 << DisplayRect{215, 52, 640, 532} << kFreeWidth - 10;
     QTest::newRow("maximized: right under a wrapped note")
         << (QStringList(ann) << "maximized=1"
                              << "note=" + QString(300, 'x') << "pictureWidth=150"
                              << "pictureHeight=40")
-        << 5 << 19 + (3 + 5) * 13 << DisplayRect{215, 52, 640, 532};
+        << 5 << 19 + (3 + 5) * 13 << DisplayRect{215, 52, 640, 532} << kFreeWidth - 10;
 }
 
 void TestDisplayerCard::picture() {
@@ -480,6 +488,7 @@ void TestDisplayerCard::picture() {
     QFETCH(int, left);
     QFETCH(int, top);
     QFETCH(DisplayRect, window);
+    QFETCH(int, textWidth);
     CardInput input;
     Apply(input, settings);
     const CardDrawing& d = Draw(input);
@@ -491,6 +500,8 @@ void TestDisplayerCard::picture() {
     // The text is drawn into the box it was measured for, and the picture starts where
     // that box ends: no gap.
     const DisplayRect& body = Body(d.surface)->rect;
+    QCOMPARE(body.left, 5);
+    QCOMPARE(body.right - body.left, textWidth);
     if (!input.picture.empty())
         QCOMPARE(body.bottom, top);
     QVERIFY(body.right + 5 <= window.right - window.left);

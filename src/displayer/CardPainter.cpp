@@ -196,22 +196,20 @@ DisplayResult PaintCard(DrawSurface& surface, const DisplayTexts& texts, const D
         body.bottom = h + wrapped.height;
     }
 
-    // The picture goes right under the text. One wider than the free area still gets the
-    // whole card, the picture and its margins, as the host draws it at its own size.
-    Coord cardWidth = textWidth + 2 * kMargin;
+    // The picture goes right under the text, which is already at least as wide. One
+    // wider than the free area is cut at the card's edge, so that the card's buttons stay
+    // in reach.
     Coord cardBottom = body.bottom;
     if (!TextOf(texts.picture).empty()) {
-        const Coord width = std::max(0, style.pictureWidth);
-        const Coord height = std::max(0, style.pictureHeight);
         result.pictureLeft = Narrow(body.left);
         result.pictureTop = Narrow(body.bottom);
-        cardBottom += height;
-        cardWidth = std::max(cardWidth, width + 2 * kMargin);
+        cardBottom += std::max(0, style.pictureHeight);
     }
 
     if (!maximized) {
         const DisplayRect& window = layout.window;
-        host.Move(ToRect(WindowBox(window.left, window.top, cardWidth, cardBottom + kMargin)));
+        host.Move(ToRect(
+            WindowBox(window.left, window.top, textWidth + 2 * kMargin, cardBottom + kMargin)));
     }
 
     // Into the box it was measured for, so it wraps exactly as measured.

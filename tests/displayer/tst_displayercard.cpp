@@ -466,11 +466,12 @@ void TestDisplayerCard::picture_data() {
         << (QStringList(ann) << "note=" + QString(300, 'x') << "pictureWidth=300"
                              << "pictureHeight=20")
         << 5 << 19 + 9 * 13 << DisplayRect{215, 52, 215 + 310, 52 + 9 * 13 + 20 + 24} << 300;
-    // The text stops at the free area, 425 - 10; the host draws the picture whole.
+    // The card stops at the free area, and the picture is cut there, so that the
+    // buttons stay on the main window.
     QTest::newRow("wider than the free area")
         << (QStringList(ann) << "pictureWidth=600"
                              << "pictureHeight=20")
-        << 5 << 32 << DisplayRect{215, 52, 215 + 610, 52 + 13 + 20 + 24} << kFreeWidth - 10;
+        << 5 << 32 << DisplayRect{215, 52, 215 + kFreeWidth, 52 + 13 + 20 + 24} << kFreeWidth - 10;
     QTest::newRow("maximized: the window is wide enough already")
         << (QStringList(ann) << "maximized=1"
                              << "pictureWidth=150"

@@ -158,13 +158,11 @@ DisplayResult PaintCard(DrawSurface& surface, const DisplayTexts& texts, const D
                                    freeWidth, area.bottom)));
         textWidth = freeWidth - 2 * kMargin;
     } else {
-        // Wide enough for the widest line, the link, the note's rule, the title beside the
-        // buttons and the picture; a note wraps at that width, not inside its own heading
-        // or beside a band of empty card.
+        // Wide enough for the widest line, the link, the note's rule and the title beside
+        // the buttons; a note wraps at that width rather than breaking its own heading.
+        // The picture has no say: the host sizes it to the room left below the text.
         textWidth = std::max<Coord>(
             {block.width, linkSize.width, kTitleLeft + titleWidth + kTitleGap + w - 2 * kMargin});
-        if (!TextOf(texts.picture).empty())
-            textWidth = std::max<Coord>(textWidth, style.pictureWidth);
         if (!note.empty()) {
             const std::string heading(kNoteHeading);
             textWidth = std::max<Coord>(
@@ -196,20 +194,22 @@ DisplayResult PaintCard(DrawSurface& surface, const DisplayTexts& texts, const D
         body.bottom = h + wrapped.height;
     }
 
-    // The picture goes right under the text, which is already at least as wide. One
-    // wider than the free area is cut at the card's edge, so that the card's buttons stay
-    // in reach.
+    // The picture goes right under the text. One wider than the text widens the card to
+    // the picture and its margins, but not past the free area, so that the buttons stay
+    // in reach; a picture wider still is cut at the card's edge.
+    Coord cardWidth = textWidth + 2 * kMargin;
     Coord cardBottom = body.bottom;
     if (!TextOf(texts.picture).empty()) {
         result.pictureLeft = Narrow(body.left);
         result.pictureTop = Narrow(body.bottom);
         cardBottom += std::max(0, style.pictureHeight);
+        cardWidth = std::max<Coord>(cardWidth, Coord(style.pictureWidth) + 2 * kMargin);
     }
 
     if (!maximized) {
+        cardWidth = std::min(cardWidth, std::max(freeWidth, kMinTextWidth + 2 * kMargin));
         const DisplayRect& window = layout.window;
-        host.Move(ToRect(
-            WindowBox(window.left, window.top, textWidth + 2 * kMargin, cardBottom + kMargin)));
+        host.Move(ToRect(WindowBox(window.left, window.top, cardWidth, cardBottom + kMargin)));
     }
 
     // Into the box it was measured for, so it wraps exactly as measured.

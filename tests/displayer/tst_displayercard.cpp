@@ -423,10 +423,10 @@ void TestDisplayerCard::picture_data() {
     // "Ann Lee" is one line: the body ends at 19 + 13 = 32, and the title makes the
     // text 109 wide, the card 119.
     const QStringList ann{"firstName=Ann", "lastName=Lee", "picture=/home/ann/ann.jpg"};
-    QTest::newRow("wider than the text: the text and the card take its width")
+    QTest::newRow("wider than the text: the card takes it and its margins")
         << (QStringList(ann) << "pictureWidth=150"
                              << "pictureHeight=40")
-        << 5 << 32 << DisplayRect{215, 52, 215 + 5 + 150 + 5, 52 + 13 + 40 + 24} << 150;
+        << 5 << 32 << DisplayRect{215, 52, 215 + 5 + 150 + 5, 52 + 13 + 40 + 24} << kTitleTextWidth;
     QTest::newRow("narrower than the text")
         << (QStringList(ann) << "pictureWidth=30"
                              << "pictureHeight=20")
@@ -460,18 +460,20 @@ void TestDisplayerCard::picture_data() {
                              << "pictureHeight=20")
         << 5 << 19 + 4 * 13 << DisplayRect{215, 52, 215 + kRuleWidth + 10, 52 + 4 * 13 + 20 + 24}
         << kRuleWidth;
-    // The note wraps at the picture's width, 50 characters: the picture starts right
-    // under the last of the word's six lines.
+    // The picture widens the card but not the text: the host fits the picture to the
+    // room below the text, so the text must not depend on it. The note wraps at its
+    // rule, and the picture starts right under the last of the word's ten lines.
     QTest::newRow("below a note with an unbroken word, wider than the text")
         << (QStringList(ann) << "note=" + QString(300, 'x') << "pictureWidth=300"
                              << "pictureHeight=20")
-        << 5 << 19 + 9 * 13 << DisplayRect{215, 52, 215 + 310, 52 + 9 * 13 + 20 + 24} << 300;
+        << 5 << 19 + 13 * 13 << DisplayRect{215, 52, 215 + 310, 52 + 13 * 13 + 20 + 24}
+        << kRuleWidth;
     // The card stops at the free area, and the picture is cut there, so that the
     // buttons stay on the main window.
     QTest::newRow("wider than the free area")
         << (QStringList(ann) << "pictureWidth=600"
                              << "pictureHeight=20")
-        << 5 << 32 << DisplayRect{215, 52, 215 + kFreeWidth, 52 + 13 + 20 + 24} << kFreeWidth - 10;
+        << 5 << 32 << DisplayRect{215, 52, 215 + kFreeWidth, 52 + 13 + 20 + 24} << kTitleTextWidth;
     QTest::newRow("maximized: the window is wide enough already")
         << (QStringList(ann) << "maximized=1"
                              << "pictureWidth=150"

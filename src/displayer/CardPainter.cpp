@@ -26,6 +26,15 @@ struct Box {
     Coord left, top, right, bottom;
 };
 
+// Text starts this far in from the card's left edge and keeps as much from its right
+// and bottom edges.
+constexpr Coord kMargin = 5;
+constexpr Coord kTitleLeft = 3;
+// Between the end of the title and the window buttons.
+constexpr Coord kTitleGap = 5;
+// The narrowest text a card gets, however small the main window.
+constexpr Coord kMinTextWidth = 40;
+
 std::int32_t Narrow(Coord value) {
     return static_cast<std::int32_t>(std::clamp<Coord>(
         value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
@@ -116,8 +125,10 @@ DisplayResult PaintCard(DrawSurface& surface, const DisplayTexts& texts, const D
 
     surface.UseTransparentBackground();
     surface.UseTextColor(kTitleTextColor);
-    surface.PutText(texts.title ? texts.title : "", ToRect({3, 0, right - w, h}),
-                    DisplayTextLayout::SingleLine);
+    const char* title = texts.title ? texts.title : "";
+    surface.PutText(title, ToRect({kTitleLeft, 0, right - w, h}), DisplayTextLayout::SingleLine);
+    // In the surface's own font, the one the title is drawn in.
+    const Coord titleWidth = surface.Measure(title, DisplayTextLayout::SingleLine, 0).width;
 
     const std::string face(TextOf(style.fontFace));
     DisplayFontRequest request{face.c_str(), 0, kNormalWeight, 0, DisplayFontFamily::SansSerif};
@@ -128,58 +139,80 @@ DisplayResult PaintCard(DrawSurface& surface, const DisplayTexts& texts, const D
     fonts.Use(entryFont.Id());
     surface.UseTextColor(style.textColor);
 
-    Box body{5, h, layout.window.right, 20};
     std::string text = BuildCardBody(texts, style);
     const DisplaySize block = surface.Measure(text.c_str(), DisplayTextLayout::MultiLine, 0);
-    body.right = body.left + block.width;
-    body.bottom = h + block.height;
-
     const bool hasLink = !TextOf(texts.homepage).empty();
+    const DisplaySize linkSize =
+        hasLink ? surface.Measure(kLinkMeasureText, DisplayTextLayout::SingleLine, 0)
+                : DisplaySize{0, 0};
+    const std::string_view note = TextOf(texts.note);
+
+    const bool maximized = style.maximized != 0;
+    const DisplayRect& area = layout.hostArea;
+    const DisplayRect& names = layout.nameList;
+    // The width of the maximized card, and the most a normal one may take.
+    const Coord freeWidth = Coord(area.right) - names.right - 5;
+    Coord textWidth = 0;
+    if (maximized) {
+        host.Move(ToRect(WindowBox(Coord(names.right) + 5, Coord(layout.groupSelector.bottom) + 2,
+                                   freeWidth, area.bottom)));
+        textWidth = freeWidth - 2 * kMargin;
+    } else {
+        // Wide enough for the widest line, the link, the note's rule and the title beside
+        // the buttons; a note wraps at that width rather than breaking its own heading.
+        // The picture has no say: the host sizes it to the room left below the text.
+        textWidth = std::max<Coord>(
+            {block.width, linkSize.width, kTitleLeft + titleWidth + kTitleGap + w - 2 * kMargin});
+        if (!note.empty()) {
+            const std::string heading(kNoteHeading);
+            textWidth = std::max<Coord>(
+                textWidth, surface.Measure(heading.c_str(), DisplayTextLayout::MultiLine, 0).width);
+        }
+        // An endless address or group name must not push the card off the free area:
+        // past that width the text wraps and the title is cut.
+        textWidth = std::min(textWidth, std::max(freeWidth - 2 * kMargin, kMinTextWidth));
+    }
+
+    Coord bodyHeight = block.height;
+    if (textWidth < block.width)
+        bodyHeight =
+            surface.Measure(text.c_str(), DisplayTextLayout::WordWrap, Narrow(textWidth)).height;
+    Box body{kMargin, h, kMargin + textWidth, h + bodyHeight};
+
     Box link{0, 0, 0, 0};
     if (hasLink) {
-        const DisplaySize size =
-            surface.Measure(kLinkMeasureText, DisplayTextLayout::SingleLine, 0);
-        link = {body.left, body.bottom, body.left + size.width, body.bottom + size.height};
-        body.bottom += size.height;
+        link = {body.left, body.bottom, body.left + linkSize.width, body.bottom + linkSize.height};
+        body.bottom += linkSize.height;
         text += '\n';
     }
 
-    const bool maximized = style.maximized != 0;
-    if (maximized) {
-        const DisplayRect& area = layout.hostArea;
-        const DisplayRect& names = layout.nameList;
-        host.Move(ToRect(WindowBox(Coord(names.right) + 5, Coord(layout.groupSelector.bottom) + 2,
-                                   Coord(area.right) - names.right - 5, area.bottom)));
-        // The card is the area's width less 5; text starts 5 in and keeps 5 from the
-        // right edge, so a wrapped note never runs past the card.
-        body.right = Coord(area.right) - names.right - 10;
-    }
-
-    const std::string_view note = TextOf(texts.note);
     if (!note.empty()) {
         text += kNoteHeading;
         text += note;
-        const DisplaySize wrapped = surface.Measure(text.c_str(), DisplayTextLayout::WordWrap,
-                                                    Narrow(body.right - body.left));
+        const DisplaySize wrapped =
+            surface.Measure(text.c_str(), DisplayTextLayout::WordWrap, Narrow(textWidth));
         body.bottom = h + wrapped.height;
     }
 
+    // The picture goes right under the text. One wider than the text widens the card to
+    // the picture and its margins, but not past the free area, so that the buttons stay
+    // in reach; a picture wider still is cut at the card's edge.
+    Coord cardWidth = textWidth + 2 * kMargin;
+    Coord cardBottom = body.bottom;
     if (!TextOf(texts.picture).empty()) {
-        const Coord width = std::max(0, style.pictureWidth);
-        const Coord height = std::max(0, style.pictureHeight);
         result.pictureLeft = Narrow(body.left);
         result.pictureTop = Narrow(body.bottom);
-        body.bottom += height;
-        if (body.right - body.left < width)
-            body.right += width;
+        cardBottom += std::max(0, style.pictureHeight);
+        cardWidth = std::max<Coord>(cardWidth, Coord(style.pictureWidth) + 2 * kMargin);
     }
 
     if (!maximized) {
+        cardWidth = std::min(cardWidth, std::max(freeWidth, kMinTextWidth + 2 * kMargin));
         const DisplayRect& window = layout.window;
-        host.Move(ToRect(WindowBox(window.left, window.top, body.right - body.left + 5,
-                                   body.bottom - body.top + h + 5)));
+        host.Move(ToRect(WindowBox(window.left, window.top, cardWidth, cardBottom + kMargin)));
     }
 
+    // Into the box it was measured for, so it wraps exactly as measured.
     surface.PutText(text.c_str(), ToRect(body), DisplayTextLayout::WordWrap);
 
     if (hasLink) {

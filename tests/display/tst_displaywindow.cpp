@@ -4,12 +4,14 @@
 #include "DecodeGate.h"
 #include "DisplayWindowFixture.h"
 #include "TestFiles.h"
+#include "display/QtDrawSurface.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QtEndian>
 
@@ -53,6 +55,42 @@ int Height(const DisplayWindowFixture& f) {
     return f.display->geometry().height();
 }
 
+// Widths as the card's own surface measures them: the title in the card's font, the
+// rest in the entry font the displayer asks for.
+struct CardMeasures {
+    int titleHeight;
+    int title;
+    int link;
+    int entryLine;
+};
+
+CardMeasures Measure(const CButtonDialog& card, const std::string& title) {
+    QImage image(1, 1, QImage::Format_RGB32);
+    QPainter painter(&image);
+    CQtDrawSurface surface(painter, TextCodec(CodePage::Utf8), card.font());
+    const DisplayFontMetrics own = surface.Metrics();
+    CardMeasures measures{own.height + own.externalLeading,
+                          surface.Measure(title.c_str(), DisplayTextLayout::SingleLine, 0).width, 0,
+                          0};
+    const DisplayFontId entry =
+        surface.MakeFont({"DejaVu Sans", 0, 400, 0, DisplayFontFamily::SansSerif});
+    const DisplayFontId previous = surface.UseFont(entry);
+    measures.link = surface.Measure("Visite the Homepage", DisplayTextLayout::SingleLine, 0).width;
+    measures.entryLine = surface.Metrics().height;
+    surface.UseFont(previous);
+    surface.DropFont(entry);
+    return measures;
+}
+
+// Whether any pixel of box differs from colour.
+bool AnyOtherThan(const QImage& image, const QRect& box, QRgb colour) {
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != colour)
+                return true;
+    return false;
+}
+
 } // namespace
 
 class TestDisplayWindow : public QObject {
@@ -62,6 +100,8 @@ private slots:
     void cardTakesTheSizeThePluginAsks();
     void cardFitsItsWidestLine();
     void noteMakesTheCardTallerNotWider();
+    void nothingRunsOffTheCard_data();
+    void nothingRunsOffTheCard();
 
     void pictureIsDrawnAtItsPlace();
     void pictureIsLoadedOncePerSelection();
@@ -120,11 +160,11 @@ void TestDisplayWindow::cardFitsItsWidestLine() {
     const QFontMetrics metrics(font);
     const int widest =
         metrics.horizontalAdvance(QStringLiteral("1234 A Rather Long Street Name With Many Words"));
-    // Five pixels of margin on the left; the line must not be cut on the right.
+    // Five pixels of margin on either side; the line must not be cut on the right.
     QVERIFY2(
-        f.display->width() >= widest + 5,
+        f.display->width() >= widest + 10,
         qPrintable(QStringLiteral("card %1 wide, line %2").arg(f.display->width()).arg(widest)));
-    QVERIFY(f.display->width() <= widest + 5 + 3);
+    QVERIFY(f.display->width() <= widest + 10 + 3);
 }
 
 void TestDisplayWindow::noteMakesTheCardTallerNotWider() {
@@ -142,6 +182,86 @@ void TestDisplayWindow::noteMakesTheCardTallerNotWider() {
     // The heading, two lines and a long word broken over several lines.
     QVERIFY2(noted.height() > plain.height() + 4 * QFontMetrics(f.display->font()).height(),
              qPrintable(QStringLiteral("%1 -> %2").arg(plain.height()).arg(noted.height())));
+}
+
+void TestDisplayWindow::nothingRunsOffTheCard_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("capped"); // wider than the free area would need
+    QTest::newRow("full entry") << "full" << false;
+    QTest::newRow("company only with a homepage") << "company" << false;
+    QTest::newRow("long note with an unbroken word") << "note" << false;
+    QTest::newRow("picture wider than the text") << "picture" << false;
+    QTest::newRow("long group name") << "title" << true;
+    QTest::newRow("long street address") << "address" << true;
+}
+
+// Whatever the entry, the card covers its title, its link and its text with 5 pixels
+// of card colour inside the frame on the right and at the bottom, and the picture
+// starts right under the text.
+void TestDisplayWindow::nothingRunsOffTheCard() {
+    QFETCH(QString, kind);
+    QFETCH(bool, capped);
+    DisplayWindowFixture f;
+    std::string title = "Personal";
+    CEntry entry = FullEntry();
+    if (kind == "company") {
+        entry = CEntry();
+        entry.SetCompanyName("Zeta");
+        entry.SetHomepage("https://zeta.example");
+    } else if (kind == "note") {
+        entry.SetNote("Met at the fair; wants a quote before the end of the quarter. " +
+                      std::string(300, 'x') + " and that is all.");
+    } else if (kind == "picture") {
+        const QString path = f.folder.filePath(QStringLiteral("wide.bmp"));
+        WriteBytes(path, TwoColourBitmap(420, 30));
+        entry.SetPicture(path.toStdString());
+    } else if (kind == "title") {
+        title.clear();
+        for (int i = 0; i < 40; ++i)
+            title += "Friends and family ";
+    } else if (kind == "address") {
+        std::string street;
+        for (int i = 0; i < 200; ++i)
+            street += "Long Street ";
+        entry.SetStreetAddress(street);
+    }
+    f.display->SetGroupName(title);
+    const QImage shot = f.Select(entry).toImage();
+    const CardMeasures m = Measure(*f.display, title);
+    const DisplayResult& result = f.display->LastResult();
+    const int width = f.display->width();
+    const int height = f.display->height();
+    QCOMPARE(shot.size(), f.display->size());
+
+    const int freeWidth =
+        f.main.width() -
+        (DisplayWindowFixture::kNameList.x() + DisplayWindowFixture::kNameList.width()) - 5;
+    QVERIFY(width <= freeWidth);
+    if (capped)
+        QCOMPARE(width, freeWidth);
+    else
+        QVERIFY2(width >= 3 + m.title + 47, qPrintable(QString::number(width)));
+    if (!entry.Get(CEntry::Field::Homepage).empty()) {
+        QVERIFY(result.linkArea.right - result.linkArea.left >= m.link);
+        QVERIFY(result.linkArea.right + 5 <= width);
+    }
+
+    // The text starts 5 from the card's left edge, 4 pixels clear of the frame; on the
+    // right and at the bottom the same 4 pixels inside the frame hold nothing but the
+    // card's colour.
+    const QRect rightMargin(width - 5, m.titleHeight, 4, height - m.titleHeight - 1);
+    QVERIFY2(!AnyOtherThan(shot, rightMargin, 0xFFFFFF), "something reaches the right frame");
+    const QRect bottomMargin(1, height - 5, width - 2, 4);
+    QVERIFY2(!AnyOtherThan(shot, bottomMargin, 0xFFFFFF), "something reaches the bottom frame");
+
+    if (kind == "picture") {
+        QVERIFY(f.display->HasPicture());
+        QCOMPARE(width, 5 + 420 + 5);
+        QCOMPARE(result.pictureTop + 30 + 5, height);
+        // The note's last line sits right above the picture: no band of empty card.
+        const QRect lastLine(5, result.pictureTop - m.entryLine, width - 10, m.entryLine);
+        QVERIFY2(AnyOtherThan(shot, lastLine, 0xFFFFFF), "a gap above the picture");
+    }
 }
 
 void TestDisplayWindow::pictureIsDrawnAtItsPlace() {

@@ -124,20 +124,30 @@ DisplaySize RecordingSurface::Measure(const char* text, DisplayTextLayout layout
             ++lines;
             continue;
         }
-        // Greedy wrap between words; a word wider than the limit keeps a line to itself.
+        // Greedy wrap between words; a word wider than the limit is broken wherever the
+        // line is full, at least one character a line.
+        const int perLine = std::max(1, wrapWidth / std::max(1, SelectedFigures().charWidth));
         std::string line;
-        for (const std::string& word : SplitWords(paragraph)) {
-            const std::string candidate = line.empty() ? word : line + ' ' + word;
-            if (line.empty() || TextWidth(candidate, own) <= wrapWidth) {
-                line = candidate;
-                continue;
-            }
+        const auto endLine = [&] {
             widest = std::max(widest, TextWidth(line, own));
             ++lines;
+            line.clear();
+        };
+        for (std::string word : SplitWords(paragraph)) {
+            if (!line.empty() && TextWidth(line + ' ' + word, own) <= wrapWidth) {
+                line += ' ' + word;
+                continue;
+            }
+            if (!line.empty())
+                endLine();
+            while (TextWidth(word, own) > wrapWidth && word.size() > std::size_t(perLine)) {
+                line = word.substr(0, std::size_t(perLine));
+                word.erase(0, std::size_t(perLine));
+                endLine();
+            }
             line = word;
         }
-        widest = std::max(widest, TextWidth(line, own));
-        ++lines;
+        endLine();
     }
     return {widest, lines * lineHeight};
 }

@@ -66,8 +66,9 @@ struct RecordedBitmap {
 };
 
 // A painter that keeps a log instead of pixels. Its own font and every font made on it
-// have fixed figures, so measured layouts are known to the pixel. It also notes every
-// misuse of its font protocol, and what a call leaves behind.
+// have fixed figures, so measured layouts are known to the pixel; word wrap breaks
+// inside a word only when it alone is wider than the line, as the program's surface
+// does. It also notes every misuse of its font protocol, and what a call leaves behind.
 class RecordingSurface final : public DrawSurface {
 public:
     static constexpr DisplayFontId kOwnFont = 1;

@@ -1,6 +1,10 @@
 // The card as the built library lays it out, checked to the pixel against a surface
 // whose fonts have fixed figures: its own font is 16 + 3 high (title line h = 19) and
 // 8 wide per character, every font the library makes is 13 high and 6 wide.
+//
+// The text keeps 5 from the frame on the left, the right and the bottom. The card is
+// never narrower than its title needs beside the 47-pixel buttons: 3 + title + 5 + 47,
+// so the default title "Personal" (64) asks for a text width of 119 - 10 = 109.
 
 #include "CardDrawing.h"
 #include "DisplayerLibrary.h"
@@ -16,6 +20,12 @@ constexpr DisplayColor kWhite = 0x00FFFFFF;
 constexpr DisplayColor kFrameTopLeft = 0x0088E2EB;
 constexpr DisplayColor kFrameBottomRight = 0x0092ECF5;
 const QByteArray kRule = "---------------------------------";
+constexpr int kRuleWidth = 33 * 6;
+constexpr int kLinkWidth = 19 * 6; // "Visite the Homepage"
+constexpr int kTitleTextWidth = 3 + 8 * 8 + 5 + 47 - 10;
+// The default layout leaves 640 - 210 - 5 = 425 for a maximized card: the most any
+// card may be wide.
+constexpr int kFreeWidth = 425;
 
 CardInput AnnLee() {
     CardInput input;
@@ -49,6 +59,8 @@ private slots:
     void lineHeightComesFromTheSurfaceFont();
     void bodyLines_data();
     void bodyLines();
+    void cardIsWideEnough_data();
+    void cardIsWideEnough();
     void note_data();
     void note();
     void picture_data();
@@ -95,15 +107,16 @@ void TestDisplayerCard::workedExample() {
     input.homepage = "http://acme.example";
     const CardDrawing& d = Draw(input);
 
-    // Three body lines of 13, the link line, the title line and a margin of 5; the
-    // widest line "Work: 555-1234" is 84 wide, plus 5.
+    // Three body lines of 13, the link line, the title line and a margin of 5. The link
+    // area (114) is wider than the widest line "Work: 555-1234" (84) and than the title
+    // needs (109): the text is 114 wide, with 5 on either side.
     QCOMPARE(d.host.moves.size(), std::size_t(1));
-    QCOMPARE(d.host.moves[0], (DisplayRect{215, 52, 215 + 89, 52 + 3 * 13 + 13 + 19 + 5}));
+    QCOMPARE(d.host.moves[0], (DisplayRect{215, 52, 215 + 124, 52 + 3 * 13 + 13 + 19 + 5}));
 
     const RecordedText* body = Body(d.surface);
     QVERIFY(body);
     QCOMPARE(QByteArray::fromStdString(body->text), "Acme\nAnn Lee\nWork: 555-1234\n");
-    QCOMPARE(body->rect, (DisplayRect{5, 19, 89, 19 + 4 * 13}));
+    QCOMPARE(body->rect, (DisplayRect{5, 19, 119, 19 + 4 * 13}));
     QCOMPARE(body->layout, DisplayTextLayout::WordWrap);
     QCOMPARE(body->color, input.textColor);
 
@@ -197,8 +210,9 @@ void TestDisplayerCard::lineHeightComesFromTheSurfaceFont() {
     QCOMPARE(d.surface.texts.at(0).rect.bottom, h);
     QCOMPARE(Body(d.surface)->rect.top, h);
     QCOMPARE(d.result.linkArea, (DisplayRect{5, h + 13, 5 + 19 * 6, h + 26}));
-    // Body and link below the title line, then the title line once more and 5.
-    QCOMPARE(d.host.moves.at(0), (DisplayRect{215, 52, 215 + 42 + 5, 52 + 26 + h + 5}));
+    // Body and link below the title line, then the title line once more and 5; the link
+    // sets the width.
+    QCOMPARE(d.host.moves.at(0), (DisplayRect{215, 52, 215 + kLinkWidth + 10, 52 + 26 + h + 5}));
 }
 
 void TestDisplayerCard::bodyLines_data() {
@@ -252,11 +266,95 @@ void TestDisplayerCard::bodyLines() {
     QVERIFY(drawn);
     QCOMPARE(QByteArray::fromStdString(drawn->text), body);
     const int lines = int(body.count('\n')) + 1;
-    QCOMPARE(drawn->rect, (DisplayRect{5, 19, 5 + widestLine * 6, 19 + lines * 13}));
+    // The widest line, or what the title needs when that is more.
+    const int width = std::max(widestLine * 6, kTitleTextWidth);
+    QCOMPARE(drawn->rect, (DisplayRect{5, 19, 5 + width, 19 + lines * 13}));
     QCOMPARE(d.host.moves.size(), std::size_t(1));
-    QCOMPARE(d.host.moves[0],
-             (DisplayRect{215, 52, 215 + widestLine * 6 + 5, 52 + lines * 13 + 19 + 5}));
+    QCOMPARE(d.host.moves[0], (DisplayRect{215, 52, 215 + width + 10, 52 + lines * 13 + 19 + 5}));
     QCOMPARE(d.result.linkArea, (DisplayRect{0, 0, 0, 0}));
+}
+
+void TestDisplayerCard::cardIsWideEnough_data() {
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<int>("hostRight"); // 0: the default 640
+    QTest::addColumn<int>("textWidth");
+    QTest::addColumn<int>("lines"); // without the link's
+    QTest::addColumn<bool>("titleFits");
+
+    QTest::newRow("company only with a homepage: the link")
+        << QStringList{"companyName=Zeta", "homepage=https://zeta.example"} << 0 << kLinkWidth << 2
+        << true;
+    QTest::newRow("company only with a long title")
+        << QStringList{"companyName=Zeta", "homepage=zeta.example",
+                       "title=Business Contacts Abroad"}
+        << 0 << 3 + 24 * 8 + 5 + 47 - 10 << 2 << true;
+    QTest::newRow("no title: room for the buttons")
+        << QStringList{"firstName=Al", "title="} << 0 << 3 + 5 + 47 - 10 << 1 << true;
+    QTest::newRow("the widest line")
+        << QStringList{"firstName=Ann", "lastName=Lee", "streetAddress=" + QString(40, 'S')} << 0
+        << 40 * 6 << 3 << true;
+    QTest::newRow("a note: its rule")
+        << QStringList{"firstName=Al", "note=hi"} << 0 << kRuleWidth << 4 << true;
+    QTest::newRow("a long group name is cut at the free area")
+        << QStringList{"firstName=Al", "title=" + QString(300, 'T')} << 0 << kFreeWidth - 10 << 1
+        << false;
+    // "word" 100 times: 14 fit in 415, so 8 lines, after the name and the rule.
+    QStringList words;
+    for (int i = 0; i < 100; ++i)
+        words << "word";
+    QTest::newRow("a long address line wraps at the free area")
+        << QStringList{"firstName=Al", "streetAddress=" + words.join(' ')} << 0 << kFreeWidth - 10
+        << 10 << true;
+    // 250 - 210 - 5 leaves 35; the text still gets 40, and "Ann Lee" wraps.
+    QTest::newRow("a tiny main window: a floor")
+        << QStringList{"firstName=Ann", "lastName=Lee"} << 250 << 40 << 2 << false;
+}
+
+// The card covers its title, its link and every line, 5 inside the frame, and stays
+// within the free area of the main window.
+void TestDisplayerCard::cardIsWideEnough() {
+    QFETCH(QStringList, settings);
+    QFETCH(int, hostRight);
+    QFETCH(int, textWidth);
+    QFETCH(int, lines);
+    QFETCH(bool, titleFits);
+    CardInput input;
+    Apply(input, settings);
+    if (hostRight)
+        input.layout.hostArea.right = hostRight;
+    const CardDrawing& d = Draw(input);
+
+    const RecordedText* body = Body(d.surface);
+    QVERIFY(body);
+    const int lineCount = lines + (input.homepage.empty() ? 0 : 1);
+    QCOMPARE(body->rect, (DisplayRect{5, 19, 5 + textWidth, 19 + lineCount * 13}));
+    QCOMPARE(d.host.moves.size(), std::size_t(1));
+    const DisplayRect& window = d.host.moves[0];
+    const int width = window.right - window.left;
+    QCOMPARE(width, textWidth + 10);
+    QCOMPARE(window.bottom - window.top, body->rect.bottom + 5);
+    const int free = input.layout.hostArea.right - input.layout.nameList.right - 5;
+    QVERIFY(width <= std::max(free, 50));
+
+    if (!input.homepage.empty()) {
+        QCOMPARE(d.result.linkArea.left, 5);
+        QCOMPARE(d.result.linkArea.top, 19 + lines * 13);
+        QVERIFY(d.result.linkArea.right + 5 <= width);
+    }
+    const int title = d.surface.TextWidth(input.title, true);
+    QCOMPARE(3 + title + 5 + 47 <= width, titleFits);
+    // Unwrapped, each line fits unless the card had to wrap it.
+    bool allFit = true;
+    std::string line;
+    for (const char c : body->text + '\n') {
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        allFit = allFit && d.surface.TextWidth(line, false) <= textWidth;
+        line.clear();
+    }
+    QCOMPARE(allFit, lineCount == int(std::count(body->text.begin(), body->text.end(), '\n')) + 1);
 }
 
 void TestDisplayerCard::note_data() {
@@ -270,10 +368,11 @@ void TestDisplayerCard::note_data() {
     const QByteArray text =
         "Ann Lee\nWork: 555-1234\n" + kRule + "\nNOTE:\none two three four five six seven eight";
 
-    // Wrapped at 84, the width of "Work: 555-1234": three note lines, seven in all.
-    QTest::newRow("normal: wraps at the widest line above")
-        << entry << text << DisplayRect{5, 19, 89, 19 + 7 * 13}
-        << DisplayRect{215, 52, 215 + 89, 52 + 7 * 13 + 19 + 5};
+    // The note's rule (198) is wider than "Work: 555-1234" (84) and the title (109): the
+    // note wraps at 198, after "seven" (exactly 198), so the rule stays whole.
+    QTest::newRow("normal: wraps at the width of its rule")
+        << entry << text << DisplayRect{5, 19, 5 + kRuleWidth, 19 + 6 * 13}
+        << DisplayRect{215, 52, 215 + kRuleWidth + 10, 52 + 6 * 13 + 19 + 5};
     // The window fills the free area, 640 - 215 wide; the text keeps 5 from either
     // edge, and the note still fits on one line.
     QTest::newRow("maximized: wraps at the window width")
@@ -283,7 +382,16 @@ void TestDisplayerCard::note_data() {
         << QStringList{"firstName=Ann", "lastName=Lee", "workPhone=555-1234",
                        "homepage=acme.example", "note=short"}
         << QByteArray("Ann Lee\nWork: 555-1234\n\n" + kRule + "\nNOTE:\nshort")
-        << DisplayRect{5, 19, 89, 19 + 6 * 13} << DisplayRect{215, 52, 215 + 89, 52 + 6 * 13 + 24};
+        << DisplayRect{5, 19, 5 + kRuleWidth, 19 + 6 * 13}
+        << DisplayRect{215, 52, 215 + kRuleWidth + 10, 52 + 6 * 13 + 24};
+    // 33 characters fill a line: "see" alone, then the word in nine full lines and
+    // one of three characters.
+    const QByteArray word(300, 'x');
+    QTest::newRow("an unbroken word breaks only where nothing else fits")
+        << QStringList{"firstName=Ann", "lastName=Lee", "note=see " + word}
+        << QByteArray("Ann Lee\n" + kRule + "\nNOTE:\nsee " + word)
+        << DisplayRect{5, 19, 5 + kRuleWidth, 19 + 14 * 13}
+        << DisplayRect{215, 52, 215 + kRuleWidth + 10, 52 + 14 * 13 + 24};
 }
 
 void TestDisplayerCard::note() {
@@ -310,49 +418,72 @@ void TestDisplayerCard::picture_data() {
     QTest::addColumn<int>("left");
     QTest::addColumn<int>("top");
     QTest::addColumn<DisplayRect>("window");
+    QTest::addColumn<int>("textWidth");
 
-    // "Ann Lee" is one line, 42 wide: the body ends at 19 + 13 = 32.
+    // "Ann Lee" is one line: the body ends at 19 + 13 = 32, and the title makes the
+    // text 109 wide, the card 119.
     const QStringList ann{"firstName=Ann", "lastName=Lee", "picture=/home/ann/ann.jpg"};
-    QTest::newRow("wider than the text: widened by its whole width")
+    QTest::newRow("wider than the text: the card takes it and its margins")
         << (QStringList(ann) << "pictureWidth=150"
                              << "pictureHeight=40")
-        << 5 << 32 << DisplayRect{215, 52, 215 + 42 + 150 + 5, 52 + 13 + 40 + 24};
+        << 5 << 32 << DisplayRect{215, 52, 215 + 5 + 150 + 5, 52 + 13 + 40 + 24} << kTitleTextWidth;
     QTest::newRow("narrower than the text")
         << (QStringList(ann) << "pictureWidth=30"
                              << "pictureHeight=20")
-        << 5 << 32 << DisplayRect{215, 52, 215 + 42 + 5, 52 + 13 + 20 + 24};
+        << 5 << 32 << DisplayRect{215, 52, 215 + 119, 52 + 13 + 20 + 24} << kTitleTextWidth;
     QTest::newRow("exactly as wide as the text")
-        << (QStringList(ann) << "pictureWidth=42"
+        << (QStringList(ann) << "pictureWidth=109"
                              << "pictureHeight=10")
-        << 5 << 32 << DisplayRect{215, 52, 215 + 42 + 5, 52 + 13 + 10 + 24};
+        << 5 << 32 << DisplayRect{215, 52, 215 + 119, 52 + 13 + 10 + 24} << kTitleTextWidth;
     QTest::newRow("not loaded: a place of no size")
-        << ann << 5 << 32 << DisplayRect{215, 52, 215 + 42 + 5, 52 + 13 + 24};
+        << ann << 5 << 32 << DisplayRect{215, 52, 215 + 119, 52 + 13 + 24} << kTitleTextWidth;
     QTest::newRow("negative size counts as none")
         << (QStringList(ann) << "pictureWidth=-150"
                              << "pictureHeight=-40")
-        << 5 << 32 << DisplayRect{215, 52, 215 + 42 + 5, 52 + 13 + 24};
+        << 5 << 32 << DisplayRect{215, 52, 215 + 119, 52 + 13 + 24} << kTitleTextWidth;
     // Figures no window can have clamp instead of overflowing.
-    QTest::newRow("absurd height") << (QStringList(ann) << "pictureWidth=30"
-                                                        << "pictureHeight=2147483647")
-                                   << 5 << 32 << DisplayRect{215, 52, 215 + 42 + 5, 2147483647};
+    QTest::newRow("absurd height")
+        << (QStringList(ann) << "pictureWidth=30"
+                             << "pictureHeight=2147483647")
+        << 5 << 32 << DisplayRect{215, 52, 215 + 119, 2147483647} << kTitleTextWidth;
     QTest::newRow("size without a Picture text reserves nothing")
         << QStringList{"firstName=Ann", "lastName=Lee", "pictureWidth=150", "pictureHeight=40"} << 0
-        << 0 << DisplayRect{215, 52, 215 + 42 + 5, 52 + 13 + 24};
+        << 0 << DisplayRect{215, 52, 215 + 119, 52 + 13 + 24} << kTitleTextWidth;
     QTest::newRow("below the link")
         << (QStringList(ann) << "homepage=x"
                              << "pictureWidth=30"
                              << "pictureHeight=20")
-        << 5 << 45 << DisplayRect{215, 52, 215 + 42 + 5, 52 + 26 + 20 + 24};
+        << 5 << 45 << DisplayRect{215, 52, 215 + kLinkWidth + 10, 52 + 26 + 20 + 24} << kLinkWidth;
     QTest::newRow("below the note")
         << (QStringList(ann) << "note=hello"
                              << "pictureWidth=30"
                              << "pictureHeight=20")
-        << 5 << 19 + 4 * 13 << DisplayRect{215, 52, 215 + 42 + 5, 52 + 4 * 13 + 20 + 24};
+        << 5 << 19 + 4 * 13 << DisplayRect{215, 52, 215 + kRuleWidth + 10, 52 + 4 * 13 + 20 + 24}
+        << kRuleWidth;
+    // The picture widens the card but not the text: the host fits the picture to the
+    // room below the text, so the text must not depend on it. The note wraps at its
+    // rule, and the picture starts right under the last of the word's ten lines.
+    QTest::newRow("below a note with an unbroken word, wider than the text")
+        << (QStringList(ann) << "note=" + QString(300, 'x') << "pictureWidth=300"
+                             << "pictureHeight=20")
+        << 5 << 19 + 13 * 13 << DisplayRect{215, 52, 215 + 310, 52 + 13 * 13 + 20 + 24}
+        << kRuleWidth;
+    // The card stops at the free area, and the picture is cut there, so that the
+    // buttons stay on the main window.
+    QTest::newRow("wider than the free area")
+        << (QStringList(ann) << "pictureWidth=600"
+                             << "pictureHeight=20")
+        << 5 << 32 << DisplayRect{215, 52, 215 + kFreeWidth, 52 + 13 + 20 + 24} << kTitleTextWidth;
     QTest::newRow("maximized: the window is wide enough already")
         << (QStringList(ann) << "maximized=1"
                              << "pictureWidth=150"
                              << "pictureHeight=40")
-        << 5 << 32 << DisplayRect{215, 52, 640, 532};
+        << 5 << 32 << DisplayRect{215, 52, 640, 532} << kFreeWidth - 10;
+    QTest::newRow("maximized: right under a wrapped note")
+        << (QStringList(ann) << "maximized=1"
+                             << "note=" + QString(300, 'x') << "pictureWidth=150"
+                             << "pictureHeight=40")
+        << 5 << 19 + (3 + 5) * 13 << DisplayRect{215, 52, 640, 532} << kFreeWidth - 10;
 }
 
 void TestDisplayerCard::picture() {
@@ -360,6 +491,7 @@ void TestDisplayerCard::picture() {
     QFETCH(int, left);
     QFETCH(int, top);
     QFETCH(DisplayRect, window);
+    QFETCH(int, textWidth);
     CardInput input;
     Apply(input, settings);
     const CardDrawing& d = Draw(input);
@@ -368,12 +500,17 @@ void TestDisplayerCard::picture() {
     QCOMPARE(d.result.pictureTop, top);
     QCOMPARE(d.host.moves.size(), std::size_t(1));
     QCOMPARE(d.host.moves[0], window);
-    // The text is drawn into the same box the window was sized from.
+    // The text is drawn into the box it was measured for, and the picture starts where
+    // that box ends: no gap.
     const DisplayRect& body = Body(d.surface)->rect;
-    if (!input.maximized && window.bottom != INT32_MAX) {
-        QCOMPARE(body.right - body.left + 5, window.right - window.left);
-        QCOMPARE(body.bottom - body.top + 19 + 5, window.bottom - window.top);
-    }
+    QCOMPARE(body.left, 5);
+    QCOMPARE(body.right - body.left, textWidth);
+    if (!input.picture.empty())
+        QCOMPARE(body.bottom, top);
+    QVERIFY(body.right + 5 <= window.right - window.left);
+    const int pictureHeight = input.picture.empty() ? 0 : std::max(0, input.pictureHeight);
+    if (!input.maximized && window.bottom != INT32_MAX)
+        QCOMPARE(window.bottom - window.top, body.bottom + pictureHeight + 5);
 }
 
 void TestDisplayerCard::maximizedFillsTheFreeArea_data() {

@@ -280,6 +280,7 @@ void CButtonDialog::LoadPicture(DisplayStyle& style, const DisplayLayout& layout
     // paint finds the same place.
     const QFontMetrics metrics(font());
     const int title = metrics.height() + std::max(0, metrics.leading());
+    pictureTopUsed_ = result_.pictureTop;
     const int top = layout.window.top + std::max(result_.pictureTop, title);
     const PictureBox room{
         std::max(kLeastPictureRoom, layout.hostArea.right - layout.window.left - 10),
@@ -340,8 +341,13 @@ void CButtonDialog::paintEvent(QPaintEvent*) {
         Host host(*this);
         result_ = draw_(surface, texts, style, layout, host);
     }
-    if (!pictureImage_.isNull())
+    if (!pictureImage_.isNull()) {
         painter.drawImage(QPoint(result_.pictureLeft, result_.pictureTop), pictureImage_);
+        // Sized for where the last entry's picture went; a maximized card does not
+        // move when it changes, so nothing else would paint it again.
+        if (result_.pictureTop != pictureTopUsed_)
+            update();
+    }
 
     tips_.SetArea(CDisplayTips::Close, ToQRect(result_.closeArea));
     tips_.SetArea(CDisplayTips::Maximize, ToQRect(result_.maximizeArea));

@@ -153,6 +153,8 @@ private:
     // window leaves less room than the screen it was decoded for.
     QImage pictureImage_;
     qint64 shownFrom_ = 0;
+    // Where the paint that sized the picture expected it.
+    int pictureTopUsed_ = 0;
 
     DisplayResult result_{};
     QRect requested_;

@@ -111,6 +111,7 @@ private slots:
     void jpegPictureReservesItsSize();
     void selectionAnswersBeforeASlowDecodeEnds();
     void bigPictureIsScaledToTheRoom();
+    void maximizedPictureFitsBelowItsText();
 
     void dragKeepsTheCardInsideTheLimits_data();
     void dragKeepsTheCardInsideTheLimits();
@@ -430,6 +431,29 @@ void TestDisplayWindow::bigPictureIsScaledToTheRoom() {
     QVERIFY(shown.width() >= roomWidth / 2);
     // Its proportions are kept.
     QVERIFY(qAbs(shown.width() * 3 - shown.height() * 4) <= 4);
+}
+
+// Coming back to an entry whose picture is remembered, the first paint sizes the
+// picture for where the previous entry's went; a maximized card does not move, so
+// the card must paint again by itself to fit it below this entry's text.
+void TestDisplayWindow::maximizedPictureFitsBelowItsText() {
+    DisplayWindowFixture f;
+    f.main.resize(700, 500);
+    f.display->SetMaximized(true);
+    CEntry withPicture = FullEntry();
+    withPicture.SetPicture(DataPath(QStringLiteral("pictures/wide_640x480.png")).toStdString());
+    CEntry plain;
+    plain.SetFirstName("Bo");
+    f.Select(withPicture);
+    f.Select(plain);
+    // As the main window selects: the texts, then the paints the window asks for.
+    f.display->SetEntry(withPicture);
+    const auto fits = [&f] {
+        const int bottom = f.display->geometry().top() + f.display->LastResult().pictureTop +
+                           f.display->PictureSize().height();
+        return f.display->HasPicture() && bottom <= 500 - 5;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fits(), 5000);
 }
 
 void TestDisplayWindow::dragKeepsTheCardInsideTheLimits_data() {

@@ -60,6 +60,10 @@ private:
     std::optional<CEntry> EntryOf(const QByteArray& text) const {
         return EntryOfCardText(text, sync_.groupName_, sync_.page_);
     }
+    void Before(Step step, const QUrl& href) const {
+        if (sync_.beforeStep_)
+            sync_.beforeStep_(step, href);
+    }
     bool Stop(const CDavError& error) {
         result_.report.error = error.message;
         result_.report.errorKind = error.kind;
@@ -171,6 +175,7 @@ bool CGroupSync::CRun::ReadChanges() {
 }
 
 bool CGroupSync::CRun::FetchOne(const QUrl& href, std::optional<CFetchedCard>& card) {
+    Before(Step::Fetch, href);
     CDavResult<CFetchedCards> fetched = sync_.client_.FetchCards(old_.collection, {href});
     if (!fetched.Ok())
         return Stop(fetched.error);
@@ -193,8 +198,7 @@ bool CGroupSync::CRun::EtagAfterSave(const QUrl& href, QString& etag) {
 
 bool CGroupSync::CRun::Update(CWrite write) {
     for (int attempt = 0;; ++attempt) {
-        if (sync_.beforeWrite_)
-            sync_.beforeWrite_(write.href);
+        Before(Step::Save, write.href);
         const QByteArray text =
             MergedCardText(write.serverCard, write.entry, sync_.groupName_, sync_.page_);
         CDavResult<QString> saved = sync_.client_.PutCard(write.href, text, write.etag);
@@ -233,8 +237,7 @@ bool CGroupSync::CRun::Update(CWrite write) {
 }
 
 bool CGroupSync::CRun::Delete(const CWrite& write) {
-    if (sync_.beforeWrite_)
-        sync_.beforeWrite_(write.href);
+    Before(Step::Delete, write.href);
     const CDavError error = sync_.client_.DeleteCard(write.href, write.etag);
     if (!error.Failed() || error.kind == ErrorKind::NotFound) {
         Forget(write.href);
@@ -263,8 +266,7 @@ bool CGroupSync::CRun::Create(const CWrite& write) {
         const QString uid =
             QStringLiteral("urn:uuid:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QUrl href = CardUrlFor(old_.collection, uid);
-        if (sync_.beforeWrite_)
-            sync_.beforeWrite_(href);
+        Before(Step::Save, href);
         CDavResult<QString> saved = sync_.client_.PutCard(
             href, NewCardText(write.entry, sync_.groupName_, sync_.page_, uid), {});
         if (saved.Ok()) {
@@ -347,6 +349,7 @@ CGroupSyncResult CGroupSync::CRun::Go() {
         toFetch.push_back(ref.href);
     std::vector<CFetchedCard> cards;
     if (!toFetch.empty()) {
+        Before(Step::Fetch, old_.collection);
         CDavResult<CFetchedCards> fetched = sync_.client_.FetchCards(old_.collection, toFetch);
         if (!fetched.Ok()) {
             Stop(fetched.error);

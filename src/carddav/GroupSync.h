@@ -56,9 +56,13 @@ public:
 
     // The time conflicts are marked with; now unless set.
     void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
-    // Called before each PUT and DELETE with the card's address: for tests, to
-    // change the server at the worst moment.
-    void SetBeforeWrite(std::function<void(const QUrl&)> hook) { beforeWrite_ = std::move(hook); }
+    // What the sync is about to ask of the server, for the hook below.
+    enum class Step { Fetch, Save, Delete };
+    using Hook = std::function<void(Step, const QUrl&)>;
+    // Called before each fetch of cards, save and delete, with the card's address
+    // (the collection's for a fetch of several): for tests, to change or stop the
+    // server at the worst moment.
+    void SetBeforeStep(Hook hook) { beforeStep_ = std::move(hook); }
 
     // Syncs entries (a copy of the group, placeholder included or not) with the
     // address book of record (its collection; an empty record list and token on the
@@ -72,7 +76,7 @@ private:
     std::string groupName_;
     CodePage page_;
     std::function<QDateTime()> clock_;
-    std::function<void(const QUrl&)> beforeWrite_;
+    Hook beforeStep_;
 };
 
 } // namespace carddav

@@ -139,7 +139,7 @@ private slots:
     void deletedHereChangedThere();
     void raceOnSave();
     void serverStoppedMidSync();
-    void forgottenSyncToken();
+    void cardsFromAnotherClient();
     void wrongPassword();
 
 private:
@@ -148,9 +148,9 @@ private:
     QUrl NewBook(const QString& name);
     // Syncs the device as the program would: the result applied to its group, the
     // record through the state file.
-    CGroupSyncResult Sync(CDevice& device, std::function<void(const QUrl&)> beforeWrite = {});
+    CGroupSyncResult Sync(CDevice& device, CGroupSync::Hook beforeStep = {});
     CGroupSyncResult SyncWith(orvtest::CRadicaleServer& server, CDevice& device,
-                              std::function<void(const QUrl&)> beforeWrite);
+                              CGroupSync::Hook beforeStep);
     int CardsOnServer(const QUrl& book);
 
     orvtest::CRadicaleServer server_;
@@ -173,11 +173,11 @@ QUrl TestGroupSync::NewBook(const QString& name) {
 }
 
 CGroupSyncResult TestGroupSync::SyncWith(orvtest::CRadicaleServer& server, CDevice& device,
-                                         std::function<void(const QUrl&)> beforeWrite) {
+                                         CGroupSync::Hook beforeStep) {
     CDavClient client({server.BaseUrl(), server.User(), server.Password()});
     CGroupSync sync(client, kGroup, CodePage::Utf8);
     sync.SetClock([] { return kNow; });
-    sync.SetBeforeWrite(std::move(beforeWrite));
+    sync.SetBeforeStep(std::move(beforeStep));
     CGroupSyncResult result = sync.Run(device.list, device.record);
     ApplySyncChanges(device.list, result.changes, kGroup);
     CSyncState state;
@@ -192,9 +192,8 @@ CGroupSyncResult TestGroupSync::SyncWith(orvtest::CRadicaleServer& server, CDevi
     return result;
 }
 
-CGroupSyncResult TestGroupSync::Sync(CDevice& device,
-                                     std::function<void(const QUrl&)> beforeWrite) {
-    return SyncWith(server_, device, std::move(beforeWrite));
+CGroupSyncResult TestGroupSync::Sync(CDevice& device, CGroupSync::Hook beforeStep) {
+    return SyncWith(server_, device, std::move(beforeStep));
 }
 
 int TestGroupSync::CardsOnServer(const QUrl& book) {
@@ -479,8 +478,8 @@ void TestGroupSync::raceOnSave() {
     Edit(device.list, "First1", [](CEntry& e) { e.SetMobilePhone("+1 mine"); });
     // Another device saves the card between this sync's read and its save.
     bool raced = false;
-    const CGroupSyncResult result = Sync(device, [&](const QUrl& href) {
-        if (raced || !SameResource(href, card.href))
+    const CGroupSyncResult result = Sync(device, [&](CGroupSync::Step step, const QUrl& href) {
+        if (raced || step != CGroupSync::Step::Save || !SameResource(href, card.href))
             return;
         raced = true;
         CDavClient other(Account());
@@ -517,10 +516,11 @@ void TestGroupSync::serverStoppedMidSync() {
         orvtest::Append(first.list, Filled(n));
 
     int writes = 0;
-    const CGroupSyncResult stopped = SyncWith(server, first, [&](const QUrl&) {
-        if (++writes == 4)
-            server.Stop();
-    });
+    const CGroupSyncResult stopped =
+        SyncWith(server, first, [&](CGroupSync::Step step, const QUrl&) {
+            if (step == CGroupSync::Step::Save && ++writes == 4)
+                server.Stop();
+        });
     QCOMPARE(stopped.report.errorKind, ErrorKind::Network);
     QVERIFY2(stopped.report.error.contains(QLatin1String("cannot be reached")),
              qPrintable(stopped.report.error));
@@ -549,7 +549,10 @@ void TestGroupSync::serverStoppedMidSync() {
     Edit(second.list, "First1", [](CEntry& e) { e.SetCity("Capital City"); });
     QVERIFY(SyncWith(server, second, {}).report.Complete());
     Edit(first.list, "First2", [](CEntry& e) { e.SetCity("Ogdenville"); });
-    const CGroupSyncResult half = SyncWith(server, first, [&](const QUrl&) { server.Stop(); });
+    const CGroupSyncResult half = SyncWith(server, first, [&](CGroupSync::Step step, const QUrl&) {
+        if (step == CGroupSync::Step::Save)
+            server.Stop();
+    });
     QVERIFY(!half.report.Complete());
     QCOMPARE(half.report.updatedLocally, 1);
     QVERIFY(server.Start().isEmpty());
@@ -560,9 +563,27 @@ void TestGroupSync::serverStoppedMidSync() {
     QVERIFY(SyncWith(server, second, {}).report.Complete());
     QCOMPARE(Contents(second.list), Contents(first.list));
     QCOMPARE(first.list.GetCount(), 10);
+
+    // Stopped after reading what changed, before fetching it: the change is read
+    // again next time.
+    Edit(second.list, "First3", [](CEntry& e) { e.SetCity("North Haverbrook"); });
+    QVERIFY(SyncWith(server, second, {}).report.Complete());
+    const CGroupSyncResult unread =
+        SyncWith(server, first, [&](CGroupSync::Step step, const QUrl&) {
+            if (step == CGroupSync::Step::Fetch)
+                server.Stop();
+        });
+    QCOMPARE(unread.report.errorKind, ErrorKind::Network);
+    QVERIFY(unread.changes.Empty());
+    QVERIFY(server.Start().isEmpty());
+    QCOMPARE(server.Port(), port);
+    const CGroupSyncResult reread = SyncWith(server, first, {});
+    QVERIFY2(reread.report.Complete(), qPrintable(reread.report.error));
+    COMPARE_REPORT(reread.report, 0, 0, 0, 0, 1, 0, 0);
+    QCOMPARE(Contents(second.list), Contents(first.list));
 }
 
-void TestGroupSync::forgottenSyncToken() {
+void TestGroupSync::cardsFromAnotherClient() {
     const QUrl book = NewBook(QStringLiteral("token"));
     QVERIFY(book.isValid());
     CDevice device;
@@ -570,18 +591,28 @@ void TestGroupSync::forgottenSyncToken() {
     orvtest::Append(device.list, Filled(1));
     orvtest::Append(device.list, Filled(2));
     QVERIFY(Sync(device).report.Complete());
-    // A card added elsewhere, then a token the server never gave: the ETags decide.
+    // Another device adds a card: it arrives through the sync token.
     CDavClient other(Account());
-    const QByteArray text =
-        NewCardText(Filled(3), kGroup, CodePage::Utf8, QStringLiteral("from-elsewhere"));
-    QVERIFY(other.PutCard(CardUrlFor(book, QStringLiteral("from-elsewhere")), text, {}).Ok());
-    device.record.syncToken = QStringLiteral("http://radicale.org/ns/sync/0000");
-    const CGroupSyncResult result = Sync(device);
-    QVERIFY2(result.report.Complete(), qPrintable(result.report.error));
-    COMPARE_REPORT(result.report, 0, 0, 0, 1, 0, 0, 0);
+    const auto add = [&](int n) {
+        const QString uid = QStringLiteral("from-elsewhere-%1").arg(n);
+        const QByteArray text = NewCardText(Filled(n), kGroup, CodePage::Utf8, uid);
+        return other.PutCard(CardUrlFor(book, uid), text, {}).Ok();
+    };
+    QVERIFY(add(3));
+    const CGroupSyncResult arrived = Sync(device);
+    QVERIFY2(arrived.report.Complete(), qPrintable(arrived.report.error));
+    COMPARE_REPORT(arrived.report, 0, 0, 0, 1, 0, 0, 0);
     QCOMPARE(FirstNames(device.list), (QStringList{"First1", "First2", "First3"}));
+
+    // With a token the server never gave, the ETags decide.
+    QVERIFY(add(4));
+    device.record.syncToken = QStringLiteral("http://radicale.org/ns/sync/0000");
+    const CGroupSyncResult listed = Sync(device);
+    QVERIFY2(listed.report.Complete(), qPrintable(listed.report.error));
+    COMPARE_REPORT(listed.report, 0, 0, 0, 1, 0, 0, 0);
+    QCOMPARE(FirstNames(device.list), (QStringList{"First1", "First2", "First3", "First4"}));
     QVERIFY(device.record.syncToken != QStringLiteral("http://radicale.org/ns/sync/0000"));
-    QCOMPARE(CardsOnServer(book), 3);
+    QCOMPARE(CardsOnServer(book), 4);
 }
 
 void TestGroupSync::wrongPassword() {

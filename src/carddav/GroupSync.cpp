@@ -389,8 +389,9 @@ CGroupSyncResult CGroupSync::CRun::Go() {
         const int unchangedAt = match.unchanged[r];
         const int editedAt = match.edited[r];
         const ServerSide side = server[r];
-        if (side == ServerSide::Changed && card && !theirs) {
-            // A card the reader makes nothing of: left alone on both sides.
+        if (card && !theirs) {
+            // A card the reader makes nothing of: left alone on both sides, and
+            // never deleted for it.
             continue;
         }
         if (unchangedAt != 0) {

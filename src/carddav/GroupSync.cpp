@@ -2,8 +2,11 @@
 
 #include "DavUrl.h"
 
+#include <QHash>
+#include <QSet>
 #include <QUuid>
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace carddav {
@@ -30,6 +33,8 @@ public:
     CRun(CGroupSync& sync, const CGroupList& list, const CSyncedGroup& record)
         : sync_(sync), old_(record) {
         result_.record = record;
+        for (const CSyncedCard& card : record.cards)
+            cards_[ResourceKey(card.href)] = card;
         for (const CEntry& entry : list) {
             entries_.push_back(entry);
             const bool placeholder = entry.IsPlaceholder();
@@ -69,29 +74,23 @@ private:
         result_.report.errorKind = error.kind;
         return false;
     }
-    CSyncedCard* Record(const QUrl& href) {
-        for (CSyncedCard& card : result_.record.cards)
-            if (SameResource(card.href, href))
-                return &card;
-        return nullptr;
-    }
     void Remember(const QUrl& href, const QString& etag, const QString& uid,
                   const QString& fingerprint) {
-        if (CSyncedCard* card = Record(href)) {
-            card->etag = etag;
-            card->fingerprint = fingerprint;
-            if (!uid.isEmpty())
-                card->uid = uid;
-            return;
-        }
-        result_.record.cards.push_back({href, etag, uid, fingerprint});
+        CSyncedCard& card = cards_[ResourceKey(href)];
+        if (card.href.isEmpty())
+            card.href = href;
+        card.etag = etag;
+        card.fingerprint = fingerprint;
+        if (!uid.isEmpty())
+            card.uid = uid;
     }
-    void Forget(const QUrl& href) {
-        auto& cards = result_.record.cards;
-        cards.erase(
-            std::remove_if(cards.begin(), cards.end(),
-                           [&](const CSyncedCard& c) { return SameResource(c.href, href); }),
-            cards.end());
+    void Forget(const QUrl& href) { cards_.erase(ResourceKey(href)); }
+    // The result with the record as the server holds it now.
+    CGroupSyncResult Finish() {
+        result_.record.cards.clear();
+        for (auto& [key, card] : cards_)
+            result_.record.cards.push_back(card);
+        return std::move(result_);
     }
     void AddConflictCopy(const CEntry& serverVersion) {
         const QDateTime when = sync_.clock_ ? sync_.clock_() : QDateTime::currentDateTimeUtc();
@@ -126,6 +125,8 @@ private:
     QString newToken_;
 
     std::vector<CWrite> writes_;
+    // The record's cards by ResourceKey, kept up to date with each step.
+    std::map<QString, CSyncedCard> cards_;
 };
 
 bool CGroupSync::CRun::ReadAllByEtag() {
@@ -296,27 +297,27 @@ bool CGroupSync::CRun::Write(CWrite write) {
 
 CGroupSyncResult CGroupSync::CRun::Go() {
     if (!ReadChanges())
-        return std::move(result_);
+        return Finish();
 
     // Where each record stands on the server; cards it does not know yet.
     const std::vector<CSyncedCard>& records = old_.cards;
     std::vector<ServerSide> server(records.size(), ServerSide::Unchanged);
     std::vector<CCardRef> fresh;
-    const auto recordOf = [&](const QUrl& href) -> int {
-        for (std::size_t r = 0; r < records.size(); ++r)
-            if (SameResource(records[r].href, href))
-                return int(r);
-        return -1;
+    QHash<QString, int> recordIndex;
+    for (std::size_t r = 0; r < records.size(); ++r)
+        recordIndex.insert(ResourceKey(records[r].href), int(r));
+    const auto recordOf = [&](const QUrl& href) {
+        return recordIndex.value(ResourceKey(href), -1);
     };
+    QSet<QString> freshSeen;
     std::vector<bool> listed(records.size(), false);
     for (const CCardRef& ref : changed_) {
         const int r = recordOf(ref.href);
         if (r < 0) {
-            const bool seen = std::any_of(fresh.begin(), fresh.end(), [&](const CCardRef& f) {
-                return SameResource(f.href, ref.href);
-            });
-            if (!seen)
+            if (!freshSeen.contains(ResourceKey(ref.href))) {
+                freshSeen.insert(ResourceKey(ref.href));
                 fresh.push_back(ref);
+            }
             continue;
         }
         listed[std::size_t(r)] = true;
@@ -353,16 +354,14 @@ CGroupSyncResult CGroupSync::CRun::Go() {
         CDavResult<CFetchedCards> fetched = sync_.client_.FetchCards(old_.collection, toFetch);
         if (!fetched.Ok()) {
             Stop(fetched.error);
-            return std::move(result_);
+            return Finish();
         }
         cards = std::move(fetched.value.cards);
     }
-    const auto cardAt = [&](const QUrl& href) -> const CFetchedCard* {
-        for (const CFetchedCard& card : cards)
-            if (SameResource(card.href, href))
-                return &card;
-        return nullptr;
-    };
+    QHash<QString, const CFetchedCard*> cardIndex;
+    for (const CFetchedCard& card : cards)
+        cardIndex.insert(ResourceKey(card.href), &card);
+    const auto cardAt = [&](const QUrl& href) { return cardIndex.value(ResourceKey(href)); };
     std::vector<QString> recordKeys(records.size());
     std::vector<std::optional<CEntry>> serverEntries(records.size());
     for (std::size_t r = 0; r < records.size(); ++r) {
@@ -470,13 +469,13 @@ CGroupSyncResult CGroupSync::CRun::Go() {
     // A 412 may add a conflict copy to send: the list grows while it is worked off.
     for (std::size_t w = 0; w < writes_.size(); ++w)
         if (!Write(writes_[w]))
-            return std::move(result_);
+            return Finish();
 
     // Only a sync that went through moves on to the new token: after a stop, the
     // next one is shown the same changes again, and the ETags recorded meanwhile
     // tell which are done.
     result_.record.syncToken = newToken_;
-    return std::move(result_);
+    return Finish();
 }
 
 CGroupSync::CGroupSync(CDavClient& client, std::string groupName, CodePage page)

@@ -64,9 +64,11 @@ public:
     // server at the worst moment.
     void SetBeforeStep(Hook hook) { beforeStep_ = std::move(hook); }
 
-    // Syncs entries (a copy of the group, placeholder included or not) with the
-    // address book of record (its collection; an empty record list and token on the
-    // first sync).
+    // Syncs entries (a copy of the group made on the book's thread; the group must
+    // not change until the result is applied to it) with the address book of record
+    // (its collection; no cards and no token on the first sync). Pictures of new
+    // cards are read from their files here; pictures of cards that come in are not
+    // saved (their PHOTO stays on the server).
     CGroupSyncResult Run(const CGroupList& entries, const CSyncedGroup& record);
 
 private:

@@ -61,9 +61,7 @@ QUrl ResolveHref(const QUrl& requestUrl, const QString& href) {
     return requestUrl.resolved(relative);
 }
 
-namespace {
-
-QString Comparable(const QUrl& url) {
+QString ResourceKey(const QUrl& url) {
     const QUrl normal =
         url.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash | QUrl::RemoveFragment);
     const QString scheme = normal.scheme().toLower();
@@ -75,10 +73,8 @@ QString Comparable(const QUrl& url) {
         .arg(normal.path(QUrl::FullyDecoded), normal.query(QUrl::FullyEncoded));
 }
 
-} // namespace
-
 bool SameResource(const QUrl& a, const QUrl& b) {
-    return Comparable(a) == Comparable(b);
+    return ResourceKey(a) == ResourceKey(b);
 }
 
 QString HrefText(const QUrl& base, const QUrl& url) {

@@ -22,6 +22,9 @@ QUrl ResolveHref(const QUrl& requestUrl, const QString& href);
 // Whether two addresses name the same resource: percent-encoding, default ports and
 // a collection's trailing slash do not count.
 bool SameResource(const QUrl& a, const QUrl& b);
+// A text equal for exactly the addresses SameResource takes for one: to look
+// addresses up in a hash.
+QString ResourceKey(const QUrl& url);
 
 // The text a request body carries for url: its path when on the same server as
 // base, otherwise the whole address; percent-encoded.

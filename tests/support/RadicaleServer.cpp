@@ -118,16 +118,17 @@ QString CRadicaleServer::Start() {
         return QStringLiteral("no temporary folder");
     QString why;
     // The port may be taken between asking and radicale binding it: try another.
+    // A restart keeps its port when it can, so that a client's addresses stay good.
     for (int attempt = 0; attempt < kStartTries; ++attempt) {
-        why = StartOnce();
+        why = StartOnce(attempt == 0 && port_ != 0 ? port_ : FreePort());
         if (why.isEmpty())
             return {};
     }
     return why;
 }
 
-QString CRadicaleServer::StartOnce() {
-    port_ = FreePort();
+QString CRadicaleServer::StartOnce(std::uint16_t port) {
+    port_ = port;
     if (port_ == 0)
         return QStringLiteral("no free loopback port");
     const QString users = folder_.filePath(QStringLiteral("users"));

@@ -34,7 +34,8 @@ public:
 
     // Empty once the server answers; otherwise why not, with what it said.
     QString Start();
-    // Stops the server; its storage stays for another Start.
+    // Stops the server; its storage stays for another Start, which takes the same
+    // port again unless another program took it meanwhile.
     void Stop();
     bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
 
@@ -50,7 +51,7 @@ public:
     QString Log();
 
 private:
-    QString StartOnce();
+    QString StartOnce(std::uint16_t port);
 
     QTemporaryDir folder_;
     QProcess process_;

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "DavClient.h"
+#include "SyncMatch.h"
+#include "SyncState.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <string>
+
+namespace carddav {
+
+// What a sync did, for the user to hear of.
+struct CSyncReport {
+    int uploaded = 0;        // new cards on the server
+    int updatedOnServer = 0; // cards the book's changes went into
+    int deletedOnServer = 0;
+    int downloaded = 0; // new entries from the server
+    int updatedLocally = 0;
+    int deletedLocally = 0;
+    // Entries changed on both sides: the server's version kept as a second entry.
+    int conflicts = 0;
+    // Why the sync stopped before its end; empty when it went through.
+    QString error;
+    ErrorKind errorKind = ErrorKind::None;
+
+    bool Complete() const { return error.isEmpty(); }
+};
+
+struct CGroupSyncResult {
+    // Always to be applied (ApplySyncChanges), also when the sync stopped: the new
+    // record counts on them.
+    CLocalChanges changes;
+    // The group's record as the server now holds it, to be written to the state
+    // file once the changes are applied and the book saved.
+    CSyncedGroup record;
+    CSyncReport report;
+};
+
+// Syncs one group of the book with one address book, two ways: changes on the
+// server come through its sync token (RFC 6578), or by ETags when it has none or
+// forgot it; changes in the book show by the entries' fingerprints. Runs on a
+// worker thread: it reads a copy of the group and hands back what to change in it,
+// never touching the book.
+//
+// An entry changed on both sides is kept twice: the book's version goes to the
+// server, the server's comes in as a second entry whose note starts with
+// ConflictHeading (and goes to the server too, so that every device shows both).
+// A card deleted on one side but changed on the other comes back. A failure stops
+// the sync at once; the result then holds what was done until then, so the next
+// sync carries on from there.
+class CGroupSync {
+public:
+    CGroupSync(CDavClient& client, std::string groupName, CodePage page);
+
+    // The time conflicts are marked with; now unless set.
+    void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+    // What the sync is about to ask of the server, for the hook below.
+    enum class Step { Fetch, Save, Delete };
+    using Hook = std::function<void(Step, const QUrl&)>;
+    // Called before each fetch of cards, save and delete, with the card's address
+    // (the collection's for a fetch of several): for tests, to change or stop the
+    // server at the worst moment.
+    void SetBeforeStep(Hook hook) { beforeStep_ = std::move(hook); }
+
+    // Syncs entries (a copy of the group made on the book's thread; the group must
+    // not change until the result is applied to it) with the address book of record
+    // (its collection; no cards and no token on the first sync). Pictures of new
+    // cards are read from their files here; pictures of cards that come in are not
+    // saved (their PHOTO stays on the server).
+    CGroupSyncResult Run(const CGroupList& entries, const CSyncedGroup& record);
+
+private:
+    class CRun;
+
+    CDavClient& client_;
+    std::string groupName_;
+    CodePage page_;
+    std::function<QDateTime()> clock_;
+    Hook beforeStep_;
+};
+
+} // namespace carddav

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "store/Entry.h"
+#include "store/GroupList.h"
+#include "store/TextCodec.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The part of a CardDAV sync that needs no server: how an entry is recognised
+// again from one sync to the next (entries have no id, and the data file must not
+// change for sync), how a card is made from an entry and an entry from a card, and
+// how the changes a sync brings are applied to a group.
+namespace carddav {
+
+// An entry as the vCard mapping carries it: written as a card without a picture and
+// read back, so that an entry and the card made of it look the same. The picture is
+// left out because a card's photo comes back as a file of its own, not as the path.
+CEntry MappedEntry(const CEntry& entry, const std::string& groupName, CodePage page);
+
+// SHA-256, in hex, of the mapped entry's texts in UTF-8 (Group Name and Picture
+// aside): equal for an entry and the card made from it, the same on every run.
+QString EntryFingerprint(const CEntry& entry, const std::string& groupName, CodePage page);
+
+// First name, last name and company without regard to case, to pair an edited entry
+// with the card it was synced as; empty for an entry without any of them.
+QString NameKey(const CEntry& entry, CodePage page);
+
+// The entry a card's text gives, without saving its pictures; nothing when the text
+// holds no card.
+std::optional<CEntry> EntryOfCardText(const QByteArray& text, const std::string& groupName,
+                                      CodePage page);
+
+// The UID in a card's text; empty when it has none.
+QString UidOfCardText(const QByteArray& text);
+
+// A new card for the entry, with that UID (pictures read from their files).
+QByteArray NewCardText(const CEntry& entry, const std::string& groupName, CodePage page,
+                       const QString& uid);
+
+// The card on the server with the entry's fields put in: what the mapping carries
+// (names, company, the five telephones, address, e-mail, homepage, note, group) is
+// the entry's, every other line of the card stays (a second telephone, a photo,
+// a birthday...), and so does the UID. The note loses the "From vCard:" part that
+// importing the card added, since those lines are still in the card itself.
+QByteArray MergedCardText(const QByteArray& serverCard, const CEntry& entry,
+                          const std::string& groupName, CodePage page);
+
+// The first line of the note of an entry kept because it changed on the server and
+// in the book since the last sync.
+QString ConflictHeading(const QDateTime& when);
+// The server's version of an entry changed on both sides, marked so in its note.
+CEntry ConflictCopy(CEntry serverVersion, const QDateTime& when, CodePage page);
+
+// What a sync changes in a group, by position in the list the sync was given (1 =
+// first), to be applied on the thread that owns the book.
+struct CLocalChanges {
+    std::vector<std::pair<int, CEntry>> replaced;
+    std::vector<int> removed;
+    std::vector<CEntry> added;
+
+    bool Empty() const { return replaced.empty() && removed.empty() && added.empty(); }
+};
+
+// Applies changes to list, the group the sync was given, unchanged since: entries
+// replaced in place, removed, and new ones at the end, each with Group Name set. A
+// group left empty gets its "{ EMPTY }" placeholder back.
+void ApplySyncChanges(CGroupList& list, const CLocalChanges& changes, const std::string& groupName);
+
+// How the entries of a group pair with the cards of the last sync.
+struct CEntryMatch {
+    // Per record, the entry position it goes with, or 0: none has its contents.
+    std::vector<int> unchanged;
+    // Per record not unchanged, the position of the one entry that bears its name
+    // key, or 0.
+    std::vector<int> edited;
+    // Entries that are neither: new since the last sync.
+    std::vector<int> fresh;
+};
+
+// Pairs entries (by their fingerprints and name keys, placeholders skipped) with the
+// records' fingerprints and the name keys of the records' cards (empty: unknown).
+// An entry pairs with one record only; a name key pairs only when exactly one
+// record and one entry are left with it, so an ambiguous case never pairs.
+CEntryMatch MatchEntries(const std::vector<QString>& entryFingerprints,
+                         const std::vector<QString>& entryNameKeys,
+                         const std::vector<QString>& recordFingerprints,
+                         const std::vector<QString>& recordNameKeys);
+
+} // namespace carddav

@@ -1,0 +1,637 @@
+#include "RadicaleServer.h"
+#include "StoreBuilders.h"
+#include "carddav/DavClient.h"
+#include "carddav/DavUrl.h"
+#include "carddav/GroupSync.h"
+#include "carddav/SyncState.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace carddav;
+
+namespace {
+
+const std::string kGroup = "Friends";
+const QDateTime kNow(QDate(2026, 12, 17), QTime(4, 0), Qt::UTC);
+
+// One computer's copy of the group and what its sync remembers.
+struct CDevice {
+    CGroupList list;
+    CSyncedGroup record;
+};
+
+CEntry Filled(int n) {
+    CEntry entry = orvtest::Person("First" + std::to_string(n), "Last" + std::to_string(n),
+                                   n % 3 == 0 ? "Company " + std::to_string(n) : "");
+    const std::string digits = std::to_string(1000 + n);
+    entry.SetHomePhone("+1 555 " + digits);
+    entry.SetWorkPhone("+1 556 " + digits);
+    entry.SetFaxNumber(n % 2 ? "+1 557 " + digits : "");
+    entry.SetPagerNumber(n % 4 ? "" : "pager " + digits);
+    entry.SetMobilePhone("+1 558 " + digits);
+    entry.SetStreetAddress(std::to_string(n) + " Main St., Apt; 4");
+    entry.SetCity("Springfield");
+    entry.SetState("IL");
+    entry.SetZipCode("627" + std::to_string(n % 10) + "0");
+    entry.SetCountry("USA");
+    entry.SetEmailAddress("person" + std::to_string(n) + "@example.com");
+    entry.SetHomepage("https://example.com/" + std::to_string(n));
+    entry.SetNote("Note " + std::to_string(n) + "\nsecond line, with \\ and \xc3\xa9");
+    return entry;
+}
+
+// Every entry of a list as one line of its mapped texts, sorted: two lists are the
+// same to a user when these are.
+QStringList Contents(const CGroupList& list) {
+    QStringList lines;
+    for (const CEntry& entry : list) {
+        if (entry.IsPlaceholder())
+            continue;
+        const CEntry mapped = MappedEntry(entry, kGroup, CodePage::Utf8);
+        QStringList fields;
+        for (int f = int(CEntry::Field::FirstName); f < CEntry::kFieldCount; ++f)
+            if (CEntry::Field(f) != CEntry::Field::Picture)
+                fields << QString::fromStdString(std::string(mapped.Get(CEntry::Field(f))));
+        lines << fields.join(QLatin1Char('|'));
+    }
+    lines.sort();
+    return lines;
+}
+
+QStringList FirstNames(const CGroupList& list) {
+    QStringList names;
+    for (const CEntry& entry : list)
+        if (!entry.IsPlaceholder())
+            names << QString::fromStdString(entry.GetFirstName());
+    names.sort();
+    return names;
+}
+
+// The position of the entry with that first name; 0 when there is none.
+int PositionOf(const CGroupList& list, const std::string& first) {
+    int position = 0;
+    for (const CEntry& entry : list) {
+        ++position;
+        if (entry.GetFirstName() == first)
+            return position;
+    }
+    return 0;
+}
+
+void Edit(CGroupList& list, const std::string& first, const std::function<void(CEntry&)>& change) {
+    const int position = PositionOf(list, first);
+    QVERIFY(position > 0);
+    CEntry entry = *list.EntryAt(position);
+    change(entry);
+    bool ok = false;
+    list.RemoveEntry(position, ok);
+    list.InsertEntry(position, std::move(entry), ok);
+    QVERIFY(ok);
+}
+
+void Remove(CGroupList& list, const std::string& first) {
+    const int position = PositionOf(list, first);
+    QVERIFY(position > 0);
+    bool ok = false;
+    list.RemoveEntry(position, ok);
+    QVERIFY(ok);
+}
+
+bool Counts(const CSyncReport& report, std::initializer_list<int> expected) {
+    const std::vector<int> actual{report.uploaded,   report.updatedOnServer, report.deletedOnServer,
+                                  report.downloaded, report.updatedLocally,  report.deletedLocally,
+                                  report.conflicts};
+    return actual == std::vector<int>(expected);
+}
+
+QString Describe(const CSyncReport& report) {
+    return QStringLiteral("up %1 upd %2 del %3 down %4 locupd %5 locdel %6 conflicts %7 error %8")
+        .arg(report.uploaded)
+        .arg(report.updatedOnServer)
+        .arg(report.deletedOnServer)
+        .arg(report.downloaded)
+        .arg(report.updatedLocally)
+        .arg(report.deletedLocally)
+        .arg(report.conflicts)
+        .arg(report.error);
+}
+
+// uploaded, updatedOnServer, deletedOnServer, downloaded, updatedLocally,
+// deletedLocally, conflicts
+#define COMPARE_REPORT(report, ...)                                                                \
+    QVERIFY2(Counts(report, {__VA_ARGS__}), qPrintable(Describe(report)))
+
+} // namespace
+
+class TestGroupSync : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void firstSyncOfEmptyGroup();
+    void fullGroupBothWays();
+    void sameEntryTiesOnFirstSync();
+    void changeOnEachSide();
+    void nameChangeTravels();
+    void extrasStayOnServer();
+    void deleteOnEachSide();
+    void conflictKeepsBoth();
+    void deletedHereChangedThere();
+    void raceOnSave();
+    void serverStoppedMidSync();
+    void cardsFromAnotherClient();
+    void wrongPassword();
+
+private:
+    CAccount Account() const { return {server_.BaseUrl(), server_.User(), server_.Password()}; }
+    // A fresh address book for one test, and a device tied to it.
+    QUrl NewBook(const QString& name);
+    // Syncs the device as the program would: the result applied to its group, the
+    // record through the state file.
+    CGroupSyncResult Sync(CDevice& device, CGroupSync::Hook beforeStep = {});
+    CGroupSyncResult SyncWith(orvtest::CRadicaleServer& server, CDevice& device,
+                              CGroupSync::Hook beforeStep);
+    int CardsOnServer(const QUrl& book);
+
+    orvtest::CRadicaleServer server_;
+    QTemporaryDir folder_;
+};
+
+void TestGroupSync::initTestCase() {
+    if (const QString why = orvtest::CRadicaleServer::Unavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QString why = server_.Start();
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QVERIFY(folder_.isValid());
+}
+
+QUrl TestGroupSync::NewBook(const QString& name) {
+    CDavClient client(Account());
+    const QUrl url = server_.AddressBookUrl(name);
+    const CDavError made = client.CreateAddressBook(url, name);
+    return made.Failed() ? QUrl() : url;
+}
+
+CGroupSyncResult TestGroupSync::SyncWith(orvtest::CRadicaleServer& server, CDevice& device,
+                                         CGroupSync::Hook beforeStep) {
+    CDavClient client({server.BaseUrl(), server.User(), server.Password()});
+    CGroupSync sync(client, kGroup, CodePage::Utf8);
+    sync.SetClock([] { return kNow; });
+    sync.SetBeforeStep(std::move(beforeStep));
+    CGroupSyncResult result = sync.Run(device.list, device.record);
+    ApplySyncChanges(device.list, result.changes, kGroup);
+    CSyncState state;
+    state.groups.push_back(result.record);
+    const QString path = folder_.filePath(QStringLiteral("book.dat.sync"));
+    QString error;
+    if (WriteSyncState(path, state, error)) {
+        const std::optional<CSyncState> read = ReadSyncState(path, error);
+        if (read && read->groups.size() == 1)
+            device.record = read->groups.front();
+    }
+    return result;
+}
+
+CGroupSyncResult TestGroupSync::Sync(CDevice& device, CGroupSync::Hook beforeStep) {
+    return SyncWith(server_, device, std::move(beforeStep));
+}
+
+int TestGroupSync::CardsOnServer(const QUrl& book) {
+    CDavClient client(Account());
+    const CDavResult<std::vector<CCardRef>> listed = client.ListCards(book);
+    return listed.Ok() ? int(listed.value.size()) : -1;
+}
+
+void TestGroupSync::firstSyncOfEmptyGroup() {
+    const QUrl book = NewBook(QStringLiteral("empty"));
+    QVERIFY(book.isValid());
+    CDevice device;
+    device.record.group = QString::fromStdString(kGroup);
+    device.record.collection = book;
+    ApplySyncChanges(device.list, {}, kGroup); // the placeholder of an empty group
+    const CGroupSyncResult result = Sync(device);
+    QVERIFY2(result.report.Complete(), qPrintable(result.report.error));
+    COMPARE_REPORT(result.report, 0, 0, 0, 0, 0, 0, 0);
+    QVERIFY(result.changes.Empty());
+    QVERIFY(!device.record.syncToken.isEmpty());
+    QVERIFY(device.record.cards.empty());
+    QCOMPARE(CardsOnServer(book), 0);
+    QVERIFY(device.list.EntryAt(1)->IsPlaceholder());
+}
+
+void TestGroupSync::fullGroupBothWays() {
+    const QUrl book = NewBook(QStringLiteral("full"));
+    QVERIFY(book.isValid());
+    CDevice first;
+    first.record.collection = book;
+    for (int n = 1; n <= 20; ++n)
+        orvtest::Append(first.list, Filled(n));
+    const CGroupSyncResult up = Sync(first);
+    QVERIFY2(up.report.Complete(), qPrintable(up.report.error));
+    COMPARE_REPORT(up.report, 20, 0, 0, 0, 0, 0, 0);
+    QVERIFY(up.changes.Empty());
+    QCOMPARE(first.record.cards.size(), std::size_t(20));
+    QCOMPARE(CardsOnServer(book), 20);
+
+    // Into an empty group on another device: every field arrives.
+    CDevice second;
+    second.record.collection = book;
+    const CGroupSyncResult down = Sync(second);
+    QVERIFY2(down.report.Complete(), qPrintable(down.report.error));
+    COMPARE_REPORT(down.report, 0, 0, 0, 20, 0, 0, 0);
+    QCOMPARE(Contents(second.list), Contents(first.list));
+    QCOMPARE(second.list.EntryAt(1)->GetGroupName(), kGroup);
+
+    // Nothing changed: nothing to do, on either side, however often.
+    for (CDevice* device : {&first, &second, &first}) {
+        const CGroupSyncResult again = Sync(*device);
+        QVERIFY2(again.report.Complete(), qPrintable(again.report.error));
+        COMPARE_REPORT(again.report, 0, 0, 0, 0, 0, 0, 0);
+        QVERIFY(again.changes.Empty());
+    }
+    QCOMPARE(CardsOnServer(book), 20);
+}
+
+void TestGroupSync::sameEntryTiesOnFirstSync() {
+    const QUrl book = NewBook(QStringLiteral("tie"));
+    QVERIFY(book.isValid());
+    CDevice first;
+    CDevice second;
+    first.record.collection = second.record.collection = book;
+    orvtest::Append(first.list, Filled(1));
+    orvtest::Append(first.list, Filled(2));
+    orvtest::Append(second.list, Filled(2));
+    orvtest::Append(second.list, Filled(3));
+    QVERIFY(Sync(first).report.Complete());
+    const CGroupSyncResult tied = Sync(second);
+    QVERIFY2(tied.report.Complete(), qPrintable(tied.report.error));
+    // Entry 2 is on both: tied, not doubled.
+    COMPARE_REPORT(tied.report, 1, 0, 0, 1, 0, 0, 0);
+    QCOMPARE(CardsOnServer(book), 3);
+    QVERIFY(Sync(first).report.Complete());
+    QCOMPARE(FirstNames(first.list), (QStringList{"First1", "First2", "First3"}));
+    QCOMPARE(Contents(first.list), Contents(second.list));
+}
+
+void TestGroupSync::changeOnEachSide() {
+    const QUrl book = NewBook(QStringLiteral("change"));
+    QVERIFY(book.isValid());
+    CDevice first;
+    first.record.collection = book;
+    for (int n = 1; n <= 3; ++n)
+        orvtest::Append(first.list, Filled(n));
+    QVERIFY(Sync(first).report.Complete());
+    CDevice second;
+    second.record.collection = book;
+    QVERIFY(Sync(second).report.Complete());
+
+    Edit(first.list, "First1", [](CEntry& e) { e.SetMobilePhone("+1 999"); });
+    const CGroupSyncResult up = Sync(first);
+    QVERIFY2(up.report.Complete(), qPrintable(up.report.error));
+    COMPARE_REPORT(up.report, 0, 1, 0, 0, 0, 0, 0);
+    const CGroupSyncResult down = Sync(second);
+    QVERIFY2(down.report.Complete(), qPrintable(down.report.error));
+    COMPARE_REPORT(down.report, 0, 0, 0, 0, 1, 0, 0);
+    QCOMPARE(second.list.EntryAt(PositionOf(second.list, "First1"))->GetMobilePhone(),
+             std::string("+1 999"));
+
+    // And back the other way.
+    Edit(second.list, "First2", [](CEntry& e) { e.SetNote("Changed on the second"); });
+    QVERIFY(Sync(second).report.Complete());
+    const CGroupSyncResult back = Sync(first);
+    COMPARE_REPORT(back.report, 0, 0, 0, 0, 1, 0, 0);
+    QCOMPARE(Contents(first.list), Contents(second.list));
+    QCOMPARE(CardsOnServer(book), 3);
+}
+
+void TestGroupSync::nameChangeTravels() {
+    const QUrl book = NewBook(QStringLiteral("rename"));
+    QVERIFY(book.isValid());
+    CDevice first;
+    first.record.collection = book;
+    orvtest::Append(first.list, Filled(1));
+    orvtest::Append(first.list, Filled(2));
+    QVERIFY(Sync(first).report.Complete());
+    CDevice second;
+    second.record.collection = book;
+    QVERIFY(Sync(second).report.Complete());
+    // A new name no longer pairs with the card: it goes up as a new card, the old
+    // one away; the other device ends up with the same.
+    Edit(first.list, "First1", [](CEntry& e) { e.SetFirstName("Renamed"); });
+    const CGroupSyncResult up = Sync(first);
+    QVERIFY2(up.report.Complete(), qPrintable(up.report.error));
+    COMPARE_REPORT(up.report, 1, 0, 1, 0, 0, 0, 0);
+    QVERIFY(Sync(second).report.Complete());
+    QCOMPARE(FirstNames(second.list), (QStringList{"First2", "Renamed"}));
+    QCOMPARE(Contents(first.list), Contents(second.list));
+    QCOMPARE(CardsOnServer(book), 2);
+}
+
+void TestGroupSync::extrasStayOnServer() {
+    const QUrl book = NewBook(QStringLiteral("extras"));
+    QVERIFY(book.isValid());
+    // Another program's card, with what an entry has no field for.
+    CDavClient other(Account());
+    const QUrl href = CardUrlFor(book, QStringLiteral("phone-1"));
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:phone-1\r\nFN:Ada Lovelace\r\n"
+                            "N:Lovelace;Ada;;;\r\nTEL;TYPE=cell:+44 1\r\nTEL;TYPE=cell:+44 2\r\n"
+                            "BDAY:18151210\r\nX-PHONE-APP:kept\r\nEND:VCARD\r\n";
+    QVERIFY(other.PutCard(href, card, {}).Ok());
+
+    CDevice device;
+    device.record.collection = book;
+    const CGroupSyncResult down = Sync(device);
+    QVERIFY2(down.report.Complete(), qPrintable(down.report.error));
+    COMPARE_REPORT(down.report, 0, 0, 0, 1, 0, 0, 0);
+    Edit(device.list, "Ada", [](CEntry& e) { e.SetCity("London"); });
+    const CGroupSyncResult up = Sync(device);
+    QVERIFY2(up.report.Complete(), qPrintable(up.report.error));
+    COMPARE_REPORT(up.report, 0, 1, 0, 0, 0, 0, 0);
+
+    const CDavResult<CFetchedCards> fetched = other.FetchCards(book, {href});
+    QVERIFY(fetched.Ok() && fetched.value.cards.size() == 1);
+    const QByteArray now = fetched.value.cards.front().text;
+    for (const char* kept :
+         {"UID:phone-1", "+44 1", "+44 2", "BDAY:18151210", "X-PHONE-APP:kept", "London"})
+        QVERIFY2(now.contains(kept), now.constData());
+    QCOMPARE(now.count("BDAY"), 1);
+    QVERIFY(Sync(device).report.Complete());
+    QCOMPARE(device.list.GetCount(), 1);
+}
+
+void TestGroupSync::deleteOnEachSide() {
+    const QUrl book = NewBook(QStringLiteral("delete"));
+    QVERIFY(book.isValid());
+    CDevice first;
+    first.record.collection = book;
+    for (int n = 1; n <= 3; ++n)
+        orvtest::Append(first.list, Filled(n));
+    QVERIFY(Sync(first).report.Complete());
+    CDevice second;
+    second.record.collection = book;
+    QVERIFY(Sync(second).report.Complete());
+
+    Remove(first.list, "First1");
+    const CGroupSyncResult up = Sync(first);
+    QVERIFY2(up.report.Complete(), qPrintable(up.report.error));
+    COMPARE_REPORT(up.report, 0, 0, 1, 0, 0, 0, 0);
+    QCOMPARE(CardsOnServer(book), 2);
+    const CGroupSyncResult down = Sync(second);
+    COMPARE_REPORT(down.report, 0, 0, 0, 0, 0, 1, 0);
+    QCOMPARE(FirstNames(second.list), (QStringList{"First2", "First3"}));
+
+    // Deleted on the server by another client.
+    CDavClient other(Account());
+    const CDavResult<std::vector<CCardRef>> listed = other.ListCards(book);
+    QVERIFY(listed.Ok() && listed.value.size() == 2);
+    const CCardRef victim = listed.value.front();
+    QVERIFY(!other.DeleteCard(victim.href, victim.etag).Failed());
+    for (CDevice* device : {&first, &second}) {
+        const CGroupSyncResult gone = Sync(*device);
+        QVERIFY2(gone.report.Complete(), qPrintable(gone.report.error));
+        COMPARE_REPORT(gone.report, 0, 0, 0, 0, 0, 1, 0);
+        QCOMPARE(FirstNames(device->list).size(), 1);
+    }
+    QCOMPARE(Contents(first.list), Contents(second.list));
+}
+
+void TestGroupSync::conflictKeepsBoth() {
+    const QUrl book = NewBook(QStringLiteral("conflict"));
+    QVERIFY(book.isValid());
+    CDevice first;
+    first.record.collection = book;
+    orvtest::Append(first.list, Filled(1));
+    orvtest::Append(first.list, Filled(2));
+    QVERIFY(Sync(first).report.Complete());
+    CDevice second;
+    second.record.collection = book;
+    QVERIFY(Sync(second).report.Complete());
+
+    Edit(first.list, "First1", [](CEntry& e) { e.SetMobilePhone("+1 111"); });
+    Edit(second.list, "First1", [](CEntry& e) { e.SetMobilePhone("+1 222"); });
+    QVERIFY(Sync(first).report.Complete());
+    const CGroupSyncResult clash = Sync(second);
+    QVERIFY2(clash.report.Complete(), qPrintable(clash.report.error));
+    QCOMPARE(clash.report.conflicts, 1);
+    // Its own version goes up, the server's stays as a marked second entry.
+    QCOMPARE(FirstNames(second.list), (QStringList{"First1", "First1", "First2"}));
+    QStringList phones;
+    for (const CEntry& entry : second.list) {
+        if (entry.GetFirstName() != "First1")
+            continue;
+        phones << QString::fromStdString(entry.GetMobilePhone());
+        const QString note =
+            QString::fromStdString(entry.GetNote()).replace(QLatin1String("\r\n"), "\n");
+        if (entry.GetMobilePhone() == "+1 111")
+            QVERIFY2(note.startsWith(QStringLiteral(
+                         "Conflict from the server (2026-12-17 04:00 UTC):\nNote 1")),
+                     qPrintable(note));
+        else
+            QVERIFY2(note.startsWith(QLatin1String("Note 1")), qPrintable(note));
+    }
+    phones.sort();
+    QCOMPARE(phones, (QStringList{"+1 111", "+1 222"}));
+    QCOMPARE(CardsOnServer(book), 3);
+
+    // Both versions reach the other device too; after that all is quiet.
+    const CGroupSyncResult after = Sync(first);
+    QVERIFY2(after.report.Complete(), qPrintable(after.report.error));
+    COMPARE_REPORT(after.report, 0, 0, 0, 1, 1, 0, 0);
+    QCOMPARE(Contents(first.list), Contents(second.list));
+    for (CDevice* device : {&second, &first})
+        COMPARE_REPORT(Sync(*device).report, 0, 0, 0, 0, 0, 0, 0);
+}
+
+void TestGroupSync::deletedHereChangedThere() {
+    const QUrl book = NewBook(QStringLiteral("revived"));
+    QVERIFY(book.isValid());
+    CDevice first;
+    first.record.collection = book;
+    orvtest::Append(first.list, Filled(1));
+    QVERIFY(Sync(first).report.Complete());
+    CDevice second;
+    second.record.collection = book;
+    QVERIFY(Sync(second).report.Complete());
+
+    Edit(second.list, "First1", [](CEntry& e) { e.SetCity("Shelbyville"); });
+    QVERIFY(Sync(second).report.Complete());
+    Remove(first.list, "First1");
+    // The change made elsewhere is not lost to the delete.
+    const CGroupSyncResult back = Sync(first);
+    QVERIFY2(back.report.Complete(), qPrintable(back.report.error));
+    COMPARE_REPORT(back.report, 0, 0, 0, 1, 0, 0, 0);
+    QCOMPARE(first.list.GetCount(), 1);
+    QCOMPARE(first.list.EntryAt(1)->GetCity(), std::string("Shelbyville"));
+    QCOMPARE(CardsOnServer(book), 1);
+}
+
+void TestGroupSync::raceOnSave() {
+    const QUrl book = NewBook(QStringLiteral("race"));
+    QVERIFY(book.isValid());
+    CDevice device;
+    device.record.collection = book;
+    orvtest::Append(device.list, Filled(1));
+    QVERIFY(Sync(device).report.Complete());
+    QCOMPARE(device.record.cards.size(), std::size_t(1));
+    const CSyncedCard card = device.record.cards.front();
+
+    Edit(device.list, "First1", [](CEntry& e) { e.SetMobilePhone("+1 mine"); });
+    // Another device saves the card between this sync's read and its save.
+    bool raced = false;
+    const CGroupSyncResult result = Sync(device, [&](CGroupSync::Step step, const QUrl& href) {
+        if (raced || step != CGroupSync::Step::Save || !SameResource(href, card.href))
+            return;
+        raced = true;
+        CDavClient other(Account());
+        CEntry theirs = Filled(1);
+        theirs.SetMobilePhone("+1 theirs");
+        const QByteArray text = NewCardText(theirs, kGroup, CodePage::Utf8, card.uid);
+        QVERIFY(other.PutCard(card.href, text, card.etag).Ok());
+    });
+    QVERIFY(raced);
+    QVERIFY2(result.report.Complete(), qPrintable(result.report.error));
+    QCOMPARE(result.report.conflicts, 1);
+    QStringList phones;
+    for (const CEntry& entry : device.list)
+        phones << QString::fromStdString(entry.GetMobilePhone());
+    phones.sort();
+    QCOMPARE(phones, (QStringList{"+1 mine", "+1 theirs"}));
+    // On the server: this device's version where the card was, theirs as a copy.
+    CDavClient other(Account());
+    const CDavResult<CFetchedCards> fetched = other.FetchCards(book, {card.href});
+    QVERIFY(fetched.Ok() && fetched.value.cards.size() == 1);
+    QVERIFY(fetched.value.cards.front().text.contains("+1 mine"));
+    QCOMPARE(CardsOnServer(book), 2);
+    COMPARE_REPORT(Sync(device).report, 0, 0, 0, 0, 0, 0, 0);
+}
+
+void TestGroupSync::serverStoppedMidSync() {
+    orvtest::CRadicaleServer server;
+    QVERIFY(server.AddAddressBook(QStringLiteral("book"), QStringLiteral("Book")));
+    QVERIFY(server.Start().isEmpty());
+    const QUrl book = server.AddressBookUrl(QStringLiteral("book"));
+    CDevice first;
+    first.record.collection = book;
+    for (int n = 1; n <= 10; ++n)
+        orvtest::Append(first.list, Filled(n));
+
+    int writes = 0;
+    const CGroupSyncResult stopped =
+        SyncWith(server, first, [&](CGroupSync::Step step, const QUrl&) {
+            if (step == CGroupSync::Step::Save && ++writes == 4)
+                server.Stop();
+        });
+    QCOMPARE(stopped.report.errorKind, ErrorKind::Network);
+    QVERIFY2(stopped.report.error.contains(QLatin1String("cannot be reached")),
+             qPrintable(stopped.report.error));
+    QCOMPARE(stopped.report.uploaded, 3);
+    QCOMPARE(first.record.cards.size(), std::size_t(3));
+    // The book keeps every entry.
+    QCOMPARE(first.list.GetCount(), 10);
+
+    const std::uint16_t port = server.Port();
+    QVERIFY(server.Start().isEmpty());
+    QCOMPARE(server.Port(), port);
+    const CGroupSyncResult resumed = SyncWith(server, first, {});
+    QVERIFY2(resumed.report.Complete(), qPrintable(resumed.report.error));
+    COMPARE_REPORT(resumed.report, 7, 0, 0, 0, 0, 0, 0);
+    QCOMPARE(first.list.GetCount(), 10);
+
+    // A second device finds each entry once.
+    CDevice second;
+    second.record.collection = book;
+    const CGroupSyncResult down = SyncWith(server, second, {});
+    QVERIFY2(down.report.Complete(), qPrintable(down.report.error));
+    QCOMPARE(down.report.downloaded, 10);
+    QCOMPARE(Contents(second.list), Contents(first.list));
+
+    // Stopped again while bringing a change down and one up: still nothing lost.
+    Edit(second.list, "First1", [](CEntry& e) { e.SetCity("Capital City"); });
+    QVERIFY(SyncWith(server, second, {}).report.Complete());
+    Edit(first.list, "First2", [](CEntry& e) { e.SetCity("Ogdenville"); });
+    const CGroupSyncResult half = SyncWith(server, first, [&](CGroupSync::Step step, const QUrl&) {
+        if (step == CGroupSync::Step::Save)
+            server.Stop();
+    });
+    QVERIFY(!half.report.Complete());
+    QCOMPARE(half.report.updatedLocally, 1);
+    QVERIFY(server.Start().isEmpty());
+    QCOMPARE(server.Port(), port);
+    const CGroupSyncResult rest = SyncWith(server, first, {});
+    QVERIFY2(rest.report.Complete(), qPrintable(rest.report.error));
+    COMPARE_REPORT(rest.report, 0, 1, 0, 0, 0, 0, 0);
+    QVERIFY(SyncWith(server, second, {}).report.Complete());
+    QCOMPARE(Contents(second.list), Contents(first.list));
+    QCOMPARE(first.list.GetCount(), 10);
+
+    // Stopped after reading what changed, before fetching it: the change is read
+    // again next time.
+    Edit(second.list, "First3", [](CEntry& e) { e.SetCity("North Haverbrook"); });
+    QVERIFY(SyncWith(server, second, {}).report.Complete());
+    const CGroupSyncResult unread =
+        SyncWith(server, first, [&](CGroupSync::Step step, const QUrl&) {
+            if (step == CGroupSync::Step::Fetch)
+                server.Stop();
+        });
+    QCOMPARE(unread.report.errorKind, ErrorKind::Network);
+    QVERIFY(unread.changes.Empty());
+    QVERIFY(server.Start().isEmpty());
+    QCOMPARE(server.Port(), port);
+    const CGroupSyncResult reread = SyncWith(server, first, {});
+    QVERIFY2(reread.report.Complete(), qPrintable(reread.report.error));
+    COMPARE_REPORT(reread.report, 0, 0, 0, 0, 1, 0, 0);
+    QCOMPARE(Contents(second.list), Contents(first.list));
+}
+
+void TestGroupSync::cardsFromAnotherClient() {
+    const QUrl book = NewBook(QStringLiteral("token"));
+    QVERIFY(book.isValid());
+    CDevice device;
+    device.record.collection = book;
+    orvtest::Append(device.list, Filled(1));
+    orvtest::Append(device.list, Filled(2));
+    QVERIFY(Sync(device).report.Complete());
+    // Another device adds a card: it arrives through the sync token.
+    CDavClient other(Account());
+    const auto add = [&](int n) {
+        const QString uid = QStringLiteral("from-elsewhere-%1").arg(n);
+        const QByteArray text = NewCardText(Filled(n), kGroup, CodePage::Utf8, uid);
+        return other.PutCard(CardUrlFor(book, uid), text, {}).Ok();
+    };
+    QVERIFY(add(3));
+    const CGroupSyncResult arrived = Sync(device);
+    QVERIFY2(arrived.report.Complete(), qPrintable(arrived.report.error));
+    COMPARE_REPORT(arrived.report, 0, 0, 0, 1, 0, 0, 0);
+    QCOMPARE(FirstNames(device.list), (QStringList{"First1", "First2", "First3"}));
+
+    // With a token the server never gave, the ETags decide.
+    QVERIFY(add(4));
+    device.record.syncToken = QStringLiteral("http://radicale.org/ns/sync/0000");
+    const CGroupSyncResult listed = Sync(device);
+    QVERIFY2(listed.report.Complete(), qPrintable(listed.report.error));
+    COMPARE_REPORT(listed.report, 0, 0, 0, 1, 0, 0, 0);
+    QCOMPARE(FirstNames(device.list), (QStringList{"First1", "First2", "First3", "First4"}));
+    QVERIFY(device.record.syncToken != QStringLiteral("http://radicale.org/ns/sync/0000"));
+    QCOMPARE(CardsOnServer(book), 4);
+}
+
+void TestGroupSync::wrongPassword() {
+    const QUrl book = NewBook(QStringLiteral("locked"));
+    QVERIFY(book.isValid());
+    CDevice device;
+    device.record.collection = book;
+    orvtest::Append(device.list, Filled(1));
+    CDavClient client({server_.BaseUrl(), server_.User(), QStringLiteral("wrong")});
+    CGroupSync sync(client, kGroup, CodePage::Utf8);
+    const CGroupSyncResult result = sync.Run(device.list, device.record);
+    QCOMPARE(result.report.errorKind, ErrorKind::Unauthorized);
+    QVERIFY2(result.report.error.contains(QLatin1String("user name or password")),
+             qPrintable(result.report.error));
+    QVERIFY(result.changes.Empty());
+    QVERIFY(result.record.cards.empty());
+    QVERIFY(result.record.syncToken.isEmpty());
+    QCOMPARE(CardsOnServer(book), 0);
+}
+
+QTEST_GUILESS_MAIN(TestGroupSync)
+#include "tst_groupsync.moc"

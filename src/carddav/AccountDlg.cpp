@@ -96,6 +96,7 @@ CAccountDlg::CAccountDlg(platform::SecretStore& secrets, platform::Prompter& pro
     stop_ = controls::Named(new QPushButton(QStringLiteral("S&top"), books), kIdStop);
     stop_->setEnabled(false);
     status_ = controls::Named(new QLabel(books), kIdStatus);
+    status_->setWordWrap(true);
     list_ = controls::Named(new QTreeWidget(books), kIdBooks);
     list_->setColumnCount(2);
     list_->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Address")});
@@ -118,9 +119,10 @@ CAccountDlg::CAccountDlg(platform::SecretStore& secrets, platform::Prompter& pro
     auto* searchRow = new QHBoxLayout;
     searchRow->addWidget(find_);
     searchRow->addWidget(stop_);
-    searchRow->addWidget(status_, 1);
+    searchRow->addStretch(1);
     auto* bookLayout = new QVBoxLayout(books);
     bookLayout->addLayout(searchRow);
+    bookLayout->addWidget(status_);
     bookLayout->addWidget(list_);
     bookLayout->addWidget(create_, 0, Qt::AlignLeft);
     bookLayout->addWidget(tie_);
@@ -150,8 +152,8 @@ CAccountDlg::CAccountDlg(platform::SecretStore& secrets, platform::Prompter& pro
         if (password.Ok())
             password_->setText(password.secret);
         else if (password.status == platform::SecretStore::Status::Failed)
-            status_->setText(
-                QStringLiteral("The keyring could not be read: %1").arg(password.error));
+            status_->setText(QStringLiteral("The password could not be read from the keyring: %1")
+                                 .arg(password.error));
     }
     QString error;
     if (const auto state = ReadSyncState(statePath_, error)) {
@@ -234,6 +236,11 @@ void CAccountDlg::Finished(const std::function<void()>& done) {
     work_.reset();
     SetBusy(false, QString());
     done();
+    // Back where the user goes on, not on whatever took the focus meanwhile.
+    if (list_->topLevelItemCount() > 0)
+        list_->setFocus();
+    else
+        find_->setFocus();
 }
 
 void CAccountDlg::OnFind() {

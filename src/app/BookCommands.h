@@ -192,6 +192,11 @@ public:
     // their photos saved as files beside the data file.
     CCommandOutcome ImportVCards(const CVCardImport& import);
 
+    // Sync Account: the current group's name as the user reads it, and the sync state
+    // file of the book, where the group's tie to an address book is kept.
+    QString CurrentGroupName();
+    QString SyncStatePath() const;
+
 private:
     CCommandOutcome NothingSelected() const;
 

@@ -304,6 +304,7 @@ const std::map<int, CMainDlg::Handler>& CMainDlg::CommandTable() {
         {cmd::FileSaveAs, &CMainDlg::OnFileSaveAs},
         {cmd::FileBackup, &CMainDlg::OnFileBackup},
         {cmd::OptionsPassword, &CMainDlg::OnPassword},
+        {cmd::OptionsSyncAccount, &CMainDlg::OnSyncAccount},
         {cmd::FilePrintSelected, &CMainDlg::OnPrintSelected},
         {cmd::PrintMenuSelected, &CMainDlg::OnPrintSelected},
         {cmd::ListPrint, &CMainDlg::OnPrintSelected},

@@ -6,6 +6,7 @@
 #include "groups/SearchHost.h"
 #include "mail/ComposeHost.h"
 #include "platform/Clock.h"
+#include "platform/SecretStore.h"
 #include "platform/Tray.h"
 #include "settings/Preferences.h"
 #include "store/ContactBook.h"
@@ -33,6 +34,7 @@ namespace platform {
 class Clipboard;
 class Desktop;
 class Prompter;
+class SecretStore;
 } // namespace platform
 
 // The main window: tool buttons, group selector, quick search, the name list of the
@@ -74,6 +76,8 @@ public:
 
     // Where the copy commands put their texts; the desktop's clipboard unless set.
     void SetClipboard(platform::Clipboard& clipboard) { clipboard_ = &clipboard; }
+    // Where the CardDAV password is kept; the desktop's keyring unless set.
+    void SetSecretStore(platform::SecretStore& secrets) { secrets_ = &secrets; }
 
     // Runs a command by its number, if it is available now.
     void OnCommand(int id);
@@ -201,6 +205,8 @@ private:
     // reads it in.
     void SwitchToFile(const QString& title, bool create);
     void OnPassword();
+    void OnSyncAccount();
+    platform::SecretStore& Secrets();
     // The tray icon's commands.
     void OnTrayShow();
     void OnTrayExit();
@@ -269,6 +275,8 @@ private:
     platform::SystemClock clock_;
     CBookClaim* claim_ = nullptr;
     platform::PrintDevice* printDevice_ = nullptr;
+    platform::SecretStore* secrets_ = nullptr;
+    std::unique_ptr<platform::SecretStore> ownSecrets_;
     std::unique_ptr<platform::PrintDevice> ownPrintDevice_;
     CContactBook book_;
     CBookCommands commands_{book_};

@@ -61,7 +61,8 @@ const std::vector<CMenuItem>& MainMenuBar() {
                         Check(SortByCompanyName, "Sort by &Company Name")}),
         Popup("&Options",
               {Item(OptionsSettings, "&Settings..."), Item(OptionsPassword, "&Password..."),
-               Item(OptionsFieldLabels, "&Field Label Editor...")}),
+               Item(OptionsFieldLabels, "&Field Label Editor..."), Separator(),
+               Item(OptionsSyncAccount, "Sync &Account...")}),
         Popup("&Help", {Item(HelpManual, "&Online Instruction Manual"), Separator(),
                         Item(HelpAbout, "&About Orvanta...")}),
     };

@@ -56,6 +56,7 @@ inline constexpr int SortByCompanyName = 32862;
 inline constexpr int OptionsSettings = 32773;
 inline constexpr int OptionsPassword = 32812;
 inline constexpr int OptionsFieldLabels = 32875;
+inline constexpr int OptionsSyncAccount = 32886;
 // Help
 inline constexpr int HelpManual = 32816;
 inline constexpr int HelpAbout = 32785;

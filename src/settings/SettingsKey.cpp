@@ -97,3 +97,13 @@ int CSettingsKey::WriteString(const QString& name, const QString& text) {
     settings_->sync();
     return settings_->status() == QSettings::NoError ? Success : AccessDenied;
 }
+
+int CSettingsKey::DeleteValue(const QString& name) {
+    if (!settings_)
+        return NotOpen;
+    if (!settings_->contains(name))
+        return NotFound;
+    settings_->remove(name);
+    settings_->sync();
+    return settings_->status() == QSettings::NoError ? Success : AccessDenied;
+}

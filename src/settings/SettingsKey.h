@@ -30,6 +30,8 @@ public:
     int ReadString(const QString& name, QString& text) const;
     int WriteDword(const QString& name, std::uint32_t value);
     int WriteString(const QString& name, const QString& text);
+    // Removes the value; NotFound when there was none.
+    int DeleteValue(const QString& name);
 
     // The file a key lives in.
     static QString PathFor(const QString& subkey);

@@ -1,5 +1,6 @@
 #include "FakeDesktop.h"
 #include "FakePrompter.h"
+#include "FakeSecretStore.h"
 #include "MainWindowSession.h"
 #include "StoreBuilders.h"
 #include "TestFiles.h"
@@ -9,6 +10,8 @@
 #include "app/NameListBox.h"
 #include "app/PasswordDlg.h"
 #include "app/PasswordSetupDlg.h"
+#include "carddav/AccountDlg.h"
+#include "carddav/SyncState.h"
 #include "controls/ColorLabel.h"
 #include "controls/CommandIds.h"
 #include "controls/ControlId.h"
@@ -28,6 +31,7 @@
 #include "store/ContactBook.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -452,6 +456,35 @@ private slots:
         QVERIFY(!card->isVisible());
     }
 
+    void syncAccountOpensTheAccountDialogOnTheCurrentGroup() {
+        Session session;
+        CMainDlg& window = session.Start();
+        orvtest::FakeSecretStore secrets;
+        window.SetSecretStore(secrets);
+        QString tieText;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            using carddav::CAccountDlg;
+            tieText = controls::FindControl<QCheckBox>(*dialog, CAccountDlg::kIdTie)->text();
+            controls::FindControl<QLineEdit>(*dialog, CAccountDlg::kIdServer)
+                ->setText("https://dav.example.com/");
+            controls::FindControl<QLineEdit>(*dialog, CAccountDlg::kIdUser)->setText("alice");
+            controls::FindControl<QLineEdit>(*dialog, CAccountDlg::kIdPassword)->setText("pw");
+            controls::FindControl<QAbstractButton>(*dialog, CAccountDlg::kIdOk)->click();
+        });
+        window.OnCommand(cmd::OptionsSyncAccount);
+        const CGroupStore& store = window.Book().Store();
+        QCOMPARE(tieText, QString("&Sync the group \"%1\" with the selected address book")
+                              .arg(QString::fromStdString(store.GroupName(store.CurrentGroup()))));
+        QCOMPARE(secrets.secrets.value("carddav:alice@https://dav.example.com/"), QString("pw"));
+        // No address book chosen: no group is tied.
+        QString error;
+        QVERIFY(
+            carddav::ReadSyncState(carddav::SyncStatePath(session.Path()), error)->groups.empty());
+    }
+
     void fieldLabelsReachTheCardAndTheFile() {
         Session session("usergroups.dat");
         CMainDlg& window = session.Start();
@@ -647,6 +680,7 @@ private slots:
         QTest::newRow("field labels")
             << cmd::OptionsFieldLabels << "&Field Label Editor..." << true;
         QTest::newRow("password") << cmd::OptionsPassword << "&Password..." << true;
+        QTest::newRow("sync account") << cmd::OptionsSyncAccount << "Sync &Account..." << true;
         QTest::newRow("manual") << cmd::HelpManual << "&Online Instruction Manual" << true;
         QTest::newRow("about") << cmd::HelpAbout << "&About Orvanta..." << true;
         QTest::newRow("post") << cmd::EntryPost << "&Post" << true;

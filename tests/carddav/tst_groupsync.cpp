@@ -149,6 +149,9 @@ private:
     // Syncs the device as the program would: the result applied to its group, the
     // record through the state file.
     CGroupSyncResult Sync(CDevice& device, CGroupSync::Hook beforeStep = {});
+    // Two devices on a new address book, both synced with the entries Filled(1) to
+    // Filled(count) that the first one started with. False when a step failed.
+    bool SharedBook(const QString& name, int count, CDevice& first, CDevice& second);
     CGroupSyncResult SyncWith(orvtest::CRadicaleServer& server, CDevice& device,
                               CGroupSync::Hook beforeStep);
     int CardsOnServer(const QUrl& book);
@@ -156,6 +159,16 @@ private:
     orvtest::CRadicaleServer server_;
     QTemporaryDir folder_;
 };
+
+bool TestGroupSync::SharedBook(const QString& name, int count, CDevice& first, CDevice& second) {
+    const QUrl book = NewBook(name);
+    if (!book.isValid())
+        return false;
+    first.record.collection = second.record.collection = book;
+    for (int n = 1; n <= count; ++n)
+        orvtest::Append(first.list, Filled(n));
+    return Sync(first).report.Complete() && Sync(second).report.Complete();
+}
 
 void TestGroupSync::initTestCase() {
     if (const QString why = orvtest::CRadicaleServer::Unavailable(); !why.isEmpty())
@@ -274,16 +287,9 @@ void TestGroupSync::sameEntryTiesOnFirstSync() {
 }
 
 void TestGroupSync::changeOnEachSide() {
-    const QUrl book = NewBook(QStringLiteral("change"));
-    QVERIFY(book.isValid());
     CDevice first;
-    first.record.collection = book;
-    for (int n = 1; n <= 3; ++n)
-        orvtest::Append(first.list, Filled(n));
-    QVERIFY(Sync(first).report.Complete());
     CDevice second;
-    second.record.collection = book;
-    QVERIFY(Sync(second).report.Complete());
+    QVERIFY(SharedBook(QStringLiteral("change"), 3, first, second));
 
     Edit(first.list, "First1", [](CEntry& e) { e.SetMobilePhone("+1 999"); });
     const CGroupSyncResult up = Sync(first);
@@ -301,20 +307,13 @@ void TestGroupSync::changeOnEachSide() {
     const CGroupSyncResult back = Sync(first);
     COMPARE_REPORT(back.report, 0, 0, 0, 0, 1, 0, 0);
     QCOMPARE(Contents(first.list), Contents(second.list));
-    QCOMPARE(CardsOnServer(book), 3);
+    QCOMPARE(CardsOnServer(first.record.collection), 3);
 }
 
 void TestGroupSync::nameChangeTravels() {
-    const QUrl book = NewBook(QStringLiteral("rename"));
-    QVERIFY(book.isValid());
     CDevice first;
-    first.record.collection = book;
-    orvtest::Append(first.list, Filled(1));
-    orvtest::Append(first.list, Filled(2));
-    QVERIFY(Sync(first).report.Complete());
     CDevice second;
-    second.record.collection = book;
-    QVERIFY(Sync(second).report.Complete());
+    QVERIFY(SharedBook(QStringLiteral("rename"), 2, first, second));
     // A new name no longer pairs with the card: it goes up as a new card, the old
     // one away; the other device ends up with the same.
     Edit(first.list, "First1", [](CEntry& e) { e.SetFirstName("Renamed"); });
@@ -324,7 +323,7 @@ void TestGroupSync::nameChangeTravels() {
     QVERIFY(Sync(second).report.Complete());
     QCOMPARE(FirstNames(second.list), (QStringList{"First2", "Renamed"}));
     QCOMPARE(Contents(first.list), Contents(second.list));
-    QCOMPARE(CardsOnServer(book), 2);
+    QCOMPARE(CardsOnServer(first.record.collection), 2);
 }
 
 void TestGroupSync::extrasStayOnServer() {
@@ -360,29 +359,22 @@ void TestGroupSync::extrasStayOnServer() {
 }
 
 void TestGroupSync::deleteOnEachSide() {
-    const QUrl book = NewBook(QStringLiteral("delete"));
-    QVERIFY(book.isValid());
     CDevice first;
-    first.record.collection = book;
-    for (int n = 1; n <= 3; ++n)
-        orvtest::Append(first.list, Filled(n));
-    QVERIFY(Sync(first).report.Complete());
     CDevice second;
-    second.record.collection = book;
-    QVERIFY(Sync(second).report.Complete());
+    QVERIFY(SharedBook(QStringLiteral("delete"), 3, first, second));
 
     Remove(first.list, "First1");
     const CGroupSyncResult up = Sync(first);
     QVERIFY2(up.report.Complete(), qPrintable(up.report.error));
     COMPARE_REPORT(up.report, 0, 0, 1, 0, 0, 0, 0);
-    QCOMPARE(CardsOnServer(book), 2);
+    QCOMPARE(CardsOnServer(first.record.collection), 2);
     const CGroupSyncResult down = Sync(second);
     COMPARE_REPORT(down.report, 0, 0, 0, 0, 0, 1, 0);
     QCOMPARE(FirstNames(second.list), (QStringList{"First2", "First3"}));
 
     // Deleted on the server by another client.
     CDavClient other(Account());
-    const CDavResult<std::vector<CCardRef>> listed = other.ListCards(book);
+    const CDavResult<std::vector<CCardRef>> listed = other.ListCards(first.record.collection);
     QVERIFY(listed.Ok() && listed.value.size() == 2);
     const CCardRef victim = listed.value.front();
     QVERIFY(!other.DeleteCard(victim.href, victim.etag).Failed());
@@ -396,16 +388,9 @@ void TestGroupSync::deleteOnEachSide() {
 }
 
 void TestGroupSync::conflictKeepsBoth() {
-    const QUrl book = NewBook(QStringLiteral("conflict"));
-    QVERIFY(book.isValid());
     CDevice first;
-    first.record.collection = book;
-    orvtest::Append(first.list, Filled(1));
-    orvtest::Append(first.list, Filled(2));
-    QVERIFY(Sync(first).report.Complete());
     CDevice second;
-    second.record.collection = book;
-    QVERIFY(Sync(second).report.Complete());
+    QVERIFY(SharedBook(QStringLiteral("conflict"), 2, first, second));
 
     Edit(first.list, "First1", [](CEntry& e) { e.SetMobilePhone("+1 111"); });
     Edit(second.list, "First1", [](CEntry& e) { e.SetMobilePhone("+1 222"); });
@@ -431,7 +416,7 @@ void TestGroupSync::conflictKeepsBoth() {
     }
     phones.sort();
     QCOMPARE(phones, (QStringList{"+1 111", "+1 222"}));
-    QCOMPARE(CardsOnServer(book), 3);
+    QCOMPARE(CardsOnServer(first.record.collection), 3);
 
     // Both versions reach the other device too; after that all is quiet.
     const CGroupSyncResult after = Sync(first);
@@ -443,15 +428,9 @@ void TestGroupSync::conflictKeepsBoth() {
 }
 
 void TestGroupSync::deletedHereChangedThere() {
-    const QUrl book = NewBook(QStringLiteral("revived"));
-    QVERIFY(book.isValid());
     CDevice first;
-    first.record.collection = book;
-    orvtest::Append(first.list, Filled(1));
-    QVERIFY(Sync(first).report.Complete());
     CDevice second;
-    second.record.collection = book;
-    QVERIFY(Sync(second).report.Complete());
+    QVERIFY(SharedBook(QStringLiteral("revived"), 1, first, second));
 
     Edit(second.list, "First1", [](CEntry& e) { e.SetCity("Shelbyville"); });
     QVERIFY(Sync(second).report.Complete());
@@ -462,7 +441,7 @@ void TestGroupSync::deletedHereChangedThere() {
     COMPARE_REPORT(back.report, 0, 0, 0, 1, 0, 0, 0);
     QCOMPARE(first.list.GetCount(), 1);
     QCOMPARE(first.list.EntryAt(1)->GetCity(), std::string("Shelbyville"));
-    QCOMPARE(CardsOnServer(book), 1);
+    QCOMPARE(CardsOnServer(first.record.collection), 1);
 }
 
 void TestGroupSync::raceOnSave() {

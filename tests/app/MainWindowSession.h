@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -71,6 +72,13 @@ struct Session {
 
     CNameListBox& List() const {
         return *static_cast<CNameListBox*>(window->Control(cmd::NameList));
+    }
+    // Selects the list line that starts with text and shows its entry, as a click does.
+    void SelectName(const QString& text) {
+        const int row = List().Model().FindPrefix(text.toUpper());
+        QVERIFY(row >= 0);
+        List().SelectRow(row);
+        window->OnSelectionChanged();
     }
     QStringList Names() const {
         QStringList names;

@@ -36,13 +36,6 @@ void WriteBook(Session& session) {
     QVERIFY(book.Save().ok);
 }
 
-void SelectName(Session& session, const QString& text) {
-    const int row = session.List().Model().FindPrefix(text.toUpper());
-    QVERIFY(row >= 0);
-    session.List().SelectRow(row);
-    session.window->OnSelectionChanged();
-}
-
 // The modem the preferences name.
 void UseModem(const QByteArray& path) {
     CSettingsKey key;
@@ -68,7 +61,7 @@ private slots:
         WriteBook(session);
         CMainDlg& window = session.Start();
         QVERIFY(!window.Control(cmd::ButtonCall)->isEnabled());
-        SelectName(session, "Ada");
+        session.SelectName("Ada");
         QVERIFY(window.Control(cmd::ButtonCall)->isEnabled());
         QVERIFY(window.IsCommandEnabled(cmd::ButtonCall));
         QVERIFY(window.IsCommandEnabled(cmd::DisplayCall));
@@ -95,7 +88,7 @@ private slots:
         WriteBook(session);
         CMainDlg& window = session.Start();
         if (!name.isEmpty())
-            SelectName(session, name);
+            session.SelectName(name);
         for (const int id : {cmd::ButtonCall, cmd::DisplayCall}) {
             session.prompter.messages.clear();
             window.OnCommand(id);
@@ -124,7 +117,7 @@ private slots:
         WriteBook(session);
         UseModem(QByteArray::fromStdString(modem.SlavePath()));
         CMainDlg& window = session.Start();
-        SelectName(session, "Ada");
+        session.SelectName("Ada");
         QString shownName;
         QString status;
         bool dialled = false;

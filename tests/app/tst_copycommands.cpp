@@ -44,14 +44,6 @@ void WriteBook(Session& session) {
     QVERIFY(book.Save().ok);
 }
 
-// Selects the list line that starts with text and shows its entry, as a click does.
-void SelectName(Session& session, const QString& text) {
-    const int row = session.List().Model().FindPrefix(text.toUpper());
-    QVERIFY(row >= 0);
-    session.List().SelectRow(row);
-    session.window->OnSelectionChanged();
-}
-
 // Opens a pop-up menu with open() and chooses the item of command id in it, or in
 // one of its submenus; false when the menu did not open or had no such item.
 bool ChooseFromPopup(int id, const std::function<void()>& open) {
@@ -158,7 +150,7 @@ private slots:
         Session session;
         WriteBook(session);
         CMainDlg& window = session.Start();
-        SelectName(session, "Ada");
+        session.SelectName("Ada");
         QVERIFY(window.IsCommandEnabled(id));
         QVERIFY(Choose(session, menu, id));
         QCOMPARE(session.clipboard.texts, QStringList{expected});
@@ -177,7 +169,7 @@ private slots:
         window.OnCommand(cmd::CopyLetterAddress);
         QCOMPARE(session.clipboard.texts, QStringList({"", " ", " \n\n\n"}));
 
-        SelectName(session, "Ada");
+        session.SelectName("Ada");
         session.Groups().setCurrentIndex(1);
         window.OnGroupChanged(1);
         QVERIFY(!window.Display().isVisible());

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/CopyTexts.h"
+#include "carddav/SyncResult.h"
 #include "exchange/DelimitedExport.h"
 #include "exchange/ImportSession.h"
 #include "platform/Desktop.h"
 #include "platform/PrintDevice.h"
 #include "platform/Prompter.h"
+#include "platform/SecretStore.h"
 #include "store/ContactBook.h"
 #include "vcard/VCard.h"
 
@@ -196,6 +198,15 @@ public:
     // file of the book, where the group's tie to an address book is kept.
     QString CurrentGroupName();
     QString SyncStatePath() const;
+    // Sync Now: the account, its password from secrets and a copy of every group the
+    // state file ties to an address book, in plan; or the message why there is nothing
+    // to sync. The groups must not change until FinishSync.
+    CCommandOutcome BeginSync(platform::SecretStore& secrets, carddav::CSyncPlan& plan);
+    // The sync has ended, gone through or not: what it brought is applied to the
+    // groups and the book saved, and only then does the state file learn what the
+    // server holds now. The report says what moved, the conflicts, and why it stopped.
+    CCommandOutcome FinishSync(const carddav::CSyncPlan& plan,
+                               const std::vector<carddav::CGroupSyncResult>& results);
 
 private:
     CCommandOutcome NothingSelected() const;

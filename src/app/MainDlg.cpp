@@ -305,6 +305,7 @@ const std::map<int, CMainDlg::Handler>& CMainDlg::CommandTable() {
         {cmd::FileBackup, &CMainDlg::OnFileBackup},
         {cmd::OptionsPassword, &CMainDlg::OnPassword},
         {cmd::OptionsSyncAccount, &CMainDlg::OnSyncAccount},
+        {cmd::OptionsSyncNow, &CMainDlg::OnSyncNow},
         {cmd::FilePrintSelected, &CMainDlg::OnPrintSelected},
         {cmd::PrintMenuSelected, &CMainDlg::OnPrintSelected},
         {cmd::ListPrint, &CMainDlg::OnPrintSelected},

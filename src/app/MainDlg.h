@@ -206,6 +206,7 @@ private:
     void SwitchToFile(const QString& title, bool create);
     void OnPassword();
     void OnSyncAccount();
+    void OnSyncNow();
     platform::SecretStore& Secrets();
     // The tray icon's commands.
     void OnTrayShow();

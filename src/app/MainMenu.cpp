@@ -62,7 +62,7 @@ const std::vector<CMenuItem>& MainMenuBar() {
         Popup("&Options",
               {Item(OptionsSettings, "&Settings..."), Item(OptionsPassword, "&Password..."),
                Item(OptionsFieldLabels, "&Field Label Editor..."), Separator(),
-               Item(OptionsSyncAccount, "Sync &Account...")}),
+               Item(OptionsSyncAccount, "Sync &Account..."), Item(OptionsSyncNow, "Sync &Now")}),
         Popup("&Help", {Item(HelpManual, "&Online Instruction Manual"), Separator(),
                         Item(HelpAbout, "&About Orvanta...")}),
     };

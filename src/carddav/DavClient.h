@@ -19,16 +19,6 @@ namespace carddav {
 
 struct CMultistatus;
 
-// The account a client talks to. The password stays in memory: the client never
-// writes it anywhere, nor puts it into a message.
-struct CAccount {
-    // The address the user gave: the server's root, its /.well-known/carddav, a
-    // principal, or an address book itself.
-    QUrl server;
-    QString userName;
-    QString password;
-};
-
 // A CardDAV client (RFC 6352, with RFC 6578's sync-collection) whose calls block
 // until the server has answered, so that a sync reads as a plain sequence of steps
 // on a worker thread. Each request waits in a local event loop: create, use and

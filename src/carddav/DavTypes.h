@@ -10,6 +10,16 @@
 // thread can pass them on to the window's thread as they are.
 namespace carddav {
 
+// The account a client talks to. The password stays in memory: the client never
+// writes it anywhere, nor puts it into a message.
+struct CAccount {
+    // The address the user gave: the server's root, its /.well-known/carddav, a
+    // principal, or an address book itself.
+    QUrl server;
+    QString userName;
+    QString password;
+};
+
 enum class ErrorKind {
     None,
     // Refused before any request: an address that would send the password unencrypted.

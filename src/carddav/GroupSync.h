@@ -2,6 +2,7 @@
 
 #include "DavClient.h"
 #include "SyncMatch.h"
+#include "SyncResult.h"
 #include "SyncState.h"
 
 #include <QDateTime>
@@ -10,33 +11,6 @@
 #include <string>
 
 namespace carddav {
-
-// What a sync did, for the user to hear of.
-struct CSyncReport {
-    int uploaded = 0;        // new cards on the server
-    int updatedOnServer = 0; // cards the book's changes went into
-    int deletedOnServer = 0;
-    int downloaded = 0; // new entries from the server
-    int updatedLocally = 0;
-    int deletedLocally = 0;
-    // Entries changed on both sides: the server's version kept as a second entry.
-    int conflicts = 0;
-    // Why the sync stopped before its end; empty when it went through.
-    QString error;
-    ErrorKind errorKind = ErrorKind::None;
-
-    bool Complete() const { return error.isEmpty(); }
-};
-
-struct CGroupSyncResult {
-    // Always to be applied (ApplySyncChanges), also when the sync stopped: the new
-    // record counts on them.
-    CLocalChanges changes;
-    // The group's record as the server now holds it, to be written to the state
-    // file once the changes are applied and the book saved.
-    CSyncedGroup record;
-    CSyncReport report;
-};
 
 // Syncs one group of the book with one address book, two ways: changes on the
 // server come through its sync token (RFC 6578), or by ETags when it has none or

@@ -57,6 +57,7 @@ inline constexpr int OptionsSettings = 32773;
 inline constexpr int OptionsPassword = 32812;
 inline constexpr int OptionsFieldLabels = 32875;
 inline constexpr int OptionsSyncAccount = 32886;
+inline constexpr int OptionsSyncNow = 32887;
 // Help
 inline constexpr int HelpManual = 32816;
 inline constexpr int HelpAbout = 32785;

@@ -681,6 +681,7 @@ private slots:
             << cmd::OptionsFieldLabels << "&Field Label Editor..." << true;
         QTest::newRow("password") << cmd::OptionsPassword << "&Password..." << true;
         QTest::newRow("sync account") << cmd::OptionsSyncAccount << "Sync &Account..." << true;
+        QTest::newRow("sync now") << cmd::OptionsSyncNow << "Sync &Now" << true;
         QTest::newRow("manual") << cmd::HelpManual << "&Online Instruction Manual" << true;
         QTest::newRow("about") << cmd::HelpAbout << "&About Orvanta..." << true;
         QTest::newRow("post") << cmd::EntryPost << "&Post" << true;

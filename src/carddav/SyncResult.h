@@ -1,0 +1,67 @@
+#pragma once
+
+#include "DavTypes.h"
+#include "SyncMatch.h"
+#include "SyncState.h"
+
+#include <QString>
+#include <string>
+#include <vector>
+
+namespace carddav {
+
+// What a sync did, for the user to hear of.
+struct CSyncReport {
+    int uploaded = 0;        // new cards on the server
+    int updatedOnServer = 0; // cards the book's changes went into
+    int deletedOnServer = 0;
+    int downloaded = 0; // new entries from the server
+    int updatedLocally = 0;
+    int deletedLocally = 0;
+    // Entries changed on both sides: the server's version kept as a second entry.
+    int conflicts = 0;
+    // Why the sync stopped before its end; empty when it went through.
+    QString error;
+    ErrorKind errorKind = ErrorKind::None;
+
+    bool Complete() const { return error.isEmpty(); }
+};
+
+struct CGroupSyncResult {
+    // Always to be applied (ApplySyncChanges), also when the sync stopped: the new
+    // record counts on them.
+    CLocalChanges changes;
+    // The group's record as the server now holds it, to be written to the state
+    // file once the changes are applied and the book saved.
+    CSyncedGroup record;
+    CSyncReport report;
+};
+
+// One group of the book to sync: a copy of its entries, taken on the book's thread,
+// and what the state file remembers of it.
+struct CSyncJob {
+    // As the user reads it, and as the store spells it.
+    QString group;
+    std::string storeName;
+    CGroupList entries;
+    CSyncedGroup record;
+};
+
+// Everything a sync needs, so that it can run on a worker thread without the book.
+struct CSyncPlan {
+    CAccount account;
+    CodePage page = CodePage::Utf8;
+    std::vector<CSyncJob> jobs;
+    // Groups the state file ties that the book no longer has.
+    QStringList missing;
+};
+
+// The report of a sync in words: per group what moved in each direction, the
+// conflicts and what to make of them, and why a sync stopped. results holds one
+// result per job that ran, in the plan's order; jobs after a stop did not run.
+QString SyncSummary(const CSyncPlan& plan, const std::vector<CGroupSyncResult>& results);
+
+// The caption of the sync's messages.
+inline const QString kSyncCaption = QStringLiteral("Sync Now");
+
+} // namespace carddav

@@ -1,0 +1,268 @@
+#include "FakeSecretStore.h"
+#include "StoreBuilders.h"
+#include "app/BookCommands.h"
+#include "carddav/SyncAccount.h"
+#include "carddav/SyncTie.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(carddav::CSyncReport)
+
+using orvtest::FakeSecretStore;
+using orvtest::Person;
+using namespace carddav;
+
+namespace {
+
+const QUrl kServer(QStringLiteral("https://dav.example.com/"));
+const QUrl kContacts(QStringLiteral("https://dav.example.com/alice/contacts/"));
+
+// A saved book whose first group, "Personal", holds Ada, Alan and Grace and is tied
+// to kContacts, with an account whose password is in the keyring.
+struct Fixture {
+    QTemporaryDir dir;
+    QTemporaryDir config;
+    CContactBook book;
+    CBookCommands commands{book};
+    FakeSecretStore secrets;
+
+    Fixture() {
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        Require(book.UseFile(dir.filePath("data.dat")).ok);
+        book.LoadFileTrailer();
+        Require(book.LoadGroups().outcome == CLoadReport::Outcome::Ok);
+        for (const char* name : {"Ada", "Alan", "Grace"})
+            book.Store().AddEntry(Person(name));
+        Require(book.Save().ok);
+        Require(SaveAccount({kServer, "alice"}, "pw-1", secrets).done);
+        Require(TieGroupInFile(commands.SyncStatePath(), "Personal", kContacts, false).kind ==
+                CTieOutcome::Kind::Tied);
+    }
+    static void Require(bool ok) {
+        if (!ok)
+            qFatal("the fixture's book could not be made");
+    }
+    const CGroupList& Personal() const { return book.Store().Group(0); }
+    CSyncState State() const {
+        QString error;
+        return ReadSyncState(commands.SyncStatePath(), error).value_or(CSyncState{});
+    }
+    // The first names of the first group in the data file, as a restart reads them, sorted.
+    QStringList NamesOnDisk() const {
+        CContactBook again;
+        if (!again.UseFile(book.Path()).ok || again.LoadGroups().IsFatal())
+            return {"unreadable"};
+        QStringList names;
+        for (const CEntry& entry : again.Store().Group(0))
+            names << QString::fromStdString(entry.GetFirstName());
+        names.sort();
+        return names;
+    }
+    QStringList NamesInBook() const {
+        QStringList names;
+        for (const CEntry& entry : Personal())
+            names << QString::fromStdString(entry.GetFirstName());
+        return names;
+    }
+    // What a sync of the plan's one group brought: Grace (3) changed on the server,
+    // Ada (1) deleted there, Barbara new; the server's record with a new token.
+    static CGroupSyncResult Brought(const CSyncPlan& plan) {
+        CGroupSyncResult result;
+        result.changes.replaced.emplace_back(3, Person("Grace", "Hopper"));
+        result.changes.removed.push_back(1);
+        result.changes.added.push_back(Person("Barbara", "Liskov"));
+        result.record = plan.jobs.at(0).record;
+        result.record.syncToken = "token-2";
+        result.record.cards.push_back({QUrl(kContacts.toString() + "b.vcf"), "\"e1\"", "b", "f"});
+        result.report.updatedLocally = 1;
+        result.report.deletedLocally = 1;
+        result.report.downloaded = 1;
+        return result;
+    }
+};
+
+QStringList Texts(const CCommandOutcome& outcome) {
+    QStringList texts;
+    for (const platform::MessageBox& box : outcome.messages)
+        texts << box.text;
+    return texts;
+}
+
+} // namespace
+
+class TestBookSyncCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void syncStartsWithTheTiedGroupsAndThePassword() {
+        Fixture fixture;
+        QVERIFY(TieGroupInFile(fixture.commands.SyncStatePath(), "Gone", kContacts, false).kind ==
+                CTieOutcome::Kind::Tied);
+        CSyncPlan plan;
+        const CCommandOutcome begun = fixture.commands.BeginSync(fixture.secrets, plan);
+        QVERIFY(begun.done);
+        QVERIFY(begun.messages.empty());
+        QCOMPARE(plan.account.server, kServer);
+        QCOMPARE(plan.account.userName, QString("alice"));
+        QCOMPARE(plan.account.password, QString("pw-1"));
+        QCOMPARE(plan.jobs.size(), std::size_t(1));
+        QCOMPARE(plan.jobs[0].group, QString("Personal"));
+        QCOMPARE(plan.jobs[0].record.collection, kContacts);
+        QCOMPARE(plan.jobs[0].entries.GetCount(), fixture.Personal().GetCount());
+        for (int position = 1; position <= fixture.Personal().GetCount(); ++position)
+            QVERIFY(*plan.jobs[0].entries.EntryAt(position) ==
+                    *fixture.Personal().EntryAt(position));
+        QCOMPARE(plan.missing, QStringList{"Gone"});
+    }
+
+    void syncThatCannotStartSaysWhy_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no account") << "account"
+                                    << "No CardDAV account is set up yet.";
+        QTest::newRow("no group tied") << "tie"
+                                       << "No group of this book syncs";
+        QTest::newRow("broken state file") << "state"
+                                           << "data.dat.sync";
+        QTest::newRow("keyring fails") << "keyring"
+                                       << "could not give the password of alice";
+    }
+    void syncThatCannotStartSaysWhy() {
+        QFETCH(QString, fault);
+        QFETCH(QString, says);
+        Fixture fixture;
+        if (fault == "account")
+            QVERIFY(ForgetAccount(fixture.secrets).done);
+        QString error;
+        if (fault == "tie")
+            QVERIFY(UntieAllInFile(fixture.commands.SyncStatePath(), error));
+        if (fault == "state") {
+            QFile file(fixture.commands.SyncStatePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{ not json");
+        }
+        if (fault == "keyring")
+            fixture.secrets.failWith = "no Secret Service";
+        CSyncPlan plan;
+        const CCommandOutcome begun = fixture.commands.BeginSync(fixture.secrets, plan);
+        QVERIFY(!begun.done);
+        QCOMPARE(begun.messages.size(), std::size_t(1));
+        QVERIFY2(begun.messages[0].text.contains(says), qPrintable(begun.messages[0].text));
+        QCOMPARE(begun.messages[0].caption, kSyncCaption);
+    }
+
+    // The book is saved before the state file learns of the sync, and the selection
+    // stays on its entry.
+    void finishedSyncIsAppliedSavedThenRecorded() {
+        Fixture fixture;
+        CSyncPlan plan;
+        QVERIFY(fixture.commands.BeginSync(fixture.secrets, plan).done);
+        fixture.commands.SetSelected(2); // Alan
+        const CCommandOutcome finished =
+            fixture.commands.FinishSync(plan, {Fixture::Brought(plan)});
+        QVERIFY(finished.done);
+        QVERIFY(!finished.changed); // saved already
+        QVERIFY(finished.refresh & CCommandOutcome::NameList);
+        QCOMPARE(finished.select, 1);
+        QCOMPARE(fixture.commands.SelectedEntry()->GetFirstName(), std::string("Alan"));
+        const QStringList expected{"Alan", "Grace", "Barbara"};
+        QCOMPARE(fixture.NamesInBook(), expected);
+        QCOMPARE(fixture.NamesOnDisk(), (QStringList{"Alan", "Barbara", "Grace"}));
+        QCOMPARE(fixture.Personal().EntryAt(2)->GetLastName(), std::string("Hopper"));
+        QCOMPARE(fixture.Personal().EntryAt(3)->GetGroupName(), std::string("Personal"));
+        const CSyncedGroup* record = fixture.State().FindGroup("Personal");
+        QVERIFY(record);
+        QCOMPARE(record->syncToken, QString("token-2"));
+        QCOMPARE(record->cards.size(), std::size_t(1));
+        QCOMPARE(Texts(finished), QStringList{"\"Personal\" with https://dav.example.com/alice/"
+                                              "contacts/\nFrom the server: 1 new entry, 1 "
+                                              "changed entry, 1 deletion."});
+        QCOMPARE(finished.messages[0].icon, platform::Icon::Information);
+    }
+
+    // A book that cannot be saved must not have its sync recorded: the record would
+    // name entries the file does not hold, and the next sync delete their cards.
+    void syncIntoABookThatCannotBeSavedIsNotRecorded() {
+        Fixture fixture;
+        CSyncPlan plan;
+        QVERIFY(fixture.commands.BeginSync(fixture.secrets, plan).done);
+        const QByteArray stateBefore = [&] {
+            QFile file(fixture.commands.SyncStatePath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        // A folder where the file was: the save cannot replace it.
+        QVERIFY(QFile::remove(fixture.book.Path()));
+        QVERIFY(QDir().mkdir(fixture.book.Path()));
+        const CCommandOutcome finished =
+            fixture.commands.FinishSync(plan, {Fixture::Brought(plan)});
+        QVERIFY(finished.changed); // the next save in the background tries again
+        QCOMPARE(fixture.NamesInBook(), (QStringList{"Alan", "Grace", "Barbara"}));
+        QFile state(fixture.commands.SyncStatePath());
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        QCOMPARE(state.readAll(), stateBefore);
+        QVERIFY(finished.messages.size() >= 2);
+        QCOMPARE(finished.messages.front().icon, platform::Icon::Stop);
+        QVERIFY(finished.messages.back().text.contains("the sync was not recorded"));
+    }
+
+    // A sync that stopped still brings what it did: the engine's record counts on it.
+    void stoppedSyncKeepsWhatItDidAndSaysWhy() {
+        Fixture fixture;
+        CSyncPlan plan;
+        QVERIFY(fixture.commands.BeginSync(fixture.secrets, plan).done);
+        CGroupSyncResult result = Fixture::Brought(plan);
+        result.record.syncToken.clear(); // a stop keeps the old token
+        result.report.error = "dav.example.com did not answer.";
+        result.report.errorKind = ErrorKind::Timeout;
+        const CCommandOutcome finished = fixture.commands.FinishSync(plan, {result});
+        QCOMPARE(fixture.NamesOnDisk(), (QStringList{"Alan", "Barbara", "Grace"}));
+        QCOMPARE(fixture.State().FindGroup("Personal")->cards.size(), std::size_t(1));
+        QCOMPARE(finished.messages.size(), std::size_t(1));
+        QCOMPARE(finished.messages[0].icon, platform::Icon::Warning);
+        QVERIFY(finished.messages[0].text.contains(
+            "The sync stopped: dav.example.com did not answer.\nEvery change in the book is kept"));
+    }
+
+    void summaryTellsEachGroupInWords_data() {
+        QTest::addColumn<CSyncReport>("report");
+        QTest::addColumn<bool>("ran");
+        QTest::addColumn<QString>("says");
+        CSyncReport quiet;
+        QTest::newRow("nothing changed") << quiet << true << "Nothing had changed on either side.";
+        CSyncReport sent;
+        sent.uploaded = 2;
+        sent.updatedOnServer = 1;
+        sent.deletedOnServer = 3;
+        QTest::newRow("sent") << sent << true
+                              << "To the server: 2 new entries, 1 changed entry, 3 deletions.";
+        CSyncReport conflicts;
+        conflicts.conflicts = 2;
+        QTest::newRow("conflicts")
+            << conflicts << true
+            << "2 entries were changed both here and on the server since the last sync. Both "
+               "versions are kept: the server's is the second entry, whose note starts with "
+               "\"Conflict from the server\".";
+        CSyncReport cancelled;
+        cancelled.error = "Stopped.";
+        cancelled.errorKind = ErrorKind::Cancelled;
+        QTest::newRow("cancelled") << cancelled << true << "The sync was stopped before its end.";
+        QTest::newRow("not run") << quiet << false << "\"Work\" was not synced.";
+    }
+    void summaryTellsEachGroupInWords() {
+        QFETCH(CSyncReport, report);
+        QFETCH(bool, ran);
+        QFETCH(QString, says);
+        CSyncPlan plan;
+        plan.jobs.push_back({"Work", "Work", {}, {"Work", kContacts, {}, {}}});
+        std::vector<CGroupSyncResult> results;
+        if (ran)
+            results.push_back({{}, {}, report});
+        const QString summary = SyncSummary(plan, results);
+        QVERIFY2(summary.contains(says), qPrintable(summary));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBookSyncCommands)
+#include "tst_booksynccommands.moc"

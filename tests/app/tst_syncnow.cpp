@@ -1,0 +1,183 @@
+#include "../carddav/CannedServer.h"
+#include "FakeSecretStore.h"
+#include "MainWindowSession.h"
+#include "RadicaleServer.h"
+#include "StoreBuilders.h"
+#include "carddav/DavClient.h"
+#include "carddav/SyncAccount.h"
+#include "carddav/SyncDlg.h"
+#include "carddav/SyncMatch.h"
+#include "carddav/SyncTie.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace carddav;
+using orvtest::Session;
+
+namespace {
+
+// A started window whose account is user at server, with the password in a keyring of
+// its own, and whose group "Personal" holds Ada and Alan and is tied to book.
+struct SyncSession : Session {
+    orvtest::FakeSecretStore secrets;
+
+    SyncSession(const QUrl& server, const QString& user, const QString& password,
+                const QUrl& book) {
+        CMainDlg& main = Start();
+        main.SetSecretStore(secrets);
+        if (!SaveAccount({server, user}, password, secrets).done ||
+            TieGroupInFile(SyncStatePath(Path()), "Personal", book, false).kind !=
+                CTieOutcome::Kind::Tied)
+            qFatal("the account could not be set up");
+        for (const char* first : {"Ada", "Alan"})
+            main.Book().Store().AddEntry(orvtest::Person(first, "Tester"));
+        main.FillNameList(0);
+    }
+    CSyncedGroup Record() const {
+        QString error;
+        const std::optional<CSyncState> state = ReadSyncState(SyncStatePath(Path()), error);
+        const CSyncedGroup* group = state ? state->FindGroup("Personal") : nullptr;
+        return group ? *group : CSyncedGroup{};
+    }
+    // The first names of the first group in the data file, sorted.
+    QStringList NamesOnDisk() const {
+        CContactBook again;
+        if (!again.UseFile(Path()).ok || again.LoadGroups().IsFatal())
+            return {"unreadable"};
+        QStringList names;
+        for (const CEntry& entry : again.Store().Group(0))
+            names << QString::fromStdString(entry.GetFirstName());
+        names.sort();
+        return names;
+    }
+    // Sync Now, with every text its progress window showed on the way.
+    QString SyncNow(QStringList* shown = nullptr) {
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [shown] {
+            if (auto* dialog = qobject_cast<CSyncDlg*>(QApplication::activeModalWidget()))
+                if (shown)
+                    *shown << controls::FindControl<QLabel>(*dialog, CSyncDlg::kIdStatus)->text();
+        });
+        watch.start(0);
+        prompter.messages.clear();
+        window->OnCommand(cmd::OptionsSyncNow);
+        if (prompter.messages.empty())
+            return {};
+        const platform::MessageBox& report = prompter.messages.back();
+        return report.caption + QStringLiteral(": ") + report.text;
+    }
+};
+
+} // namespace
+
+class TestSyncNow : public QObject {
+    Q_OBJECT
+
+    orvtest::CRadicaleServer server_;
+
+    CAccount Account() const { return {server_.BaseUrl(), server_.User(), server_.Password()}; }
+    QUrl NewBook(const QString& name) {
+        CDavClient client(Account());
+        const QUrl url = server_.AddressBookUrl(name);
+        return client.CreateAddressBook(url, name).Failed() ? QUrl() : url;
+    }
+
+private slots:
+    void initTestCase() {
+        if (const QString why = orvtest::CRadicaleServer::Unavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString why = server_.Start();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+
+    // The book's entries reach the server, the server's card reaches the book and its
+    // file, and the progress shows on the way.
+    void syncNowBringsBothSidesTogether() {
+        const QUrl book = NewBook("both-sides");
+        QVERIFY(book.isValid());
+        CDavClient other(Account());
+        CEntry barbara = orvtest::Person("Barbara", "Liskov");
+        const QUrl href(book.toString() + "barbara.vcf");
+        QVERIFY(
+            other.PutCard(href, NewCardText(barbara, "Personal", CodePage::Utf8, "b-1"), {}).Ok());
+
+        SyncSession session(server_.BaseUrl(), server_.User(), server_.Password(), book);
+        QStringList shown;
+        const QString report = session.SyncNow(&shown);
+        QVERIFY2(report.startsWith("Sync Now: \"Personal\" with "), qPrintable(report));
+        QVERIFY2(report.contains("To the server: 2 new entries.\nFrom the server: 1 new entry."),
+                 qPrintable(report));
+        QVERIFY2(shown.join('\n').contains("Syncing \"Personal\""), qPrintable(shown.join('\n')));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+        QVERIFY(session.Names().join('\n').contains("Barbara"));
+        QCOMPARE(session.NamesOnDisk(), (QStringList{"Ada", "Alan", "Barbara"}));
+        const CSyncedGroup record = session.Record();
+        QCOMPARE(record.cards.size(), std::size_t(3));
+        QVERIFY(!record.syncToken.isEmpty());
+        const auto listed = other.ListCards(book);
+        QVERIFY(listed.Ok());
+        QCOMPARE(listed.value.size(), std::size_t(3));
+
+        QVERIFY(session.SyncNow().contains("Nothing had changed on either side."));
+    }
+
+    // A server that takes the request and never answers: Cancel ends the sync at once,
+    // and nothing is lost or recorded.
+    void cancelStopsASilentServer() {
+        CCannedServer silent;
+        silent.SetSilent();
+        SyncSession session(silent.Url("/"), "tester", "pw", silent.Url("/book/"));
+        bool pressed = false;
+        silent.SetOnRequest([&pressed] {
+            auto* dialog = qobject_cast<CSyncDlg*>(QApplication::activeModalWidget());
+            if (!dialog || pressed)
+                return;
+            pressed = true;
+            controls::FindControl<QPushButton>(*dialog, CSyncDlg::kIdCancel)->click();
+        });
+        const QString report = session.SyncNow();
+        QVERIFY(pressed);
+        QVERIFY2(report.contains("The sync was stopped before its end."), qPrintable(report));
+        QCOMPARE(session.prompter.messages.back().icon, platform::Icon::Warning);
+        QCOMPARE(session.window->Book().Store().Group(0).GetCount(), 2);
+        QVERIFY(session.Record().cards.empty());
+        QVERIFY(session.Record().syncToken.isEmpty());
+    }
+
+    // The server gone: the book keeps its entries, the state file moves on nothing,
+    // and once the server is back the next sync does the whole work.
+    void serverDownThenBack() {
+        orvtest::CRadicaleServer server;
+        QVERIFY(server.AddAddressBook("down", "Down"));
+        QVERIFY(server.Start().isEmpty());
+        const QUrl book = server.AddressBookUrl("down");
+        SyncSession session(server.BaseUrl(), server.User(), server.Password(), book);
+        server.Stop();
+        const QString failed = session.SyncNow();
+        QVERIFY2(failed.contains("The sync stopped: ") && failed.contains("127.0.0.1"),
+                 qPrintable(failed));
+        QVERIFY(session.Record().syncToken.isEmpty());
+        QCOMPARE(session.window->Book().Store().Group(0).GetCount(), 2);
+
+        QVERIFY(server.Start().isEmpty());
+        const QString done = session.SyncNow();
+        QVERIFY2(done.contains("To the server: 2 new entries."), qPrintable(done));
+        QCOMPARE(session.Record().cards.size(), std::size_t(2));
+    }
+
+    void wrongPasswordIsReported() {
+        const QUrl book = NewBook("wrong-password");
+        QVERIFY(book.isValid());
+        SyncSession session(server_.BaseUrl(), server_.User(), "not-the-password", book);
+        const QString report = session.SyncNow();
+        QVERIFY2(report.contains("The sync stopped: "), qPrintable(report));
+        QVERIFY(!report.contains("not-the-password"));
+        QVERIFY(session.Record().syncToken.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSyncNow)
+#include "tst_syncnow.moc"

@@ -1,4 +1,6 @@
 #include "app/BookCommands.h"
+#include "carddav/SyncAccount.h"
+#include "carddav/SyncTie.h"
 
 #include <QDir>
 
@@ -24,6 +26,13 @@ CCommandOutcome Saved(const CSaveReport& report, unsigned refresh) {
     return CCommandOutcome::Done(false, refresh, CCommandOutcome::kKeepSelection);
 }
 
+// Which address books the book's groups sync with could not follow it to its file.
+platform::MessageBox StateNotCarried(const QString& error) {
+    return {error + QStringLiteral("\n\nUnder Options, Sync Account, choose again which address "
+                                   "book each group syncs with."),
+            carddav::kAccountCaption, platform::Icon::Warning, platform::Buttons::Ok};
+}
+
 } // namespace
 
 CCommandOutcome CBookCommands::SaveBook() {
@@ -31,8 +40,13 @@ CCommandOutcome CBookCommands::SaveBook() {
 }
 
 CCommandOutcome CBookCommands::SaveBookAs(const QString& path) {
+    const QString before = book_.Path();
     // The title names the file the book now lives in.
-    return Saved(book_.SaveAs(path), CCommandOutcome::NameList);
+    CCommandOutcome outcome = Saved(book_.SaveAs(path), CCommandOutcome::NameList);
+    QString error;
+    if (outcome.done && !carddav::CarrySyncState(before, book_.Path(), error))
+        outcome.messages.push_back(StateNotCarried(error));
+    return outcome;
 }
 
 CCommandOutcome CBookCommands::BackupBook(const QString& path) {
@@ -65,7 +79,12 @@ CCommandOutcome CBookCommands::BeginNew(const QString& path) {
     }
     if (const CSaveReport started = book_.StartNewFile(path); !started.ok)
         return Failed(started);
-    return CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
+    CCommandOutcome outcome =
+        CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
+    QString error;
+    if (!carddav::ForgetSyncState(book_.Path(), error))
+        outcome.messages.push_back(StateNotCarried(error));
+    return outcome;
 }
 
 CCommandOutcome CBookCommands::BookLoaded(int group) {

@@ -1,4 +1,6 @@
 #include "app/BookCommands.h"
+#include "carddav/SyncAccount.h"
+#include "carddav/SyncTie.h"
 #include "groups/GroupCommands.h"
 
 // The group commands of the command layer: the rules are the groups' own; here they
@@ -12,6 +14,13 @@ constexpr unsigned kAllGroups = CCommandOutcome::GroupSelector | CCommandOutcome
 
 platform::MessageBox SaveFailure(const CSaveReport& report) {
     return {report.text, report.caption, platform::Icon::Stop, platform::Buttons::Ok};
+}
+
+// The group changed, but the address book it syncs with could not be told.
+platform::MessageBox TieNotFollowed(const QString& error) {
+    return {error + QStringLiteral("\n\nCheck under Options, Sync Account, which address book "
+                                   "the group syncs with."),
+            carddav::kAccountCaption, platform::Icon::Warning, platform::Buttons::Ok};
 }
 
 void AddGroupFailed(CCommandOutcome& outcome, const CSaveReport& report) {
@@ -69,6 +78,7 @@ CCommandOutcome CBookCommands::DeleteGroup(platform::Answer answer) {
     CCommandOutcome outcome;
     if (answer != platform::Answer::Yes)
         return outcome;
+    const QString name = CurrentGroupName();
     const groups::CGroupChange change = groups::DeleteGroup(book_, Store().CurrentGroup());
     if (!change.done) {
         if (!change.save.ok)
@@ -76,7 +86,11 @@ CCommandOutcome CBookCommands::DeleteGroup(platform::Answer answer) {
         return outcome;
     }
     selected_ = 0;
-    return Reloaded(change);
+    outcome = Reloaded(change);
+    QString error;
+    if (!carddav::UntieGroupInFile(SyncStatePath(), name, error))
+        outcome.messages.push_back(TieNotFollowed(error));
+    return outcome;
 }
 
 CCommandOutcome CBookCommands::BeginRenameGroup() {
@@ -85,7 +99,13 @@ CCommandOutcome CBookCommands::BeginRenameGroup() {
 }
 
 CCommandOutcome CBookCommands::RenameGroup() {
+    const QString from = CurrentGroupName();
     groups::RenameGroup(book_, Store().CurrentGroup(), Store().GroupNameText);
-    return CCommandOutcome::Done(true, CCommandOutcome::GroupSelector | CCommandOutcome::Card,
-                                 CCommandOutcome::kKeepSelection);
+    CCommandOutcome outcome =
+        CCommandOutcome::Done(true, CCommandOutcome::GroupSelector | CCommandOutcome::Card,
+                              CCommandOutcome::kKeepSelection);
+    QString error;
+    if (!carddav::RenameTieInFile(SyncStatePath(), from, CurrentGroupName(), error))
+        outcome.messages.push_back(TieNotFollowed(error));
+    return outcome;
 }

@@ -2,7 +2,10 @@
 
 #include "DavUrl.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace carddav {
 
@@ -48,6 +51,58 @@ bool UntieAllInFile(const QString& path, QString& error) {
     if (!QFileInfo::exists(path))
         return true;
     return WriteSyncState(path, CSyncState{}, error);
+}
+
+bool RenameTieInFile(const QString& path, const QString& from, const QString& to, QString& error) {
+    if (!QFileInfo::exists(path))
+        return true;
+    std::optional<CSyncState> state = ReadSyncState(path, error);
+    if (!state)
+        return false;
+    if (!state->FindGroup(from))
+        return true;
+    auto& groups = state->groups;
+    groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                [&](const CSyncedGroup& tied) { return tied.group == to; }),
+                 groups.end());
+    state->FindGroup(from)->group = to;
+    return WriteSyncState(path, *state, error);
+}
+
+bool UntieGroupInFile(const QString& path, const QString& group, QString& error) {
+    if (!QFileInfo::exists(path))
+        return true;
+    std::optional<CSyncState> state = ReadSyncState(path, error);
+    if (!state)
+        return false;
+    auto& groups = state->groups;
+    const auto kept = std::remove_if(groups.begin(), groups.end(),
+                                     [&](const CSyncedGroup& tied) { return tied.group == group; });
+    if (kept == groups.end())
+        return true;
+    groups.erase(kept, groups.end());
+    return WriteSyncState(path, *state, error);
+}
+
+bool CarrySyncState(const QString& fromDataFile, const QString& toDataFile, QString& error) {
+    const QString from = SyncStatePath(fromDataFile);
+    const QString to = SyncStatePath(toDataFile);
+    if (from == to)
+        return true;
+    if (!QFileInfo::exists(from))
+        return ForgetSyncState(toDataFile, error);
+    const std::optional<CSyncState> state = ReadSyncState(from, error);
+    return state && WriteSyncState(to, *state, error);
+}
+
+bool ForgetSyncState(const QString& dataFile, QString& error) {
+    const QString path = SyncStatePath(dataFile);
+    QFile file(path);
+    if (!file.exists() || file.remove())
+        return true;
+    error = QStringLiteral("The sync state file %1 could not be removed: %2")
+                .arg(QDir::toNativeSeparators(path), file.errorString());
+    return false;
 }
 
 } // namespace carddav

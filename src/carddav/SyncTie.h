@@ -34,4 +34,17 @@ CTieOutcome TieGroupInFile(const QString& path, const QString& group, const QUrl
 // Unties every group: the file then holds no group. False with the reason in error.
 bool UntieAllInFile(const QString& path, QString& error);
 
+// A group renamed keeps its tie under the new name (a tie the new name had, of a group
+// gone, goes); a group deleted is tied to nothing. Without a state file there is
+// nothing to do. False with the reason in error.
+bool RenameTieInFile(const QString& path, const QString& from, const QString& to, QString& error);
+bool UntieGroupInFile(const QString& path, const QString& group, QString& error);
+
+// The book moved from one data file to another (Save As): its state file goes along,
+// replacing whatever the other file's book had, which would otherwise pass for this
+// book's and have its cards deleted. Without a state file, the other one goes.
+bool CarrySyncState(const QString& fromDataFile, const QString& toDataFile, QString& error);
+// A new book in the data file: no state file of the one it replaced stays.
+bool ForgetSyncState(const QString& dataFile, QString& error);
+
 } // namespace carddav

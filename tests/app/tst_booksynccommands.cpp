@@ -225,6 +225,51 @@ private slots:
             "The sync stopped: dav.example.com did not answer.\nEvery change in the book is kept"));
     }
 
+    // A tie goes with its group and with the book; another book's ties never pass for
+    // this one's, which would have their cards deleted.
+    void tiesFollowTheGroupAndTheBook() {
+        Fixture fixture;
+        const auto groupsIn = [](const QString& dataFile) {
+            QString error;
+            const std::optional<CSyncState> state = ReadSyncState(SyncStatePath(dataFile), error);
+            QStringList names;
+            if (!state)
+                return QStringList{error};
+            for (const CSyncedGroup& group : state->groups)
+                names << group.group + " " + group.collection.toString();
+            return names;
+        };
+        const QString tied = QStringLiteral("Family ") + kContacts.toString();
+
+        fixture.book.Store().GroupNameText = "Family";
+        QVERIFY(fixture.commands.RenameGroup().messages.empty());
+        QCOMPARE(groupsIn(fixture.book.Path()), QStringList{tied});
+
+        QVERIFY(fixture.commands.BeginAddGroup().done);
+        fixture.book.Store().GroupNameText = "Club";
+        QVERIFY(fixture.commands.AddGroup().done);
+        QCOMPARE(fixture.commands.CurrentGroupName(), QString("Club"));
+        QVERIFY(TieGroupInFile(fixture.commands.SyncStatePath(), "Club",
+                               QUrl("https://dav.example.com/alice/club/"), false)
+                    .kind == CTieOutcome::Kind::Tied);
+        QVERIFY(fixture.commands.BeginDeleteGroup().done);
+        QVERIFY(fixture.commands.DeleteGroup(platform::Answer::Yes).messages.empty());
+        QCOMPARE(groupsIn(fixture.book.Path()), QStringList{tied});
+
+        const QString other = fixture.dir.filePath("other.dat");
+        CSyncState foreign;
+        foreign.groups.push_back({"Family", QUrl("https://elsewhere.example/f/"), "t", {}});
+        QString error;
+        QVERIFY(WriteSyncState(SyncStatePath(other), foreign, error));
+        QVERIFY(fixture.commands.SaveBookAs(other).done);
+        QCOMPARE(groupsIn(other), QStringList{tied});
+
+        const QString fresh = fixture.dir.filePath("fresh.dat");
+        QVERIFY(WriteSyncState(SyncStatePath(fresh), foreign, error));
+        QVERIFY(fixture.commands.BeginNew(fresh).done);
+        QVERIFY(!QFile::exists(SyncStatePath(fresh)));
+    }
+
     void summaryTellsEachGroupInWords_data() {
         QTest::addColumn<CSyncReport>("report");
         QTest::addColumn<bool>("ran");

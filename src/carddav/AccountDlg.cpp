@@ -209,7 +209,7 @@ void CAccountDlg::SetBusy(bool busy, const QString& status) {
           static_cast<QWidget*>(list_), static_cast<QWidget*>(remove_), static_cast<QWidget*>(ok_)})
         control->setEnabled(!busy);
     stop_->setEnabled(busy);
-    create_->setEnabled(!busy && !books_.empty());
+    create_->setEnabled(!busy && CanCreate());
     tie_->setEnabled(!busy && !SelectedBook().isEmpty());
 }
 
@@ -248,7 +248,10 @@ void CAccountDlg::OnFind() {
         return;
     Run(
         QStringLiteral("Looking for address books\u2026"),
-        [this](CDavClient& client) { found_ = client.DiscoverAddressBooks(); },
+        [this](CDavClient& client) {
+            found_ = client.DiscoverAddressBooks();
+            homes_ = client.HomeSet();
+        },
         [this] {
             if (!found_.Ok()) {
                 Report(found_.error);
@@ -256,7 +259,9 @@ void CAccountDlg::OnFind() {
             }
             books_ = found_.value;
             ShowBooks(tiedTo_);
-            status_->setText(books_.empty() ? QStringLiteral("No address book found for this user.")
+            status_->setText(books_.empty() ? QStringLiteral("No address book found for this user. "
+                                                             "Make one for the group with the "
+                                                             "button below.")
                              : books_.size() == 1
                                  ? QStringLiteral("1 address book found.")
                                  : QStringLiteral("%1 address books found.").arg(books_.size()));
@@ -269,12 +274,14 @@ void CAccountDlg::OnStop() {
 }
 
 void CAccountDlg::OnCreate() {
-    if (IsBusy() || books_.empty() || !CheckServer())
+    if (IsBusy() || !CanCreate() || !CheckServer())
         return;
-    // Made beside the user's other address books, in their home collection.
+    // Made in the user's home collection, beside the other address books.
     const QUrl selected = SelectedBook();
-    const QUrl home =
-        AsCollection(selected.isEmpty() ? books_.front().url : selected).resolved(QUrl("../"));
+    const QUrl home = !homes_.empty()
+                          ? AsCollection(homes_.front())
+                          : AsCollection(selected.isEmpty() ? books_.front().url : selected)
+                                .resolved(QUrl("../"));
     const QString base = PathName(group_);
     QUrl url;
     for (int n = 1;; ++n) {
@@ -304,6 +311,10 @@ void CAccountDlg::OnCreate() {
         });
 }
 
+bool CAccountDlg::CanCreate() const {
+    return !books_.empty() || !homes_.empty();
+}
+
 void CAccountDlg::ShowBooks(const QUrl& select) {
     list_->clear();
     for (const CAddressBook& book : books_) {
@@ -313,7 +324,7 @@ void CAccountDlg::ShowBooks(const QUrl& select) {
         if (!select.isEmpty() && SameResource(book.url, select))
             item->setSelected(true);
     }
-    create_->setEnabled(!books_.empty());
+    create_->setEnabled(CanCreate());
     OnSelectionChanged();
 }
 

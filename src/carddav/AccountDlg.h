@@ -80,6 +80,8 @@ private:
     void Report(const CDavError& error);
     void Tell(const QString& text);
     QUrl SelectedBook() const;
+    // Where a new address book would go is known.
+    bool CanCreate() const;
 
     platform::SecretStore& secrets_;
     platform::Prompter& prompter_;
@@ -100,6 +102,8 @@ private:
     QPushButton* ok_ = nullptr;
 
     std::vector<CAddressBook> books_;
+    // Where the user's address books are kept, as the last search found.
+    std::vector<QUrl> homes_;
     std::shared_ptr<CWork> work_;
     std::unique_ptr<QThread> thread_;
     // What the worker hands back, read only once it has ended.

@@ -285,6 +285,7 @@ CDavError CDavClient::Multistatus(const CRequest& request, const QString& what,
 CDavResult<std::vector<CAddressBook>> CDavClient::DiscoverAddressBooks() {
     const QString what = QStringLiteral("find the address books");
     CDavResult<std::vector<CAddressBook>> result;
+    homes_.clear();
     const QUrl given = account_.server;
     if (const std::optional<QString> refused = RefusedReason(given)) {
         result.error = MakeError(ErrorKind::RefusedAddress, 0, HostOf(given), what, *refused,
@@ -361,6 +362,7 @@ CDavResult<std::vector<CAddressBook>> CDavClient::DiscoverAddressBooks() {
         }
         return result;
     }
+    homes_ = homes;
     return AddressBooksIn(homes);
 }
 

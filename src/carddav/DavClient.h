@@ -54,6 +54,10 @@ public:
     // addressbook-home-set (RFC 6764, RFC 6352). An address that is an address book
     // itself gives just that one.
     CDavResult<std::vector<CAddressBook>> DiscoverAddressBooks();
+    // Where the last discovery found the user's address books are kept: where a new
+    // one goes, also when there is none yet. Empty when the address given was an
+    // address book itself.
+    const std::vector<QUrl>& HomeSet() const { return homes_; }
     // Display name, sync token and ctag of one address book.
     CDavResult<CAddressBook> ReadAddressBook(const QUrl& collection);
     // A new address book at url (extended MKCOL, RFC 5689).
@@ -89,6 +93,7 @@ private:
     void Authenticate(QNetworkReply* reply, QAuthenticator* authenticator);
 
     CAccount account_;
+    std::vector<QUrl> homes_;
     std::chrono::milliseconds timeout_ = kDefaultTimeout;
     std::atomic<bool> cancelled_{false};
     std::unique_ptr<QNetworkAccessManager> network_;

@@ -160,6 +160,27 @@ private slots:
         QCOMPARE(book.value.displayName, QString("Friends"));
     }
 
+    // A user without any address book yet gets one made where the server keeps them.
+    void aFirstAddressBookIsMadeInTheHomeSet() {
+        NeedServer();
+        CRadicaleServer bare;
+        QVERIFY(bare.Start().isEmpty());
+        Session session;
+        CAccountDlg& dialog = session.Open();
+        session.Type(bare.BaseUrl(), bare.User(), bare.Password());
+        QVERIFY(session.ClickAndWait(CAccountDlg::kIdFind));
+        QVERIFY2(session.prompter.messages.empty(), qPrintable(session.prompter.Texts().join("")));
+        QVERIFY(session.Rows(0).isEmpty());
+        QVERIFY(session.Get<QAbstractButton>(CAccountDlg::kIdCreate)->isEnabled());
+        QVERIFY(session.ClickAndWait(CAccountDlg::kIdCreate));
+        QVERIFY2(session.prompter.messages.empty(), qPrintable(session.prompter.Texts().join("")));
+        QCOMPARE(session.Rows(0), QStringList{"Friends"});
+        session.Click(CAccountDlg::kIdOk);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(SameResource(session.State().FindGroup("Friends")->collection,
+                             bare.AddressBookUrl("friends")));
+    }
+
     void retyingAsksFirst() {
         NeedServer();
         Session session;

@@ -204,9 +204,12 @@ public:
     CCommandOutcome BeginSync(platform::SecretStore& secrets, carddav::CSyncPlan& plan);
     // The sync has ended, gone through or not: what it brought is applied to the
     // groups and the book saved, and only then does the state file learn what the
-    // server holds now. The report says what moved, the conflicts, and why it stopped.
+    // server holds now. A group that changed while it synced takes none of it, and
+    // nothing is recorded for it: the next sync finds the same. The report says what
+    // moved, the conflicts, and why it stopped; quiet, only conflicts and failures.
     CCommandOutcome FinishSync(const carddav::CSyncPlan& plan,
-                               const std::vector<carddav::CGroupSyncResult>& results);
+                               const std::vector<carddav::CGroupSyncResult>& results,
+                               bool quiet = false);
 
 private:
     CCommandOutcome NothingSelected() const;

@@ -24,6 +24,15 @@ int FindGroup(const CGroupStore& store, const QString& name) {
     return -1;
 }
 
+bool SameEntries(const CGroupList& a, const CGroupList& b) {
+    if (a.GetCount() != b.GetCount())
+        return false;
+    for (int position = 1; position <= a.GetCount(); ++position)
+        if (!(*a.EntryAt(position) == *b.EntryAt(position)))
+            return false;
+    return true;
+}
+
 // Where the entry at position is after changes; 0 when they removed it.
 int PositionAfter(int position, const carddav::CLocalChanges& changes) {
     int before = 0;
@@ -100,17 +109,26 @@ CCommandOutcome CBookCommands::BeginSync(platform::SecretStore& secrets, carddav
 }
 
 CCommandOutcome CBookCommands::FinishSync(const carddav::CSyncPlan& plan,
-                                          const std::vector<carddav::CGroupSyncResult>& results) {
+                                          const std::vector<carddav::CGroupSyncResult>& results,
+                                          bool quiet) {
     CCommandOutcome outcome =
         CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
     CGroupStore& store = Store();
     bool changed = false;
+    std::vector<bool> taken(results.size(), false);
+    QStringList moved;
     for (std::size_t i = 0; i < results.size() && i < plan.jobs.size(); ++i) {
-        const carddav::CLocalChanges& changes = results[i].changes;
-        const int group = FindGroup(store, plan.jobs[i].group);
-        if (changes.Empty() || group < 0)
+        const carddav::CSyncJob& job = plan.jobs[i];
+        const int group = FindGroup(store, job.group);
+        if (group < 0 || !SameEntries(store.Group(group), job.entries)) {
+            moved << job.group;
             continue;
-        carddav::ApplySyncChanges(store.Group(group), changes, plan.jobs[i].storeName);
+        }
+        taken[i] = true;
+        const carddav::CLocalChanges& changes = results[i].changes;
+        if (changes.Empty())
+            continue;
+        carddav::ApplySyncChanges(store.Group(group), changes, job.storeName);
         changed = true;
         if (group == store.CurrentGroup()) {
             outcome.refresh |= CCommandOutcome::NameList;
@@ -120,10 +138,17 @@ CCommandOutcome CBookCommands::FinishSync(const carddav::CSyncPlan& plan,
     }
 
     QString summary = carddav::SyncSummary(plan, results);
-    bool trouble = results.size() < plan.jobs.size() || !plan.missing.isEmpty() ||
-                   std::any_of(results.begin(), results.end(), [](const auto& result) {
-                       return !result.report.Complete() || result.report.conflicts > 0;
-                   });
+    for (const QString& group : moved)
+        summary += QStringLiteral("\n\n\"%1\" changed while it synced, so it takes nothing "
+                                  "of this sync; the next one looks at it again.")
+                       .arg(group);
+    const bool failed = results.size() < plan.jobs.size() ||
+                        std::any_of(results.begin(), results.end(),
+                                    [](const auto& result) { return !result.report.Complete(); });
+    const bool conflicts = std::any_of(results.begin(), results.end(), [](const auto& result) {
+        return result.report.conflicts > 0;
+    });
+    bool trouble = failed || conflicts || !plan.missing.isEmpty() || !moved.isEmpty();
     // The state file must never get ahead of the data file: a record of entries the
     // file does not hold would delete their cards on the next sync.
     bool recorded = true;
@@ -143,10 +168,11 @@ CCommandOutcome CBookCommands::FinishSync(const carddav::CSyncPlan& plan,
         QString error;
         std::optional<carddav::CSyncState> state = carddav::ReadSyncState(SyncStatePath(), error);
         if (state) {
-            for (const carddav::CGroupSyncResult& result : results) {
-                carddav::CSyncedGroup* tied = state->FindGroup(result.record.group);
-                if (tied && carddav::SameResource(tied->collection, result.record.collection))
-                    *tied = result.record;
+            for (std::size_t i = 0; i < results.size(); ++i) {
+                const carddav::CSyncedGroup& record = results[i].record;
+                carddav::CSyncedGroup* tied = state->FindGroup(record.group);
+                if (taken[i] && tied && carddav::SameResource(tied->collection, record.collection))
+                    *tied = record;
             }
             if (!carddav::WriteSyncState(SyncStatePath(), *state, error))
                 state.reset();
@@ -155,9 +181,11 @@ CCommandOutcome CBookCommands::FinishSync(const carddav::CSyncPlan& plan,
             summary += QStringLiteral("\n\n") + error +
                        QStringLiteral("\nThe next sync looks at these changes again.");
             trouble = true;
+            recorded = false;
         }
     }
-    outcome.messages.push_back(
-        SyncMessage(summary, trouble ? platform::Icon::Warning : platform::Icon::Information));
+    if (!quiet || failed || conflicts || !recorded)
+        outcome.messages.push_back(
+            SyncMessage(summary, trouble ? platform::Icon::Warning : platform::Icon::Information));
     return outcome;
 }

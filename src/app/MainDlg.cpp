@@ -1,4 +1,5 @@
 #include "app/MainDlg.h"
+#include "carddav/BackgroundSync.h"
 
 #include "app/AboutDlg.h"
 #include "app/GroupSelector.h"

@@ -29,6 +29,11 @@ class CRepeatIconButton;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QTimer;
+
+namespace carddav {
+class CBackgroundSync;
+}
 
 namespace platform {
 class Clipboard;
@@ -78,6 +83,14 @@ public:
     void SetClipboard(platform::Clipboard& clipboard) { clipboard_ = &clipboard; }
     // Where the CardDAV password is kept; the desktop's keyring unless set.
     void SetSecretStore(platform::SecretStore& secrets) { secrets_ = &secrets; }
+
+    // Syncs every tied group in the background, as the account's interval asks; called
+    // by the interval's timer. Quiet unless there are conflicts or it fails (the
+    // first time in a row).
+    void SyncByItself();
+    // The timer of the account's interval; inactive without one.
+    const QTimer* SyncTimer() const { return syncTimer_; }
+    bool IsSyncingByItself() const;
 
     // Runs a command by its number, if it is available now.
     void OnCommand(int id);
@@ -207,6 +220,9 @@ private:
     void OnPassword();
     void OnSyncAccount();
     void OnSyncNow();
+    // Starts or stops the interval's timer after the account's settings.
+    void ScheduleSync();
+    void SyncByItselfFinished();
     platform::SecretStore& Secrets();
     // The tray icon's commands.
     void OnTrayShow();
@@ -278,6 +294,11 @@ private:
     platform::PrintDevice* printDevice_ = nullptr;
     platform::SecretStore* secrets_ = nullptr;
     std::unique_ptr<platform::SecretStore> ownSecrets_;
+    QTimer* syncTimer_ = nullptr;
+    std::unique_ptr<carddav::CBackgroundSync> autoSync_;
+    // The book the background sync was planned on; another one by its end takes nothing.
+    QString autoSyncBook_;
+    bool autoSyncFailed_ = false;
     std::unique_ptr<platform::PrintDevice> ownPrintDevice_;
     CContactBook book_;
     CBookCommands commands_{book_};

@@ -1,10 +1,17 @@
 #include "app/MainDlg.h"
 #include "carddav/AccountDlg.h"
+#include "carddav/BackgroundSync.h"
+#include "carddav/SyncAccount.h"
 #include "carddav/SyncDlg.h"
 #include "platform/KeychainSecretStore.h"
 
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+
 // Sync Account: the CardDAV account and the address book the current group syncs with.
-// Sync Now: every group tied to an address book synced with it.
+// Sync Now: every group tied to an address book synced with it; and the same by itself
+// every few minutes, in the background.
 
 platform::SecretStore& CMainDlg::Secrets() {
     if (!secrets_) {
@@ -18,9 +25,17 @@ void CMainDlg::OnSyncAccount() {
     carddav::CAccountDlg dialog(Secrets(), prompter_, commands_.SyncStatePath(),
                                 commands_.CurrentGroupName(), this);
     dialog.exec();
+    ScheduleSync();
 }
 
 void CMainDlg::OnSyncNow() {
+    if (IsSyncingByItself()) {
+        platform::Tell(prompter_,
+                       QStringLiteral("Orvanta is syncing by itself just now. Try again in a "
+                                      "moment."),
+                       carddav::kSyncCaption, platform::Icon::Information);
+        return;
+    }
     SyncSelection();
     carddav::CSyncPlan plan;
     if (!Apply(commands_.BeginSync(Secrets(), plan)))
@@ -28,4 +43,73 @@ void CMainDlg::OnSyncNow() {
     carddav::CSyncDlg progress(std::move(plan), this);
     progress.exec();
     Apply(commands_.FinishSync(progress.Plan(), progress.Results()));
+}
+
+void CMainDlg::ScheduleSync() {
+    const int minutes = carddav::LoadAccount().syncMinutes;
+    if (minutes <= 0) {
+        if (syncTimer_)
+            syncTimer_->stop();
+        return;
+    }
+    if (!syncTimer_) {
+        syncTimer_ = new QTimer(this);
+        connect(syncTimer_, &QTimer::timeout, this, &CMainDlg::SyncByItself);
+    }
+    syncTimer_->start(minutes * 60 * 1000);
+}
+
+bool CMainDlg::IsSyncingByItself() const {
+    return autoSync_ && autoSync_->IsRunning();
+}
+
+void CMainDlg::SyncByItself() {
+    // Not over a dialog: its work may be about to change a group.
+    if (finished_ || IsSyncingByItself() || QApplication::activeModalWidget() != nullptr)
+        return;
+    SyncSelection();
+    carddav::CSyncPlan plan;
+    // Nothing to sync, or no password to be had: the timer only tries again.
+    if (!commands_.BeginSync(Secrets(), plan).done)
+        return;
+    if (!autoSync_) {
+        autoSync_ = std::make_unique<carddav::CBackgroundSync>();
+        connect(autoSync_.get(), &carddav::CBackgroundSync::Finished, this,
+                &CMainDlg::SyncByItselfFinished);
+    }
+    autoSyncBook_ = book_.Path();
+    autoSync_->Start(std::move(plan));
+}
+
+void CMainDlg::SyncByItselfFinished() {
+    if (finished_)
+        return;
+    // Its report would open over a dialog the user is in; it waits for the dialog.
+    if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget()) {
+        QTimer::singleShot(500, this, [this] {
+            if (!IsSyncingByItself())
+                SyncByItselfFinished();
+        });
+        return;
+    }
+    // Another book was opened meanwhile: this one's sync is taken up by its next.
+    if (!CContactBook::SameFile(autoSyncBook_, book_.Path()))
+        return;
+    SyncSelection();
+    const std::vector<carddav::CGroupSyncResult>& results = autoSync_->Results();
+    const bool failed =
+        results.size() < autoSync_->Plan().jobs.size() ||
+        std::any_of(results.begin(), results.end(), [](const carddav::CGroupSyncResult& result) {
+            return !result.report.Complete();
+        });
+    CCommandOutcome outcome = commands_.FinishSync(autoSync_->Plan(), results, true);
+    // A server that stays away is told of once, not every few minutes.
+    const bool conflicts =
+        std::any_of(results.begin(), results.end(), [](const carddav::CGroupSyncResult& result) {
+            return result.report.conflicts > 0;
+        });
+    if (failed && autoSyncFailed_ && !conflicts && outcome.messages.size() == 1)
+        outcome.messages.clear();
+    autoSyncFailed_ = failed;
+    Apply(outcome);
 }

@@ -29,6 +29,7 @@ bool CMainDlg::StartsInTray() const {
 void CMainDlg::ShowAtStart() {
     const bool toTray = StartsInTray();
     startedUp_ = true;
+    ScheduleSync();
     if (!toTray) {
         show();
         return;

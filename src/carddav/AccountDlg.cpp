@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QThread>
 #include <QTreeWidget>
 #include <QUuid>
@@ -86,10 +87,24 @@ CAccountDlg::CAccountDlg(platform::SecretStore& secrets, platform::Prompter& pro
     user_ = controls::Named(new QLineEdit(account), kIdUser);
     password_ = controls::Named(new QLineEdit(account), kIdPassword);
     password_->setEchoMode(QLineEdit::Password);
+    every_ =
+        controls::Named(new QCheckBox(QStringLiteral("Sync by &itself every"), account), kIdEvery);
+    minutes_ = controls::Named(new QSpinBox(account), kIdMinutes);
+    minutes_->setRange(kMinSyncMinutes, kMaxSyncMinutes);
+    minutes_->setValue(15);
+    minutes_->setSuffix(QStringLiteral(" minutes"));
+    minutes_->setEnabled(false);
+    connect(every_, &QCheckBox::toggled, minutes_, &QWidget::setEnabled);
+    auto* everyRow = new QHBoxLayout;
+    everyRow->addWidget(every_);
+    everyRow->addWidget(minutes_);
+    everyRow->addWidget(new QLabel(QStringLiteral("while Orvanta runs"), account));
+    everyRow->addStretch(1);
     auto* fields = new QFormLayout(account);
     fields->addRow(QStringLiteral("Server &address:"), server_);
     fields->addRow(QStringLiteral("&User name:"), user_);
     fields->addRow(QStringLiteral("Pass&word:"), password_);
+    fields->addRow(everyRow);
 
     auto* books = new QGroupBox(QStringLiteral("Address Books"), this);
     find_ = controls::Named(new QPushButton(QStringLiteral("&Find Address Books"), books), kIdFind);
@@ -148,6 +163,10 @@ CAccountDlg::CAccountDlg(platform::SecretStore& secrets, platform::Prompter& pro
     if (saved.IsSet()) {
         server_->setText(saved.server.toString());
         user_->setText(saved.userName);
+        if (saved.syncMinutes > 0) {
+            every_->setChecked(true);
+            minutes_->setValue(saved.syncMinutes);
+        }
         const auto password = secrets_.Read(SecretKeyFor(saved));
         if (password.Ok())
             password_->setText(password.secret);
@@ -345,8 +364,9 @@ void CAccountDlg::OnSelectionChanged() {
 void CAccountDlg::accept() {
     if (IsBusy())
         return;
+    const int minutes = every_->isChecked() ? minutes_->value() : 0;
     const CAccountOutcome saved =
-        SaveAccount({TypedServer(*server_), user_->text()}, password_->text(), secrets_);
+        SaveAccount({TypedServer(*server_), user_->text(), minutes}, password_->text(), secrets_);
     for (const platform::MessageBox& box : saved.messages)
         prompter_.Message(box);
     if (!saved.done)

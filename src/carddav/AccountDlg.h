@@ -11,6 +11,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QThread;
 class QTreeWidget;
 
@@ -43,6 +44,8 @@ public:
     static constexpr int kIdTie = 1209;
     static constexpr int kIdTiedTo = 1210;
     static constexpr int kIdRemove = 1211;
+    static constexpr int kIdEvery = 1212;
+    static constexpr int kIdMinutes = 1213;
     static constexpr int kIdOk = 1;
     static constexpr int kIdCancel = 2;
 
@@ -92,6 +95,8 @@ private:
     QLineEdit* server_ = nullptr;
     QLineEdit* user_ = nullptr;
     QLineEdit* password_ = nullptr;
+    QCheckBox* every_ = nullptr;
+    QSpinBox* minutes_ = nullptr;
     QPushButton* find_ = nullptr;
     QPushButton* stop_ = nullptr;
     QLabel* status_ = nullptr;

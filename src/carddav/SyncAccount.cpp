@@ -4,6 +4,9 @@
 #include "platform/SecretStore.h"
 #include "settings/SettingsKey.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace carddav {
 
 namespace {
@@ -42,6 +45,10 @@ CAccountSettings LoadAccount() {
         return account;
     account.server = QUrl(server, QUrl::StrictMode);
     key.ReadString(kUserSetting, account.userName);
+    std::uint32_t minutes = 0;
+    if (key.ReadDword(kSyncMinutesSetting, minutes) == CSettingsKey::Success && minutes > 0)
+        account.syncMinutes =
+            int(std::clamp<std::uint32_t>(minutes, kMinSyncMinutes, kMaxSyncMinutes));
     return account;
 }
 
@@ -61,7 +68,9 @@ CAccountOutcome SaveAccount(const CAccountSettings& account, const QString& pass
     if (key.Open(CSettingsKey::CurrentUser, kOrvantaKey) != CSettingsKey::Success ||
         key.WriteString(kServerSetting, account.server.toString(QUrl::FullyEncoded)) !=
             CSettingsKey::Success ||
-        key.WriteString(kUserSetting, account.userName) != CSettingsKey::Success) {
+        key.WriteString(kUserSetting, account.userName) != CSettingsKey::Success ||
+        key.WriteDword(kSyncMinutesSetting, std::uint32_t(std::max(account.syncMinutes, 0))) !=
+            CSettingsKey::Success) {
         outcome.messages.push_back(SettingsFailure());
         return outcome;
     }
@@ -111,7 +120,7 @@ CAccountOutcome ForgetAccount(platform::SecretStore& secrets) {
         outcome.messages.push_back(SettingsFailure());
         return outcome;
     }
-    for (const QString& name : {kServerSetting, kUserSetting})
+    for (const QString& name : {kServerSetting, kUserSetting, kSyncMinutesSetting})
         if (const int result = key.DeleteValue(name);
             result != CSettingsKey::Success && result != CSettingsKey::NotFound) {
             outcome.messages.push_back(SettingsFailure());

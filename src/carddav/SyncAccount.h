@@ -17,10 +17,17 @@ namespace carddav {
 // The names of the values in the preferences key.
 inline const QString kServerSetting = QStringLiteral("CardDAV Server");
 inline const QString kUserSetting = QStringLiteral("CardDAV User");
+inline const QString kSyncMinutesSetting = QStringLiteral("CardDAV Sync Minutes");
+
+// How often the program syncs by itself at most, and at least.
+inline constexpr int kMinSyncMinutes = 5;
+inline constexpr int kMaxSyncMinutes = 24 * 60;
 
 struct CAccountSettings {
     QUrl server;
     QString userName;
+    // Minutes between syncs while the program runs; 0: only Sync Now.
+    int syncMinutes = 0;
 
     bool IsSet() const { return !server.isEmpty(); }
 };

@@ -225,6 +225,32 @@ private slots:
             "The sync stopped: dav.example.com did not answer.\nEvery change in the book is kept"));
     }
 
+    // Syncing by itself, the user may change a group meanwhile: that group then takes
+    // nothing of the sync and its record stays, so the next sync finds the same again.
+    // Quiet, a sync that went through says nothing.
+    void groupChangedWhileSyncingTakesNothing() {
+        Fixture fixture;
+        CSyncPlan plan;
+        QVERIFY(fixture.commands.BeginSync(fixture.secrets, plan).done);
+        const CGroupSyncResult brought = Fixture::Brought(plan);
+
+        const CCommandOutcome unchanged = fixture.commands.FinishSync(plan, {brought}, true);
+        QVERIFY(unchanged.messages.empty());
+        QCOMPARE(fixture.NamesInBook(), (QStringList{"Alan", "Grace", "Barbara"}));
+
+        QVERIFY(fixture.commands.BeginSync(fixture.secrets, plan).done);
+        fixture.book.Store().AddEntry(Person("Edsger"));
+        CGroupSyncResult later = Fixture::Brought(plan);
+        later.record.syncToken = "token-3";
+        const CCommandOutcome moved = fixture.commands.FinishSync(plan, {later}, true);
+        QCOMPARE(fixture.NamesInBook(), (QStringList{"Edsger", "Alan", "Grace", "Barbara"}));
+        QCOMPARE(fixture.State().FindGroup("Personal")->syncToken, QString("token-2"));
+        QVERIFY(moved.messages.empty());
+        const CCommandOutcome asked = fixture.commands.FinishSync(plan, {later});
+        QVERIFY(asked.messages.back().text.contains(
+            "\"Personal\" changed while it synced, so it takes nothing of this sync"));
+    }
+
     // A tie goes with its group and with the book; another book's ties never pass for
     // this one's, which would have their cards deleted.
     void tiesFollowTheGroupAndTheBook() {

@@ -23,13 +23,14 @@ namespace {
 struct SyncSession : Session {
     orvtest::FakeSecretStore secrets;
 
-    SyncSession(const QUrl& server, const QString& user, const QString& password,
-                const QUrl& book) {
+    SyncSession(const QUrl& server, const QString& user, const QString& password, const QUrl& book,
+                int syncMinutes = 0) {
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const bool saved = SaveAccount({server, user, syncMinutes}, password, secrets).done;
         CMainDlg& main = Start();
         main.SetSecretStore(secrets);
-        if (!SaveAccount({server, user}, password, secrets).done ||
-            TieGroupInFile(SyncStatePath(Path()), "Personal", book, false).kind !=
-                CTieOutcome::Kind::Tied)
+        if (!saved || TieGroupInFile(SyncStatePath(Path()), "Personal", book, false).kind !=
+                          CTieOutcome::Kind::Tied)
             qFatal("the account could not be set up");
         for (const char* first : {"Ada", "Alan"})
             main.Book().Store().AddEntry(orvtest::Person(first, "Tester"));
@@ -166,6 +167,41 @@ private slots:
         const QString done = session.SyncNow();
         QVERIFY2(done.contains("To the server: 2 new entries."), qPrintable(done));
         QCOMPARE(session.Record().cards.size(), std::size_t(2));
+    }
+
+    // Every few minutes the window syncs by itself, without a word when it goes
+    // through; a server that stays away is told of once, not every time.
+    void syncByItselfIsQuietAndTellsAFailureOnce() {
+        orvtest::CRadicaleServer server;
+        QVERIFY(server.AddAddressBook("timed", "Timed"));
+        QVERIFY(server.Start().isEmpty());
+        SyncSession session(server.BaseUrl(), server.User(), server.Password(),
+                            server.AddressBookUrl("timed"), 5);
+        CMainDlg& window = *session.window;
+        QVERIFY(window.SyncTimer() && window.SyncTimer()->isActive());
+        QCOMPARE(window.SyncTimer()->interval(), 5 * 60 * 1000);
+
+        const auto syncByItself = [&window] {
+            window.SyncByItself();
+            QVERIFY(window.IsSyncingByItself());
+            QVERIFY(QTest::qWaitFor([&window] { return !window.IsSyncingByItself(); }, 60000));
+            QCoreApplication::processEvents();
+        };
+        syncByItself();
+        QVERIFY2(session.prompter.messages.empty(), qPrintable(session.prompter.Texts().join("")));
+        QCOMPARE(session.Record().cards.size(), std::size_t(2));
+
+        server.Stop();
+        syncByItself();
+        syncByItself();
+        QCOMPARE(session.prompter.messages.size(), std::size_t(1));
+        QVERIFY(session.prompter.messages[0].text.contains("The sync stopped: "));
+
+        // Sync Now meanwhile waits for the one under way.
+        window.SyncByItself();
+        window.OnCommand(cmd::OptionsSyncNow);
+        QVERIFY(session.prompter.messages.back().text.contains("syncing by itself just now"));
+        QVERIFY(QTest::qWaitFor([&window] { return !window.IsSyncingByItself(); }, 60000));
     }
 
     void wrongPasswordIsReported() {

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,6 +126,9 @@ private slots:
 
         session.Select("Work");
         QVERIFY(session.Get<QCheckBox>(CAccountDlg::kIdTie)->isChecked());
+        QVERIFY(!session.Get<QSpinBox>(CAccountDlg::kIdMinutes)->isEnabled());
+        session.Get<QCheckBox>(CAccountDlg::kIdEvery)->setChecked(true);
+        session.Get<QSpinBox>(CAccountDlg::kIdMinutes)->setValue(30);
         session.Click(CAccountDlg::kIdOk);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
@@ -135,6 +139,7 @@ private slots:
         const CAccountSettings saved = LoadAccount();
         QCOMPARE(saved.server, server_->BaseUrl());
         QCOMPARE(saved.userName, server_->User());
+        QCOMPARE(saved.syncMinutes, 30);
         QCOMPARE(session.secrets.secrets.value(SecretKeyFor(saved)), server_->Password());
     }
 

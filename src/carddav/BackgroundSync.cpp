@@ -1,0 +1,90 @@
+#include "BackgroundSync.h"
+
+#include "DavClient.h"
+
+#include <QPointer>
+#include <QThread>
+#include <mutex>
+
+namespace carddav {
+
+// The client of the sync under way, which the owner's thread may only cancel.
+struct CBackgroundSync::CWork {
+    mutable std::mutex mutex;
+    CDavClient* client = nullptr;
+    bool cancelled = false;
+
+    void Cancel() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        cancelled = true;
+        if (client)
+            client->Cancel();
+    }
+    void Attach(CDavClient* running) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        client = running;
+        if (client && cancelled)
+            client->Cancel();
+    }
+    bool Cancelled() const {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return cancelled;
+    }
+};
+
+CBackgroundSync::CBackgroundSync(QObject* parent)
+    : QObject(parent), timeout_(CDavClient::kDefaultTimeout) {}
+
+CBackgroundSync::~CBackgroundSync() {
+    if (work_)
+        work_->Cancel();
+    if (thread_)
+        thread_->wait();
+}
+
+bool CBackgroundSync::Start(CSyncPlan plan) {
+    if (thread_)
+        return false;
+    plan_ = std::move(plan);
+    results_.clear();
+    auto work = std::make_shared<CWork>();
+    work_ = work;
+    QPointer<CBackgroundSync> owner(this);
+    thread_.reset(QThread::create([this, work, owner] {
+        CDavClient client(plan_.account);
+        client.SetTimeout(timeout_);
+        work->Attach(&client);
+        // The owner waits for this thread before it goes; a progress queued late is
+        // dropped with it.
+        results_ = RunSyncPlan(
+            plan_, client,
+            [owner](const CSyncProgress& progress) {
+                QMetaObject::invokeMethod(
+                    owner, [owner, progress] { emit owner->Progress(progress); },
+                    Qt::QueuedConnection);
+            },
+            beforeStep_);
+        work->Attach(nullptr);
+    }));
+    connect(thread_.get(), &QThread::finished, this, &CBackgroundSync::Ended);
+    thread_->start();
+    return true;
+}
+
+void CBackgroundSync::Cancel() {
+    if (work_)
+        work_->Cancel();
+}
+
+bool CBackgroundSync::IsCancelled() const {
+    return work_ && work_->Cancelled();
+}
+
+void CBackgroundSync::Ended() {
+    thread_->wait();
+    thread_.reset();
+    emit Finished();
+    work_.reset();
+}
+
+} // namespace carddav

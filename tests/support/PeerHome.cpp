@@ -14,7 +14,7 @@ constexpr int kRunLimitMs = 60000;
 } // namespace
 
 QByteArray CPeerHome::Run(const QString& program, const QStringList& arguments, bool* ok,
-                          QByteArray* errors) {
+                          QByteArray* errors, const QByteArray& input) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home.path());
@@ -24,6 +24,8 @@ QByteArray CPeerHome::Run(const QString& program, const QStringList& arguments, 
     environment.insert("LC_ALL", "C.UTF-8");
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
+    if (!input.isEmpty())
+        process.write(input);
     process.closeWriteChannel();
     const bool finished = process.waitForFinished(kRunLimitMs);
     if (!finished && process.state() != QProcess::NotRunning) {

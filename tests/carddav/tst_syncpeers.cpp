@@ -37,7 +37,9 @@ std::vector<CEntry> Entries() {
                 "benhavn");
     zoe.SetZipCode("1165");
     zoe.SetCountry("Danmark");
-    zoe.SetNote("Bl\xc3\xa5\x62\xc3\xa6rgr\xc3\xb8\x64 \xe2\x98\x95\r\nanden linje");
+    zoe.SetNote("Bl\xc3\xa5"
+                "b\xc3\xa6rgr\xc3\xb8"
+                "d \xe2\x98\x95\r\nanden linje");
     CEntry charles = Person("Charles", "Babbage");
     charles.SetHomePhone("+44 20 1111");
     charles.SetFaxNumber("+44 20 3333");
@@ -84,7 +86,7 @@ struct CPeerSide {
     QString vdirsyncer;
     QString khard;
 
-    // vdirsyncer, failing the test when it fails.
+    // vdirsyncer with one command; false, and what it said printed, when it failed.
     bool Vdirsyncer(const QString& command) {
         bool ok = false;
         peer.Run(QStringLiteral("vdirsyncer"), {QStringLiteral("-c"), vdirsyncer, command}, &ok);
@@ -155,8 +157,9 @@ bool TestSyncPeers::Shared(const QString& name, CDevice& device, CPeerSide& side
         return false;
     }
 
-    // The pair names the address book itself (no discovery of collections); the
-    // password is read from a file, the way a user keeps it out of the config.
+    // The pair names the address book itself, so discover only notes that and asks
+    // nothing; the password is read from a file, the way a user keeps it out of the
+    // configuration.
     const QDir home(side.peer.home.path());
     side.cards = home.filePath(QStringLiteral("cards"));
     if (!home.mkpath(side.cards))
@@ -234,12 +237,13 @@ void TestSyncPeers::groupReachesKhard() {
                                       QStringLiteral("yaml"), QStringLiteral("Zo\u00eb")},
                                      &ok));
     QVERIFY(ok);
-    for (const QString& line :
-         {Utf8("Street: N\xc3\xb8rregade 1"),
-          Utf8("City: K\xc3\xb8"
-               "benhavn"),
-          QStringLiteral("Code: '1165'"), QStringLiteral("Country: Danmark"),
-          Utf8("Note: \"Bl\xc3\xa5\x62\xc3\xa6rgr\xc3\xb8\x64 \xe2\x98\x95\\nanden linje\"")})
+    for (const QString& line : {Utf8("Street: N\xc3\xb8rregade 1"),
+                                Utf8("City: K\xc3\xb8"
+                                     "benhavn"),
+                                QStringLiteral("Code: '1165'"), QStringLiteral("Country: Danmark"),
+                                Utf8("Note: \"Bl\xc3\xa5"
+                                     "b\xc3\xa6rgr\xc3\xb8"
+                                     "d \xe2\x98\x95\\nanden linje\"")})
         QVERIFY2(zoe.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + zoe));
 
     // Neither side changed anything: both syncs are quiet, and vdirsyncer's copy
@@ -303,6 +307,24 @@ void TestSyncPeers::changesInKhardReachTheBook() {
     const CGroupSyncResult again = Sync(device);
     QVERIFY2(again.report.Complete(), qPrintable(again.report.error));
     COMPARE_REPORT(again.report, 0, 0, 0, 0, 0, 0, 0);
+
+    // khard wrote Grace's numbers as tel: addresses; changed in the book, each goes
+    // back in place of the old one, not beside it.
+    Edit(device.list, "Grace", [](CEntry& e) {
+        e.SetWorkPhone("+1 555 0777");
+        e.SetHomePhone("");
+    });
+    COMPARE_REPORT(Sync(device).report, 0, 1, 0, 0, 0, 0, 0);
+    QVERIFY(side.Vdirsyncer(QStringLiteral("sync")));
+    const QList<QStringList> phones = side.KhardRows(QStringLiteral("phone"));
+    QStringList hers;
+    for (const QStringList& row : phones)
+        if (row.value(1) == QLatin1String("Grace Hopper"))
+            hers << row.value(0) + QLatin1Char('|') + row.value(2).toLower();
+    QCOMPARE(hers.size(), 1);
+    QVERIFY2(hers.front().startsWith(QLatin1String("+1 555 0777|")) &&
+                 hers.front().contains(QLatin1String("work")),
+             qPrintable(hers.front()));
 }
 
 void TestSyncPeers::changesInTheBookReachKhard() {

@@ -14,7 +14,7 @@ PACKAGES=(
     poppler-utils
     python3-vobject khard abook
     qtkeychain-qt6-dev gnome-keyring dbus-bin dbus-daemon
-    radicale openssl
+    radicale vdirsyncer openssl
 )
 
 missing=()

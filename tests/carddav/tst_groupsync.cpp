@@ -1,5 +1,6 @@
 #include "RadicaleServer.h"
 #include "StoreBuilders.h"
+#include "SyncDevice.h"
 #include "carddav/DavClient.h"
 #include "carddav/DavUrl.h"
 #include "carddav/GroupSync.h"
@@ -9,17 +10,12 @@
 #include <QTest>
 
 using namespace carddav;
+using namespace orvtest;
 
 namespace {
 
 const std::string kGroup = "Friends";
 const QDateTime kNow(QDate(2026, 12, 17), QTime(4, 0), Qt::UTC);
-
-// One computer's copy of the group and what its sync remembers.
-struct CDevice {
-    CGroupList list;
-    CSyncedGroup record;
-};
 
 CEntry Filled(int n) {
     CEntry entry = orvtest::Person("First" + std::to_string(n), "Last" + std::to_string(n),
@@ -58,69 +54,6 @@ QStringList Contents(const CGroupList& list) {
     lines.sort();
     return lines;
 }
-
-QStringList FirstNames(const CGroupList& list) {
-    QStringList names;
-    for (const CEntry& entry : list)
-        if (!entry.IsPlaceholder())
-            names << QString::fromStdString(entry.GetFirstName());
-    names.sort();
-    return names;
-}
-
-// The position of the entry with that first name; 0 when there is none.
-int PositionOf(const CGroupList& list, const std::string& first) {
-    int position = 0;
-    for (const CEntry& entry : list) {
-        ++position;
-        if (entry.GetFirstName() == first)
-            return position;
-    }
-    return 0;
-}
-
-void Edit(CGroupList& list, const std::string& first, const std::function<void(CEntry&)>& change) {
-    const int position = PositionOf(list, first);
-    QVERIFY(position > 0);
-    CEntry entry = *list.EntryAt(position);
-    change(entry);
-    bool ok = false;
-    list.RemoveEntry(position, ok);
-    list.InsertEntry(position, std::move(entry), ok);
-    QVERIFY(ok);
-}
-
-void Remove(CGroupList& list, const std::string& first) {
-    const int position = PositionOf(list, first);
-    QVERIFY(position > 0);
-    bool ok = false;
-    list.RemoveEntry(position, ok);
-    QVERIFY(ok);
-}
-
-bool Counts(const CSyncReport& report, std::initializer_list<int> expected) {
-    const std::vector<int> actual{report.uploaded,   report.updatedOnServer, report.deletedOnServer,
-                                  report.downloaded, report.updatedLocally,  report.deletedLocally,
-                                  report.conflicts};
-    return actual == std::vector<int>(expected);
-}
-
-QString Describe(const CSyncReport& report) {
-    return QStringLiteral("up %1 upd %2 del %3 down %4 locupd %5 locdel %6 conflicts %7 error %8")
-        .arg(report.uploaded)
-        .arg(report.updatedOnServer)
-        .arg(report.deletedOnServer)
-        .arg(report.downloaded)
-        .arg(report.updatedLocally)
-        .arg(report.deletedLocally)
-        .arg(report.conflicts)
-        .arg(report.error);
-}
-
-// uploaded, updatedOnServer, deletedOnServer, downloaded, updatedLocally,
-// deletedLocally, conflicts
-#define COMPARE_REPORT(report, ...)                                                                \
-    QVERIFY2(Counts(report, {__VA_ARGS__}), qPrintable(Describe(report)))
 
 } // namespace
 
@@ -187,22 +120,9 @@ QUrl TestGroupSync::NewBook(const QString& name) {
 
 CGroupSyncResult TestGroupSync::SyncWith(orvtest::CRadicaleServer& server, CDevice& device,
                                          CGroupSync::Hook beforeStep) {
-    CDavClient client({server.BaseUrl(), server.User(), server.Password()});
-    CGroupSync sync(client, kGroup, CodePage::Utf8);
-    sync.SetClock([] { return kNow; });
-    sync.SetBeforeStep(std::move(beforeStep));
-    CGroupSyncResult result = sync.Run(device.list, device.record);
-    ApplySyncChanges(device.list, result.changes, kGroup);
-    CSyncState state;
-    state.groups.push_back(result.record);
-    const QString path = folder_.filePath(QStringLiteral("book.dat.sync"));
-    QString error;
-    if (WriteSyncState(path, state, error)) {
-        const std::optional<CSyncState> read = ReadSyncState(path, error);
-        if (read && read->groups.size() == 1)
-            device.record = read->groups.front();
-    }
-    return result;
+    return SyncDevice({server.BaseUrl(), server.User(), server.Password()}, device, kGroup,
+                      folder_.filePath(QStringLiteral("book.dat.sync")), kNow,
+                      std::move(beforeStep));
 }
 
 CGroupSyncResult TestGroupSync::Sync(CDevice& device, CGroupSync::Hook beforeStep) {

@@ -1,3 +1,4 @@
+#include "PeerHome.h"
 #include "TestFiles.h"
 #include "VCardSamples.h"
 #include "store/TextCodec.h"
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,48 +67,15 @@ std::string Cards(vcard::Version version) {
     return bytes;
 }
 
-// A peer run in a home of its own; its output, or a failed test.
-struct Peer {
-    QTemporaryDir home;
+// Debian's own interpreter, which python3-vobject is installed for.
+QString Python() {
+    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
+                                             : QStringLiteral("python3");
+}
 
-    QByteArray Run(const QString& program, const QStringList& arguments, bool* ok,
-                   QByteArray* errors = nullptr) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", home.path());
-        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        environment.insert("LC_ALL", "C.UTF-8");
-        process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        *ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
-              process.exitCode() == 0;
-        const QByteArray error = process.readAllStandardError();
-        if (!*ok)
-            qWarning("%s failed: %s", qPrintable(program), error.constData());
-        if (errors != nullptr)
-            *errors = error;
-        return process.readAllStandardOutput();
-    }
-    // Debian's own interpreter, which python3-vobject is installed for.
-    static QString Python() {
-        return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
-                                                 : QStringLiteral("python3");
-    }
-    static QString Script(const char* name) {
-        return QStringLiteral(ORV_VCARD_TEST_DIR "/") + QLatin1String(name);
-    }
-    // A khard configuration over one folder of cards.
-    QString KhardConfig(const QString& folder) {
-        const QString path = home.filePath("khard.conf");
-        WriteBytes(path, "[addressbooks]\n[[orvanta]]\npath = " + folder.toStdString() +
-                             "/\n[general]\ndebug = no\ndefault_action = list\n"
-                             "editor = /bin/false\nmerge_editor = /bin/false\n"
-                             "[contact table]\ndisplay = first_name\nsort = last_name\n"
-                             "[vcard]\npreferred_version = 4.0\nskip_unparsable = no\n");
-        return path;
-    }
-};
+QString Script(const char* name) {
+    return QStringLiteral(ORV_VCARD_TEST_DIR "/") + QLatin1String(name);
+}
 
 // abook's own file as key=value lines of its first entry.
 QMap<QString, QString> AbookEntry(const QByteArray& text) {
@@ -146,12 +113,11 @@ private slots:
     }
     void vobjectReadsWhatOrvantaWrites() {
         QFETCH(vcard::Version, version);
-        Peer peer;
+        CPeerHome peer;
         const QString file = peer.home.filePath("cards.vcf");
         WriteBytes(file, Cards(version));
         bool ok = false;
-        const QByteArray json =
-            peer.Run(Peer::Python(), {Peer::Script("read_with_vobject.py"), file}, &ok);
+        const QByteArray json = peer.Run(Python(), {Script("read_with_vobject.py"), file}, &ok);
         QVERIFY(ok);
         const QJsonArray cards = QJsonDocument::fromJson(json).array();
         const std::vector<Sample> samples = Samples();
@@ -205,7 +171,7 @@ private slots:
 
     // khard lists every card of a folder of exported cards, and their numbers.
     void khardListsAFolderOfCards() {
-        Peer peer;
+        CPeerHome peer;
         QDir(peer.home.path()).mkdir("cards");
         const QString folder = peer.home.filePath("cards");
         const std::vector<Sample> samples = Samples();
@@ -262,7 +228,7 @@ private slots:
     }
     void abookReadsAnExportedCard() {
         QFETCH(vcard::Version, version);
-        Peer peer;
+        CPeerHome peer;
         const QString file = peer.home.filePath("grace.vcf");
         vcard::CWriteOptions options;
         options.version = version;
@@ -292,7 +258,7 @@ private slots:
     // Cards the peers write come in with their fields where they belong and the rest
     // in the note.
     void importsCardsThePeersWrite() {
-        Peer peer;
+        CPeerHome peer;
         bool ok = false;
 
         // abook, from its own address book file.
@@ -363,7 +329,7 @@ private slots:
 
         // python3-vobject.
         const QString curieFile = peer.home.filePath("curie.vcf");
-        peer.Run(Peer::Python(), {Peer::Script("write_with_vobject.py"), curieFile}, &ok);
+        peer.Run(Python(), {Script("write_with_vobject.py"), curieFile}, &ok);
         QVERIFY(ok);
         const CEntry curie = ImportOne(ReadBytes(curieFile), "Science");
         QCOMPARE(curie.GetFullName(), std::string("Marie Curie"));

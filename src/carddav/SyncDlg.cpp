@@ -56,11 +56,13 @@ void CSyncDlg::Show(const CSyncProgress& progress) {
                                      : QStringLiteral("Syncing \"%1\"\u2026").arg(progress.group);
     QStringList done;
     if (progress.saves > 0)
-        done << QStringLiteral("%1 sent").arg(progress.saves);
+        done << (progress.saves == 1 ? QStringLiteral("1 card sent")
+                                     : QStringLiteral("%1 cards sent").arg(progress.saves));
     if (progress.deletes > 0)
-        done << QStringLiteral("%1 deleted").arg(progress.deletes);
+        done << (progress.deletes == 1 ? QStringLiteral("1 card deleted")
+                                       : QStringLiteral("%1 cards deleted").arg(progress.deletes));
     if (!done.isEmpty())
-        text += QStringLiteral("\nCards ") + done.join(QStringLiteral(", ")) + QLatin1Char('.');
+        text += QLatin1Char('\n') + done.join(QStringLiteral(", ")) + QLatin1Char('.');
     status_->setText(text);
     if (progress_->maximum() > 0)
         progress_->setValue(progress.job);

@@ -120,12 +120,16 @@ QString EntryFingerprint(const CEntry& entry, const std::string& groupName, Code
 
 QString NameKey(const CEntry& entry, CodePage page) {
     const TextCodec codec(page);
-    QStringList parts;
-    for (const F field : {F::FirstName, F::LastName, F::CompanyName})
-        parts << codec.ToUi(entry.Get(field)).simplified().toCaseFolded();
-    if (std::all_of(parts.begin(), parts.end(), [](const QString& p) { return p.isEmpty(); }))
-        return {};
-    return parts.join(QChar(0x1f));
+    const auto part = [&](F field) {
+        return codec.ToUi(entry.Get(field)).simplified().toCaseFolded();
+    };
+    // A person's company is left out, so that a new company does not make a new card;
+    // a firm has only its company to go by.
+    const QStringList names{part(F::FirstName), part(F::LastName)};
+    if (!names.join(QString()).isEmpty())
+        return names.join(QChar(0x1f));
+    const QString company = part(F::CompanyName);
+    return company.isEmpty() ? QString() : QString(2, QChar(0x1f)) + company;
 }
 
 std::optional<CEntry> EntryOfCardText(const QByteArray& text, const std::string& groupName,

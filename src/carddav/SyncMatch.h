@@ -26,8 +26,9 @@ CEntry MappedEntry(const CEntry& entry, const std::string& groupName, CodePage p
 // aside): equal for an entry and the card made from it, the same on every run.
 QString EntryFingerprint(const CEntry& entry, const std::string& groupName, CodePage page);
 
-// First name, last name and company without regard to case, to pair an edited entry
-// with the card it was synced as; empty for an entry without any of them.
+// First and last name without regard to case (the company for an entry with neither),
+// to pair an edited entry with the card it was synced as; empty for an entry without
+// any of them.
 QString NameKey(const CEntry& entry, CodePage page);
 
 // The entry a card's text gives, without saving its pictures; nothing when the text

@@ -66,6 +66,7 @@ private slots:
     void sameEntryTiesOnFirstSync();
     void changeOnEachSide();
     void nameChangeTravels();
+    void companyChangeKeepsTheCard();
     void extrasStayOnServer();
     void deleteOnEachSide();
     void conflictKeepsBoth();
@@ -244,6 +245,27 @@ void TestGroupSync::nameChangeTravels() {
     QCOMPARE(FirstNames(second.list), (QStringList{"First2", "Renamed"}));
     QCOMPARE(Contents(first.list), Contents(second.list));
     QCOMPARE(CardsOnServer(first.record.collection), 2);
+}
+
+void TestGroupSync::companyChangeKeepsTheCard() {
+    CDevice first;
+    CDevice second;
+    QVERIFY(SharedBook(QStringLiteral("company"), 3, first, second));
+    // A person's new company is an edit of the same card, not a new one.
+    Edit(first.list, "First1", [](CEntry& e) { e.SetCompanyName("New Co"); });
+    const CGroupSyncResult up = Sync(first);
+    QVERIFY2(up.report.Complete(), qPrintable(up.report.error));
+    COMPARE_REPORT(up.report, 0, 1, 0, 0, 0, 0, 0);
+    QCOMPARE(CardsOnServer(first.record.collection), 3);
+
+    // Changed on both sides, company and all: a conflict, not a second card each.
+    Edit(second.list, "First3", [](CEntry& e) { e.SetNote("from the phone"); });
+    QVERIFY(Sync(second).report.Complete());
+    Edit(first.list, "First3", [](CEntry& e) { e.SetCompanyName("Other Co"); });
+    const CGroupSyncResult both = Sync(first);
+    QVERIFY2(both.report.Complete(), qPrintable(both.report.error));
+    COMPARE_REPORT(both.report, 1, 1, 0, 0, 0, 0, 1); // the conflict copy goes up too
+    QCOMPARE(CardsOnServer(first.record.collection), 4);
 }
 
 void TestGroupSync::extrasStayOnServer() {

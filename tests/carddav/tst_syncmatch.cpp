@@ -134,8 +134,12 @@ void TestSyncMatch::nameKey_data() {
                           << orvtest::Person("Ada", "Lovelace") << true;
     QTest::newRow("blanks") << orvtest::Person(" Ada ", "Love  lace")
                             << orvtest::Person("Ada", "Love lace") << true;
-    QTest::newRow("company counts")
-        << orvtest::Person("Ada", "Lovelace", "A") << orvtest::Person("Ada", "Lovelace") << false;
+    QTest::newRow("a person's company does not count")
+        << orvtest::Person("Ada", "Lovelace", "A") << orvtest::Person("Ada", "Lovelace") << true;
+    QTest::newRow("a firm's does")
+        << orvtest::Person("", "", "Acme") << orvtest::Person("", "", "Acme Ltd") << false;
+    QTest::newRow("a firm is not a person")
+        << orvtest::Person("", "", "Ada") << orvtest::Person("Ada", "") << false;
     QTest::newRow("first and last apart")
         << orvtest::Person("Ada", "") << orvtest::Person("", "Ada") << false;
 }

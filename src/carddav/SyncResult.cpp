@@ -1,5 +1,7 @@
 #include "SyncResult.h"
 
+#include <algorithm>
+
 namespace carddav {
 
 namespace {
@@ -23,7 +25,9 @@ QString Moves(int added, int changed, int deleted) {
 QString GroupSummary(const CSyncJob& job, const CGroupSyncResult& result) {
     const CSyncReport& report = result.report;
     QStringList lines;
-    const QString sent = Moves(report.uploaded, report.updatedOnServer, report.deletedOnServer);
+    // Conflict copies go up as new cards too; the conflict sentence tells of them.
+    const QString sent = Moves(std::max(report.uploaded - report.conflicts, 0),
+                               report.updatedOnServer, report.deletedOnServer);
     const QString received = Moves(report.downloaded, report.updatedLocally, report.deletedLocally);
     if (!sent.isEmpty())
         lines << QStringLiteral("To the server: %1.").arg(sent);

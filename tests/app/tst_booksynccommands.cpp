@@ -310,9 +310,12 @@ private slots:
                               << "To the server: 2 new entries, 1 changed entry, 3 deletions.";
         CSyncReport conflicts;
         conflicts.conflicts = 2;
+        conflicts.uploaded = 2; // the copies
+        conflicts.updatedOnServer = 2;
         QTest::newRow("conflicts")
             << conflicts << true
-            << "2 entries were changed both here and on the server since the last sync. Both "
+            << "To the server: 2 changed entries.\n2 entries were changed both here and on the "
+               "server since the last sync. Both "
                "versions are kept: the server's is the second entry, whose note starts with "
                "\"Conflict from the server\".";
         CSyncReport cancelled;

@@ -1,5 +1,6 @@
 #include "AccountDlg.h"
 
+#include "ClientCancel.h"
 #include "DavClient.h"
 #include "DavUrl.h"
 #include "SyncAccount.h"
@@ -25,29 +26,8 @@
 #include <QUuid>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <mutex>
 
 namespace carddav {
-
-// The client of the request under way, which the window's thread may only cancel.
-struct CAccountDlg::CWork {
-    std::mutex mutex;
-    CDavClient* client = nullptr;
-    bool cancelled = false;
-
-    void Cancel() {
-        const std::lock_guard<std::mutex> lock(mutex);
-        cancelled = true;
-        if (client)
-            client->Cancel();
-    }
-    void Attach(CDavClient* running) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        client = running;
-        if (client && cancelled)
-            client->Cancel();
-    }
-};
 
 namespace {
 
@@ -234,7 +214,7 @@ void CAccountDlg::SetBusy(bool busy, const QString& status) {
 
 void CAccountDlg::Run(const QString& status, std::function<void(CDavClient&)> job,
                       std::function<void()> done) {
-    auto work = std::make_shared<CWork>();
+    auto work = std::make_shared<CClientCancel>();
     work_ = work;
     CAccount account{TypedServer(*server_), user_->text(), password_->text()};
     thread_.reset(QThread::create([work, account, job = std::move(job)] {

@@ -22,6 +22,7 @@ class SecretStore;
 
 namespace carddav {
 
+class CClientCancel;
 class CDavClient;
 
 // The CardDAV account (server, user, password) and which address book the current
@@ -63,8 +64,6 @@ public:
     void reject() override;
 
 private:
-    struct CWork;
-
     void OnFind();
     void OnStop();
     void OnCreate();
@@ -109,7 +108,7 @@ private:
     std::vector<CAddressBook> books_;
     // Where the user's address books are kept, as the last search found.
     std::vector<QUrl> homes_;
-    std::shared_ptr<CWork> work_;
+    std::shared_ptr<CClientCancel> work_;
     std::unique_ptr<QThread> thread_;
     // What the worker hands back, read only once it has ended.
     CDavResult<std::vector<CAddressBook>> found_;

@@ -4,33 +4,8 @@
 
 #include <QPointer>
 #include <QThread>
-#include <mutex>
 
 namespace carddav {
-
-// The client of the sync under way, which the owner's thread may only cancel.
-struct CBackgroundSync::CWork {
-    mutable std::mutex mutex;
-    CDavClient* client = nullptr;
-    bool cancelled = false;
-
-    void Cancel() {
-        const std::lock_guard<std::mutex> lock(mutex);
-        cancelled = true;
-        if (client)
-            client->Cancel();
-    }
-    void Attach(CDavClient* running) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        client = running;
-        if (client && cancelled)
-            client->Cancel();
-    }
-    bool Cancelled() const {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return cancelled;
-    }
-};
 
 CBackgroundSync::CBackgroundSync(QObject* parent)
     : QObject(parent), timeout_(CDavClient::kDefaultTimeout) {}
@@ -47,7 +22,7 @@ bool CBackgroundSync::Start(CSyncPlan plan) {
         return false;
     plan_ = std::move(plan);
     results_.clear();
-    auto work = std::make_shared<CWork>();
+    auto work = std::make_shared<CClientCancel>();
     work_ = work;
     QPointer<CBackgroundSync> owner(this);
     thread_.reset(QThread::create([this, work, owner] {

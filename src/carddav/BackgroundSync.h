@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClientCancel.h"
 #include "GroupSync.h"
 #include "SyncResult.h"
 #include "SyncRunner.h"
@@ -44,15 +45,13 @@ signals:
     void Finished();
 
 private:
-    struct CWork;
-
     void Ended();
 
     CSyncPlan plan_;
     std::chrono::milliseconds timeout_;
     CGroupSync::Hook beforeStep_;
     std::vector<CGroupSyncResult> results_;
-    std::shared_ptr<CWork> work_;
+    std::shared_ptr<CClientCancel> work_;
     std::unique_ptr<QThread> thread_;
 };
 

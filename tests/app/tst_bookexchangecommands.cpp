@@ -1,3 +1,4 @@
+#include "BookTestHelpers.h"
 #include "StoreBuilders.h"
 #include "TestFiles.h"
 #include "app/BookCommands.h"
@@ -7,6 +8,8 @@
 #include <QTest>
 
 using namespace orvtest;
+
+using orvtest::Texts;
 
 namespace {
 
@@ -29,13 +32,6 @@ struct Fixture {
         return commands.Export(begun.messages.empty() ? platform::Answer::Yes : answer);
     }
 };
-
-QStringList Texts(const CCommandOutcome& outcome) {
-    QStringList texts;
-    for (const platform::MessageBox& box : outcome.messages)
-        texts << box.text;
-    return texts;
-}
 
 } // namespace
 

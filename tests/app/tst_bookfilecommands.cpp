@@ -1,3 +1,4 @@
+#include "BookTestHelpers.h"
 #include "StoreBuilders.h"
 #include "TestFiles.h"
 #include "app/BookCommands.h"
@@ -10,6 +11,8 @@
 using orvtest::Person;
 using orvtest::ReadBytes;
 using orvtest::WriteBytes;
+
+using orvtest::Texts;
 
 namespace {
 
@@ -37,25 +40,7 @@ struct Fixture {
         book->Store().AddEntry(Person(first));
         book->Changed();
     }
-    // The first names of group 0 of the book in a file, as a restart reads them.
-    static QStringList NamesIn(const QString& path) {
-        CContactBook again;
-        if (!again.UseFile(path).ok || again.LoadGroups().IsFatal())
-            return {"unreadable"};
-        QStringList names;
-        for (const CEntry& entry : again.Store().Group(0))
-            names << QString::fromStdString(entry.GetFirstName());
-        names.sort();
-        return names;
-    }
 };
-
-QStringList Texts(const CCommandOutcome& outcome) {
-    QStringList texts;
-    for (const platform::MessageBox& box : outcome.messages)
-        texts << box.text;
-    return texts;
-}
 
 } // namespace
 
@@ -73,13 +58,13 @@ private slots:
         QVERIFY(saved.done);
         QVERIFY(saved.refresh & CCommandOutcome::NameList); // the title names the file
         QCOMPARE(fixture.book->Path(), other);
-        QCOMPARE(Fixture::NamesIn(other), (QStringList{"Ada", "Grace"}));
+        QCOMPARE(orvtest::FirstNamesInFile(other), (QStringList{"Ada", "Grace"}));
         QVERIFY(!fixture.book->HasUnsavedChanges());
 
         // Later changes land in the new file only.
         fixture.Change("Linus");
         QVERIFY(fixture.commands.SaveBook().done);
-        QCOMPARE(Fixture::NamesIn(other), (QStringList{"Ada", "Grace", "Linus"}));
+        QCOMPARE(orvtest::FirstNamesInFile(other), (QStringList{"Ada", "Grace", "Linus"}));
         QCOMPARE(ReadBytes(fixture.Path("data.dat")), old);
     }
 
@@ -94,14 +79,16 @@ private slots:
         QCOMPARE(fixture.book->Path(), fixture.Path("data.dat"));
         // The change still reaches the file the book lives in.
         QVERIFY(fixture.commands.SaveBook().done);
-        QCOMPARE(Fixture::NamesIn(fixture.Path("data.dat")), (QStringList{"Ada", "Grace"}));
+        QCOMPARE(orvtest::FirstNamesInFile(fixture.Path("data.dat")),
+                 (QStringList{"Ada", "Grace"}));
     }
 
     void saveAsOntoItselfIsASave() {
         Fixture fixture;
         fixture.Change("Grace");
         QVERIFY(fixture.commands.SaveBookAs(fixture.Path("./data.dat")).done);
-        QCOMPARE(Fixture::NamesIn(fixture.Path("data.dat")), (QStringList{"Ada", "Grace"}));
+        QCOMPARE(orvtest::FirstNamesInFile(fixture.Path("data.dat")),
+                 (QStringList{"Ada", "Grace"}));
     }
 
     void backupCopiesTheFileOnDisk() {
@@ -160,7 +147,8 @@ private slots:
             QVERIFY(open.messages.empty());
             QCOMPARE(fixture.book->Path(), fixture.Path(name));
             // What was done in the book left behind reached its file.
-            QCOMPARE(Fixture::NamesIn(fixture.Path("data.dat")), (QStringList{"Ada", "Grace"}));
+            QCOMPARE(orvtest::FirstNamesInFile(fixture.Path("data.dat")),
+                     (QStringList{"Ada", "Grace"}));
         } else {
             QCOMPARE(Texts(open), QStringList{"Orvanta cannot open\n" +
                                               QDir::toNativeSeparators(fixture.Path(name)) +
@@ -179,7 +167,8 @@ private slots:
         QVERIFY(started.done);
         QCOMPARE(ReadBytes(fixture.Path("new.dat")), datafile::StarterFile());
         QCOMPARE(fixture.book->Path(), fixture.Path("new.dat"));
-        QCOMPARE(Fixture::NamesIn(fixture.Path("data.dat")), (QStringList{"Ada", "Grace"}));
+        QCOMPARE(orvtest::FirstNamesInFile(fixture.Path("data.dat")),
+                 (QStringList{"Ada", "Grace"}));
 
         // Read in as a start would: both fixed groups hold only their placeholder.
         QVERIFY(fixture.book->LoadGroups().outcome == CLoadReport::Outcome::Ok);

@@ -1,3 +1,4 @@
+#include "BookTestHelpers.h"
 #include "FakeSecretStore.h"
 #include "StoreBuilders.h"
 #include "app/BookCommands.h"
@@ -13,6 +14,8 @@ Q_DECLARE_METATYPE(carddav::CSyncReport)
 using orvtest::FakeSecretStore;
 using orvtest::Person;
 using namespace carddav;
+
+using orvtest::Texts;
 
 namespace {
 
@@ -49,17 +52,7 @@ struct Fixture {
         QString error;
         return ReadSyncState(commands.SyncStatePath(), error).value_or(CSyncState{});
     }
-    // The first names of the first group in the data file, as a restart reads them, sorted.
-    QStringList NamesOnDisk() const {
-        CContactBook again;
-        if (!again.UseFile(book.Path()).ok || again.LoadGroups().IsFatal())
-            return {"unreadable"};
-        QStringList names;
-        for (const CEntry& entry : again.Store().Group(0))
-            names << QString::fromStdString(entry.GetFirstName());
-        names.sort();
-        return names;
-    }
+    QStringList NamesOnDisk() const { return orvtest::FirstNamesInFile(book.Path()); }
     QStringList NamesInBook() const {
         QStringList names;
         for (const CEntry& entry : Personal())
@@ -82,13 +75,6 @@ struct Fixture {
         return result;
     }
 };
-
-QStringList Texts(const CCommandOutcome& outcome) {
-    QStringList texts;
-    for (const platform::MessageBox& box : outcome.messages)
-        texts << box.text;
-    return texts;
-}
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "BookTestHelpers.h"
 #include "StoreBuilders.h"
 #include "TestFiles.h"
 #include "app/BookCommands.h"
@@ -13,6 +14,8 @@ using orvtest::DataPath;
 using orvtest::Person;
 using orvtest::ReadBytes;
 using orvtest::WriteBytes;
+
+using orvtest::Texts;
 
 namespace {
 
@@ -93,13 +96,6 @@ struct Fixture {
         return commands.ImportVCards(import);
     }
 };
-
-QStringList Texts(const CCommandOutcome& outcome) {
-    QStringList texts;
-    for (const platform::MessageBox& box : outcome.messages)
-        texts << box.text;
-    return texts;
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "../carddav/CannedServer.h"
+#include "BookTestHelpers.h"
 #include "FakeSecretStore.h"
 #include "MainWindowSession.h"
 #include "RadicaleServer.h"
@@ -42,17 +43,7 @@ struct SyncSession : Session {
         const CSyncedGroup* group = state ? state->FindGroup("Personal") : nullptr;
         return group ? *group : CSyncedGroup{};
     }
-    // The first names of the first group in the data file, sorted.
-    QStringList NamesOnDisk() const {
-        CContactBook again;
-        if (!again.UseFile(Path()).ok || again.LoadGroups().IsFatal())
-            return {"unreadable"};
-        QStringList names;
-        for (const CEntry& entry : again.Store().Group(0))
-            names << QString::fromStdString(entry.GetFirstName());
-        names.sort();
-        return names;
-    }
+    QStringList NamesOnDisk() const { return orvtest::FirstNamesInFile(Path()); }
     // Sync Now, with every text its progress window showed on the way.
     QString SyncNow(QStringList* shown = nullptr) {
         QTimer watch;

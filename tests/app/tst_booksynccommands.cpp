@@ -158,7 +158,8 @@ private slots:
         QCOMPARE(fixture.NamesOnDisk(), (QStringList{"Alan", "Barbara", "Grace"}));
         QCOMPARE(fixture.Personal().EntryAt(2)->GetLastName(), std::string("Hopper"));
         QCOMPARE(fixture.Personal().EntryAt(3)->GetGroupName(), std::string("Personal"));
-        const CSyncedGroup* record = fixture.State().FindGroup("Personal");
+        const CSyncState state = fixture.State();
+        const CSyncedGroup* record = state.FindGroup("Personal");
         QVERIFY(record);
         QCOMPARE(record->syncToken, QString("token-2"));
         QCOMPARE(record->cards.size(), std::size_t(1));

@@ -4,8 +4,6 @@
 #include "carddav/SyncState.h"
 #include "store/TextCodec.h"
 
-#include <algorithm>
-
 // Sync Account and Sync Now: which address book a group syncs with, and what a sync
 // does to the book.
 
@@ -142,12 +140,8 @@ CCommandOutcome CBookCommands::FinishSync(const carddav::CSyncPlan& plan,
         summary += QStringLiteral("\n\n\"%1\" changed while it synced, so it takes nothing "
                                   "of this sync; the next one looks at it again.")
                        .arg(group);
-    const bool failed = results.size() < plan.jobs.size() ||
-                        std::any_of(results.begin(), results.end(),
-                                    [](const auto& result) { return !result.report.Complete(); });
-    const bool conflicts = std::any_of(results.begin(), results.end(), [](const auto& result) {
-        return result.report.conflicts > 0;
-    });
+    const bool failed = carddav::SyncStopped(plan, results);
+    const bool conflicts = carddav::SyncHadConflicts(results);
     bool trouble = failed || conflicts || !plan.missing.isEmpty() || !moved.isEmpty();
     // The state file must never get ahead of the data file: a record of entries the
     // file does not hold would delete their cards on the next sync.

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QTimer>
-#include <algorithm>
 
 // Sync Account: the CardDAV account and the address book the current group syncs with.
 // Sync Now: every group tied to an address book synced with it; and the same by itself
@@ -97,18 +96,11 @@ void CMainDlg::SyncByItselfFinished() {
         return;
     SyncSelection();
     const std::vector<carddav::CGroupSyncResult>& results = autoSync_->Results();
-    const bool failed =
-        results.size() < autoSync_->Plan().jobs.size() ||
-        std::any_of(results.begin(), results.end(), [](const carddav::CGroupSyncResult& result) {
-            return !result.report.Complete();
-        });
+    const bool failed = carddav::SyncStopped(autoSync_->Plan(), results);
     CCommandOutcome outcome = commands_.FinishSync(autoSync_->Plan(), results, true);
     // A server that stays away is told of once, not every few minutes.
-    const bool conflicts =
-        std::any_of(results.begin(), results.end(), [](const carddav::CGroupSyncResult& result) {
-            return result.report.conflicts > 0;
-        });
-    if (failed && autoSyncFailed_ && !conflicts && outcome.messages.size() == 1)
+    if (failed && autoSyncFailed_ && !carddav::SyncHadConflicts(results) &&
+        outcome.messages.size() == 1)
         outcome.messages.clear();
     autoSyncFailed_ = failed;
     Apply(outcome);

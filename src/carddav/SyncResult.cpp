@@ -56,6 +56,17 @@ QString GroupSummary(const CSyncJob& job, const CGroupSyncResult& result) {
 
 } // namespace
 
+bool SyncStopped(const CSyncPlan& plan, const std::vector<CGroupSyncResult>& results) {
+    return results.size() < plan.jobs.size() ||
+           std::any_of(results.begin(), results.end(),
+                       [](const CGroupSyncResult& result) { return !result.report.Complete(); });
+}
+
+bool SyncHadConflicts(const std::vector<CGroupSyncResult>& results) {
+    return std::any_of(results.begin(), results.end(),
+                       [](const CGroupSyncResult& result) { return result.report.conflicts > 0; });
+}
+
 QString SyncSummary(const CSyncPlan& plan, const std::vector<CGroupSyncResult>& results) {
     QStringList blocks;
     for (std::size_t i = 0; i < plan.jobs.size(); ++i) {

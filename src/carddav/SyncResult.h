@@ -61,6 +61,11 @@ struct CSyncPlan {
 // result per job that ran, in the plan's order; jobs after a stop did not run.
 QString SyncSummary(const CSyncPlan& plan, const std::vector<CGroupSyncResult>& results);
 
+// A group's sync stopped before its end, or never ran.
+bool SyncStopped(const CSyncPlan& plan, const std::vector<CGroupSyncResult>& results);
+// Some group kept an entry twice because it changed on both sides.
+bool SyncHadConflicts(const std::vector<CGroupSyncResult>& results);
+
 // The caption of the sync's messages.
 inline const QString kSyncCaption = QStringLiteral("Sync Now");
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 
 namespace carddav {
 
@@ -53,35 +54,45 @@ bool UntieAllInFile(const QString& path, QString& error) {
     return WriteSyncState(path, CSyncState{}, error);
 }
 
-bool RenameTieInFile(const QString& path, const QString& from, const QString& to, QString& error) {
-    if (!QFileInfo::exists(path))
-        return true;
-    std::optional<CSyncState> state = ReadSyncState(path, error);
-    if (!state)
-        return false;
-    if (!state->FindGroup(from))
-        return true;
-    auto& groups = state->groups;
-    groups.erase(std::remove_if(groups.begin(), groups.end(),
-                                [&](const CSyncedGroup& tied) { return tied.group == to; }),
-                 groups.end());
-    state->FindGroup(from)->group = to;
-    return WriteSyncState(path, *state, error);
-}
+namespace {
 
-bool UntieGroupInFile(const QString& path, const QString& group, QString& error) {
-    if (!QFileInfo::exists(path))
-        return true;
-    std::optional<CSyncState> state = ReadSyncState(path, error);
-    if (!state)
-        return false;
-    auto& groups = state->groups;
+// Drops the tie of group; false when it had none.
+bool RemoveTie(CSyncState& state, const QString& group) {
+    auto& groups = state.groups;
     const auto kept = std::remove_if(groups.begin(), groups.end(),
                                      [&](const CSyncedGroup& tied) { return tied.group == group; });
     if (kept == groups.end())
-        return true;
+        return false;
     groups.erase(kept, groups.end());
-    return WriteSyncState(path, *state, error);
+    return true;
+}
+
+// Changes the state in the file at path with edit, which says whether it changed
+// anything; the file is written only then. Without a file there is nothing to change.
+bool EditStateFile(const QString& path, QString& error,
+                   const std::function<bool(CSyncState&)>& edit) {
+    if (!QFileInfo::exists(path))
+        return true;
+    std::optional<CSyncState> state = ReadSyncState(path, error);
+    if (!state)
+        return false;
+    return !edit(*state) || WriteSyncState(path, *state, error);
+}
+
+} // namespace
+
+bool RenameTieInFile(const QString& path, const QString& from, const QString& to, QString& error) {
+    return EditStateFile(path, error, [&](CSyncState& state) {
+        if (!state.FindGroup(from))
+            return false;
+        RemoveTie(state, to);
+        state.FindGroup(from)->group = to;
+        return true;
+    });
+}
+
+bool UntieGroupInFile(const QString& path, const QString& group, QString& error) {
+    return EditStateFile(path, error, [&](CSyncState& state) { return RemoveTie(state, group); });
 }
 
 bool CarrySyncState(const QString& fromDataFile, const QString& toDataFile, QString& error) {

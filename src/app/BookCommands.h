@@ -176,7 +176,8 @@ public:
     CCommandOutcome Export(platform::Answer answer);
     // Import: the file read, or why it cannot be; the mapping dialog then works on
     // Importing(), and Import adds its records to the current group.
-    CCommandOutcome BeginImport(const QString& path);
+    CCommandOutcome BeginImport(const QString& path,
+                                exchange::ImportFormat format = exchange::ImportFormat::None);
     exchange::CImportSession* Importing() { return importing_ ? &*importing_ : nullptr; }
     CCommandOutcome Import();
     // Export vCard: the entries of the current group, the selected entry or the whole

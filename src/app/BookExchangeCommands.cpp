@@ -50,9 +50,9 @@ CCommandOutcome CBookCommands::Export(platform::Answer answer) {
     return outcome;
 }
 
-CCommandOutcome CBookCommands::BeginImport(const QString& path) {
+CCommandOutcome CBookCommands::BeginImport(const QString& path, exchange::ImportFormat format) {
     platform::MessageBox refusal;
-    importing_ = exchange::CImportSession::Open(path, Store().GetCodePage(), refusal);
+    importing_ = exchange::CImportSession::Open(path, Store().GetCodePage(), refusal, format);
     CCommandOutcome outcome;
     if (!importing_) {
         outcome.messages.push_back(refusal);
@@ -66,14 +66,13 @@ CCommandOutcome CBookCommands::Import() {
     if (!importing_)
         return {};
     const exchange::CImportResult result = importing_->ImportInto(Store(), Store().CurrentGroup());
-    const int columns = importing_->ColumnCount();
     importing_.reset();
     if (result.imported > 0)
         selected_ = 0; // positions moved: the new entries came in front
     CCommandOutcome outcome =
         CCommandOutcome::Done(result.imported > 0, CCommandOutcome::NameList,
                               result.imported > 0 ? 0 : CCommandOutcome::kKeepSelection);
-    if (const auto report = exchange::CImportSession::Report(result, columns))
+    if (const auto report = exchange::CImportSession::Report(result))
         outcome.messages.push_back(*report);
     return outcome;
 }

@@ -22,7 +22,8 @@ void CMainDlg::OnImport() {
     platform::FileDialogRequest request;
     request.caption = QStringLiteral("Import");
     request.filters = {QStringLiteral("Comma Separated (*.csv)"),
-                       QStringLiteral("Tab Delimited (*.txt *.tab)")};
+                       QStringLiteral("Tab Delimited (*.txt *.tab)"),
+                       QStringLiteral("All files (*)")};
     const std::optional<QString> path = prompter_.OpenFileName(request);
     if (!path || !Apply(commands_.BeginImport(*path)))
         return;

@@ -17,13 +17,15 @@ namespace cli {
 
 namespace {
 
-enum class Format { Unknown, Comma, Tab, VCard4, VCard3 };
+enum class Format { Unknown, Comma, Tab, CommaHeader, VCard4, VCard3 };
 
 Format FormatNamed(const QString& name) {
     if (name == u"csv")
         return Format::Comma;
     if (name == u"tab")
         return Format::Tab;
+    if (name == u"csv-header")
+        return Format::CommaHeader;
     if (name == u"vcard" || name == u"vcard4")
         return Format::VCard4;
     if (name == u"vcard3")
@@ -47,6 +49,17 @@ Format FormatOfFile(const QString& named, const QString& path) {
         break;
     }
     return Format::Unknown;
+}
+
+exchange::Layout LayoutOf(Format format) {
+    switch (format) {
+    case Format::Tab:
+        return exchange::Layout::Tab;
+    case Format::CommaHeader:
+        return exchange::Layout::CommaHeader;
+    default:
+        return exchange::Layout::Comma;
+    }
 }
 
 // The warnings and refusals the window would have shown, on the error stream; what
@@ -83,7 +96,7 @@ int Export(const Arguments& arguments, const QString& path, Context& context) {
         FormatNamed(arguments.format.isNull() ? QStringLiteral("vcard") : arguments.format);
     if (format == Format::Unknown)
         return Fail(context, kUsage,
-                    QStringLiteral("unknown format %1; use csv, tab, vcard or vcard3")
+                    QStringLiteral("unknown format %1; use csv, csv-header, tab, vcard or vcard3")
                         .arg(arguments.format));
     LoadedBook loaded = ReadGroups(path, context, arguments.group);
     if (!loaded.book)
@@ -93,10 +106,13 @@ int Export(const Arguments& arguments, const QString& path, Context& context) {
 
     // The contacts go out without the stand-ins of empty groups.
     bool written = false;
-    if (format == Format::Comma || format == Format::Tab) {
-        const exchange::Layout layout =
-            format == Format::Comma ? exchange::Layout::Comma : exchange::Layout::Tab;
+    if (format == Format::Comma || format == Format::Tab || format == Format::CommaHeader) {
+        const exchange::Layout layout = LayoutOf(format);
         written = WriteTo(context, arguments.output, [&](QIODevice& device, QString& error) {
+            std::string header;
+            exchange::AppendHeader(header, layout);
+            if (!exchange::WriteAll(device, header, error))
+                return false;
             for (const int group : groups) {
                 auto contacts = store.Group(group) | std::views::filter([](const CEntry& entry) {
                                     return !entry.IsPlaceholder();
@@ -151,6 +167,9 @@ int Import(const Arguments& arguments, const QString& path, Context& context) {
                                  "--format csv, tab or vcard")
                       .arg(QDir::toNativeSeparators(file))
                 : QStringLiteral("unknown format %1; use csv, tab or vcard").arg(arguments.format));
+    if (format == Format::CommaHeader)
+        return Fail(context, kUsage,
+                    QStringLiteral("import reads csv-header files as csv: use --format csv"));
 
     // One writer per book: a running Orvanta would save its own copy over this import.
     const CBookLock lock = CBookLock::Take(path);
@@ -188,23 +207,22 @@ int Import(const Arguments& arguments, const QString& path, Context& context) {
                  QStringLiteral("warning: the address book cannot hold %1; they are stored as '?'")
                      .arg(lost));
     } else {
-        const CCommandOutcome opened = commands.BeginImport(file);
+        const CCommandOutcome opened =
+            commands.BeginImport(file, format == Format::Tab ? exchange::ImportFormat::Tab
+                                                             : exchange::ImportFormat::Comma);
         if (!opened.done) {
             Tell(context, opened);
             return kBadInput;
         }
-        // The columns as an export writes them, so that an export comes back whole.
+        // A file without a row of column names has them as an export writes them, so
+        // that an export comes back whole.
         exchange::CImportSession& session = *commands.Importing();
-        const auto& columns = exchange::ExportColumns(
-            format == Format::Comma ? exchange::Layout::Comma : exchange::Layout::Tab);
-        const auto& choices = exchange::FieldChoices();
-        for (int column = 0; column < session.ColumnCount() && column < int(columns.size());
-             ++column) {
-            for (int choice = 0; choice < exchange::kFieldChoiceCount; ++choice) {
-                if (choices[std::size_t(choice)].field == columns[std::size_t(column)])
-                    session.Choose(column, choice);
-            }
-        }
+        if (!session.HasHeader())
+            session.MapAsExported(LayoutOf(format));
+        if (session.RecordCount() == 0)
+            return Fail(context, kBadInput,
+                        QStringLiteral("%1 holds no contacts; nothing was imported")
+                            .arg(QDir::toNativeSeparators(file)));
     }
 
     // Into the group named, or a new one named after what was read.

@@ -4,31 +4,38 @@
 
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
 class QIODevice;
 
-// Writing entries as comma- or tab-separated text: sixteen values a record, no header
-// row, no escaping, every line feed written as CR LF (so a note's CR LF becomes
-// CR CR LF), the texts' bytes as the book holds them.
+// Writing entries as comma- or tab-separated text, the texts' bytes as the book holds
+// them. The two classic layouts: sixteen values a record, no header row, every line
+// feed written as CR LF (so a note's CR LF becomes CR CR LF); comma-separated values
+// are always quoted, a quote inside doubled (RFC 4180); a tab-separated value is
+// quoted the way spreadsheets do only when it holds a TAB, a line break or starts
+// with a quote. The layout with a header row carries every field, Country included,
+// quoted, with line breaks as CR LF.
 namespace exchange {
 
-enum class Layout { Comma, Tab };
+enum class Layout { Comma, Tab, CommaHeader };
 
-inline constexpr int kExportColumns = 16;
+// The fields of a layout's columns; the two classic layouts swap Home and Work Phone.
+std::span<const CEntry::Field> ExportColumns(Layout layout);
+// The header row's column names, one per column; none for the classic layouts.
+std::span<const char* const> HeaderNames(Layout layout);
 
-// The fields of the sixteen columns; the two layouts swap Home and Work Phone.
-const std::array<CEntry::Field, kExportColumns>& ExportColumns(Layout layout);
-
+// The header row of the layout, appended to out; nothing for the classic layouts.
+void AppendHeader(std::string& out, Layout layout);
 // One entry's record, appended to out as it goes into the file.
 void AppendRecord(std::string& out, const CEntry& entry, Layout layout);
 
 // The whole file for entries in their order (a group list, a vector of entries).
 template <typename Entries> std::string ExportBytes(const Entries& entries, Layout layout) {
     std::string out;
+    AppendHeader(out, layout);
     for (const CEntry& entry : entries)
         AppendRecord(out, entry, layout);
     return out;
@@ -45,16 +52,16 @@ struct CExportTarget {
     bool completed = false;
 };
 
-// The chosen name completed by the chosen filter (0-based): ".csv", ".txt" or ".tab"
-// is added unless the name holds that text anywhere (case counts); the first filter
-// writes commas, the others tabs.
+// The chosen name completed by the chosen filter (0-based): ".csv", ".txt", ".tab" or
+// ".csv" is added unless the name holds that text anywhere (case counts); the first
+// filter writes commas, the next two tabs, the last commas under a header row.
 CExportTarget CompleteExportName(const QString& chosen, int filter);
 
 // Writes bytes to device; false with the reason in error when not all of them went.
 bool WriteAll(QIODevice& device, std::string_view bytes, QString& error);
 
 // Writes the records of entries to device a piece at a time, so that a big group
-// never stands in memory twice. False with the reason in error.
+// never stands in memory twice; no header row. False with the reason in error.
 template <typename Entries>
 bool WriteRecords(QIODevice& device, Entries&& entries, Layout layout, QString& error) {
     constexpr std::size_t kPiece = 256 * 1024;
@@ -81,7 +88,11 @@ template <typename Entries>
 bool ExportToFile(const QString& path, const Entries& entries, Layout layout, QString& error) {
     return WriteExportFile(
         path,
-        [&](QIODevice& device, QString& why) { return WriteRecords(device, entries, layout, why); },
+        [&](QIODevice& device, QString& why) {
+            std::string header;
+            AppendHeader(header, layout);
+            return WriteAll(device, header, why) && WriteRecords(device, entries, layout, why);
+        },
         error);
 }
 bool WriteExportFile(const QString& path, std::string_view bytes, QString& error);

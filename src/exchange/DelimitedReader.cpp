@@ -1,5 +1,9 @@
 #include "exchange/DelimitedReader.h"
 
+#include "store/DataFileFormat.h"
+
+#include <QStringDecoder>
+#include <algorithm>
 #include <cstring>
 
 namespace exchange {
@@ -10,132 +14,210 @@ const char* Find(const char* from, const char* end, char byte) {
     return static_cast<const char*>(std::memchr(from, byte, std::size_t(end - from)));
 }
 
-CEntry::Span SpanOf(std::size_t from, std::size_t to) {
-    return {std::uint32_t(from), std::uint32_t(to - from)};
+qsizetype LastIndexOf(const QString& path, const char* extension) {
+    return path.lastIndexOf(QLatin1String(extension), -1, Qt::CaseInsensitive);
+}
+
+// The bytes of UTF-16 text as UTF-8.
+std::string FromUtf16(std::string_view bytes, bool little) {
+    QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    const QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), std::size_t(utf8.size()));
+}
+
+// UTF-16 without a mark: ASCII text leaves a NUL in every other byte.
+bool LooksLikeUtf16(std::string_view bytes, bool& little) {
+    const std::size_t n = std::min<std::size_t>(bytes.size() & ~std::size_t(1), 512);
+    if (n < 2)
+        return false;
+    std::size_t evenNuls = 0;
+    std::size_t oddNuls = 0;
+    for (std::size_t i = 0; i < n; i += 2) {
+        evenNuls += bytes[i] == '\0';
+        oddNuls += bytes[i + 1] == '\0';
+    }
+    const std::size_t pairs = n / 2;
+    little = oddNuls > evenNuls;
+    return std::max(evenNuls, oddNuls) * 2 >= pairs && std::min(evenNuls, oddNuls) * 8 < pairs;
+}
+
+// Every line break of a value (LF, CR LF, or the CR CR LF an old export wrote for a
+// note's CR LF) as the CR LF the book keeps; the bytes the data file reserves out.
+void Normalise(std::string_view raw, std::string& value) {
+    value.clear();
+    value.reserve(raw.size());
+    for (const char byte : raw) {
+        if (byte == '\n') {
+            while (!value.empty() && value.back() == '\r')
+                value.pop_back();
+            value += "\r\n";
+        } else if (!datafile::IsReservedByte(byte)) {
+            value += byte;
+        }
+    }
 }
 
 } // namespace
 
 ImportFormat FormatOfPath(const QString& path) {
-    const qsizetype csv = path.lastIndexOf(QLatin1String(".csv"));
-    const qsizetype tab =
-        std::max(path.lastIndexOf(QLatin1String(".txt")), path.lastIndexOf(QLatin1String(".tab")));
+    const qsizetype csv = LastIndexOf(path, ".csv");
+    const qsizetype tab = std::max(LastIndexOf(path, ".txt"), LastIndexOf(path, ".tab"));
     if (csv < 0 && tab < 0)
         return ImportFormat::None;
     return csv > tab ? ImportFormat::Comma : ImportFormat::Tab;
 }
 
-void ToTextMode(std::string& bytes) {
-    bytes.resize(ToTextMode(bytes.data(), bytes.size()));
-}
-
-std::size_t ToTextMode(char* const begin, std::size_t size) {
-    const char* const end = begin + size;
-    const char* in = Find(begin, end, '\r');
-    if (in == nullptr)
-        return size;
-    char* out = begin + (in - begin);
-    while (in != end) {
-        const char* next = Find(in + 1, end, '\r');
-        const char* stop = next == nullptr ? end : next;
-        // in points at a CR: dropped when a line feed follows.
-        if (in + 1 != end && in[1] == '\n')
-            ++in;
-        const std::size_t length = std::size_t(stop - in);
-        std::memmove(out, in, length);
-        out += length;
-        in = stop;
+ImportFormat FormatOfText(std::string_view text) {
+    bool quoted = false;
+    for (const char byte : text) {
+        if (byte == '"')
+            quoted = !quoted;
+        else if (!quoted && (byte == '\n' || byte == '\r'))
+            break;
+        else if (!quoted && byte == '\t')
+            return ImportFormat::Tab;
     }
-    return std::size_t(out - begin);
+    return ImportFormat::Comma;
 }
 
-std::size_t CountLines(std::string_view text) {
-    std::size_t lines = 0;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while ((p = Find(p, end, '\n')) != nullptr) {
-        ++lines;
-        ++p;
+bool DecodeFileText(std::string& bytes) {
+    const std::string_view view(bytes);
+    if (view.substr(0, 3) == "\xEF\xBB\xBF") {
+        bytes.erase(0, 3);
+    } else if (view.substr(0, 2) == "\xFF\xFE" || view.substr(0, 2) == "\xFE\xFF") {
+        bytes = FromUtf16(view.substr(2), view[0] == '\xFF');
+    } else if (bool little = false; LooksLikeUtf16(view, little)) {
+        bytes = FromUtf16(view, little);
     }
-    return lines == 0 ? 1 : lines;
+    return std::memchr(bytes.data(), '\0', bytes.size()) == nullptr;
 }
 
-std::size_t LineStart(std::string_view text, std::size_t skip) {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* p = begin;
-    for (std::size_t i = 0; i < skip; ++i) {
-        p = Find(p, end, '\n');
-        if (p == nullptr)
-            return text.size();
-        ++p;
-    }
-    return std::size_t(p - begin);
-}
-
-CRecordReader::CRecordReader(std::string_view text, ImportFormat format, bool quoted,
-                             std::size_t from)
-    : text_(text), separator_(format == ImportFormat::Tab ? '\t' : ','),
-      quoted_(quoted && format == ImportFormat::Comma), pos_(std::min(from, text.size())) {}
-
-bool CRecordReader::Next(std::vector<CEntry::Span>& values) {
-    values.clear();
-    const std::size_t size = text_.size();
-    if (pos_ >= size)
-        return false;
-    const char* const data = text_.data();
-    if (quoted_) {
-        while (pos_ < size && data[pos_] != '\n') {
-            const std::size_t start = pos_ + 1; // past the opening quote
-            const char* close = start < size ? Find(data + start, data + size, '"') : nullptr;
-            if (close == nullptr) {
-                values.push_back(SpanOf(std::min(start, size), size));
-                unterminated_ = true;
-                unterminatedAt_ = pos_;
-                pos_ = size;
-                break;
-            }
-            const std::size_t end = std::size_t(close - data);
-            values.push_back(SpanOf(start, end));
-            pos_ = end + 1;
-            if (pos_ < size && data[pos_] == '\n')
-                break;
-            if (pos_ < size)
-                ++pos_; // the comma, or whatever stands there
-        }
-    } else {
-        const char* lf = Find(data + pos_, data + size, '\n');
-        const std::size_t lineEnd = lf == nullptr ? size : std::size_t(lf - data);
-        while (pos_ < lineEnd) {
-            const char* sep = Find(data + pos_, data + lineEnd, separator_);
-            if (sep == nullptr) {
-                values.push_back(SpanOf(pos_, lineEnd));
-                pos_ = lineEnd;
-                break;
-            }
-            values.push_back(SpanOf(pos_, std::size_t(sep - data)));
-            pos_ = std::size_t(sep - data) + 1;
-        }
-    }
-    if (pos_ < size && data[pos_] == '\n')
-        ++pos_;
-    return true;
-}
-
-std::vector<std::string> RecordAtLine(std::string_view text, ImportFormat format,
-                                      std::size_t line) {
+CRecords::CRecords(std::string_view text, ImportFormat format, CodePage book) {
+    const char separator = format == ImportFormat::Tab ? '\t' : ',';
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t pos = 0;
+    std::size_t line = 1;
     std::vector<std::string> record;
-    if (format == ImportFormat::None)
-        return record;
-    const std::size_t start = LineStart(text, line);
-    const bool quoted = start < text.size() && text[start] == '"';
-    CRecordReader reader(text, format, quoted, start);
-    std::vector<CEntry::Span> values;
-    if (reader.Next(values)) {
-        for (const CEntry::Span value : values)
-            record.emplace_back(reader.View(value));
+    std::size_t used = 0; // values of record in use; the strings keep their capacity
+    const auto take = [&]() -> std::string& {
+        if (used == record.size())
+            record.emplace_back();
+        std::string& next = record[used++];
+        next.clear();
+        return next;
+    };
+    while (pos < size && !tooBig_) {
+        used = 0;
+        bool recordEnds = false;
+        while (!recordEnds) {
+            std::string& out = take();
+            if (pos < size && data[pos] == '"') {
+                const std::size_t startLine = line;
+                ++pos;
+                for (;;) {
+                    const char* close = Find(data + pos, data + size, '"');
+                    const std::size_t end = close == nullptr ? size : std::size_t(close - data);
+                    out.append(data + pos, end - pos);
+                    line += std::size_t(std::count(data + pos, data + end, '\n'));
+                    if (close == nullptr) {
+                        unterminatedLine_ = startLine;
+                        pos = size;
+                        break;
+                    }
+                    pos = end + 1;
+                    if (pos < size && data[pos] == '"') {
+                        out += '"'; // a doubled quote
+                        ++pos;
+                        continue;
+                    }
+                    if (pos >= size || data[pos] == separator || data[pos] == '\n' ||
+                        data[pos] == '\r')
+                        break;
+                    // A quote that closes nothing, as writers that never doubled
+                    // quotes left them: it belongs to the value.
+                    out += '"';
+                }
+            } else {
+                for (;;) {
+                    std::size_t end = pos;
+                    while (end < size && data[end] != separator && data[end] != '\n' &&
+                           data[end] != '\r')
+                        ++end;
+                    out.append(data + pos, end - pos);
+                    pos = end;
+                    // A note's line break as the old unquoted tab export wrote it.
+                    if (format == ImportFormat::Tab && pos + 2 < size && data[pos] == '\r' &&
+                        data[pos + 1] == '\r' && data[pos + 2] == '\n') {
+                        out += '\n';
+                        pos += 3;
+                        ++line;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            if (pos < size && data[pos] == separator) {
+                ++pos;
+            } else {
+                recordEnds = true;
+                if (pos < size && data[pos] == '\r')
+                    ++pos;
+                if (pos < size && data[pos] == '\n')
+                    ++pos;
+                ++line;
+            }
+        }
+        // A line with nothing on it is no record.
+        const bool empty = std::all_of(record.begin(), record.begin() + std::ptrdiff_t(used),
+                                       [](const std::string& v) { return v.empty(); });
+        if (empty)
+            continue;
+        for (std::size_t i = 0; i < used; ++i)
+            Store(record[i], book);
+        starts_.push_back(std::uint32_t(spans_.size()));
+        width_ = std::max(width_, int(used));
     }
-    return record;
+    if (tooBig_) {
+        spans_.clear();
+        starts_.assign(1, 0);
+        texts_.assign(1, '\0');
+        width_ = 0;
+    }
+}
+
+void CRecords::Store(std::string_view raw, CodePage book) {
+    std::string value;
+    Normalise(raw, value);
+    if (!IsAscii(value)) {
+        const CodePage page = IsValidUtf8(value) ? CodePage::Utf8 : CodePage::Windows1252;
+        if (page != book) {
+            const QString text = TextCodec(page).ToUi(value);
+            const TextCodec target(book);
+            unstorable_ = unstorable_ || !target.Unstorable(text).isEmpty();
+            value = target.FromUi(text);
+        }
+    }
+    if (value.empty()) {
+        spans_.push_back({0, 0});
+        return;
+    }
+    if (texts_.size() + value.size() + 1 >= CEntry::kMaxBlockSize - 0x10000) {
+        tooBig_ = true;
+        spans_.push_back({0, 0});
+        return;
+    }
+    spans_.push_back({std::uint32_t(texts_.size()), std::uint32_t(value.size())});
+    texts_ += value;
+    texts_ += '\0';
+}
+
+std::string_view CRecords::Value(int record, int column) const {
+    if (record < 0 || record >= Count() || column < 0 || column >= Width(record))
+        return {};
+    const CEntry::Span span = SpanOf(record, column);
+    return std::string_view(texts_).substr(span.offset, span.size);
 }
 
 } // namespace exchange

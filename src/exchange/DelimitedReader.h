@@ -1,68 +1,83 @@
 #pragma once
 
 #include "store/Entry.h"
+#include "store/TextCodec.h"
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Reading comma- or tab-separated text, as the import reads it. The text is taken as
-// a text-mode file gives it (CR LF as one line feed); a line feed ends a record except
-// inside a quoted value. Nothing is unescaped and nothing is trimmed.
+// Reading comma- or tab-separated text as spreadsheets write it (RFC 4180): a value
+// that starts with a quote runs to the quote that closes it, "" inside it is one
+// quote, and it may hold separators and line breaks; any other value runs to the
+// next separator or line end. Files Orvanta wrote before it quoted anything read the
+// same way.
 namespace exchange {
 
 enum class ImportFormat {
-    None,  // a name the import does not read
+    None,  // neither comma- nor tab-separated
     Tab,   // values up to the next TAB
-    Comma, // values up to the next comma; quoted when the text starts with a quote
+    Comma, // values up to the next comma
 };
 
-// The format the file's name says: ".csv", ".txt" or ".tab" anywhere in it, case
-// counting; when it holds more than one, the one nearest the end wins, as that is the
+// The format the file's name says: ".csv", ".txt" or ".tab" anywhere in it, in any
+// case; when it holds more than one, the one nearest the end wins, as that is the
 // name's own extension.
 ImportFormat FormatOfPath(const QString& path);
+// The format the text looks like: tab-separated when its first line holds a TAB
+// outside quotes, else comma-separated.
+ImportFormat FormatOfText(std::string_view text);
 
-// Every CR LF as LF, in place, as a text-mode read gives the bytes; the new size.
-std::size_t ToTextMode(char* data, std::size_t size);
-void ToTextMode(std::string& bytes);
+// The file's bytes as 8-bit text: a UTF-8 byte-order mark dropped; UTF-16 (told by
+// its mark, or by the NUL bytes of its ASCII characters) turned into UTF-8. False
+// when the bytes hold NULs and are not UTF-16: no text file.
+bool DecodeFileText(std::string& bytes);
 
-// The number of line feeds, or 1 when there is none.
-std::size_t CountLines(std::string_view text);
-
-// Where the line after skip line feeds starts; text.size() when there are fewer.
-std::size_t LineStart(std::string_view text, std::size_t skip);
-
-// Walks the records of a text. Quoted values (Comma format, quoted set) are read as:
-// one character skipped (the opening quote), everything up to the next quote, then the
-// record ends at a line feed or one character (the comma) is skipped. Unquoted values
-// run up to the separator, which is consumed, or up to the line feed. A record's values
-// are taken while the next character is neither a line feed nor the end, so a
-// separator right before the line feed adds no empty value and an empty line has none.
-class CRecordReader {
+// The records of a text with every value as the book stores it: unquoted, each line
+// break inside it as CR LF, the bytes the data file reserves for itself left out,
+// and in the book's code page. The code page is judged per value, so that one value
+// in Windows-1252 does not turn the others.
+class CRecords {
 public:
-    CRecordReader(std::string_view text, ImportFormat format, bool quoted, std::size_t from = 0);
+    CRecords() = default;
+    CRecords(std::string_view text, ImportFormat format, CodePage book);
 
-    // The next record's values as places in the text; false when no record is left.
-    bool Next(std::vector<CEntry::Span>& values);
-    std::string_view View(CEntry::Span span) const { return text_.substr(span.offset, span.size); }
-    // A quoted value ran to the end of the text without its closing quote; then where
-    // it started.
-    bool Unterminated() const { return unterminated_; }
-    std::size_t UnterminatedAt() const { return unterminatedAt_; }
+    int Count() const { return int(starts_.size()) - 1; }
+    // The number of values of record; the widest record's for Width().
+    int Width(int record) const {
+        return int(starts_[std::size_t(record) + 1] - starts_[std::size_t(record)]);
+    }
+    int Width() const { return width_; }
+    std::string_view Value(int record, int column) const;
+    CEntry::Span SpanOf(int record, int column) const {
+        return spans_[starts_[std::size_t(record)] + std::size_t(column)];
+    }
+
+    // Every value back to back, each followed by a NUL; an empty value lies at 0.
+    std::string& Texts() { return texts_; }
+    const std::string& Texts() const { return texts_; }
+
+    // A quoted value never closed and ran to the end of the text: the line it started
+    // on (1-based); 0 when every quote closed.
+    std::size_t UnterminatedLine() const { return unterminatedLine_; }
+    // Characters the book's code page has no place for came in as '?'.
+    bool Unstorable() const { return unstorable_; }
+    // The texts grew past what one block of the book can hold.
+    bool TooBig() const { return tooBig_; }
 
 private:
-    std::string_view text_;
-    char separator_;
-    bool quoted_;
-    std::size_t pos_;
-    bool unterminated_ = false;
-    std::size_t unterminatedAt_ = 0;
-};
+    void Store(std::string_view raw, CodePage book);
 
-// The values of the record that starts after line line feeds, in the form its first
-// byte decides (quoted when it is a quote, in Comma format); none past the last line.
-std::vector<std::string> RecordAtLine(std::string_view text, ImportFormat format, std::size_t line);
+    std::string texts_{1, '\0'};
+    std::vector<CEntry::Span> spans_;
+    std::vector<std::uint32_t> starts_{0};
+    int width_ = 0;
+    std::size_t unterminatedLine_ = 0;
+    bool unstorable_ = false;
+    bool tooBig_ = false;
+};
 
 } // namespace exchange

@@ -41,7 +41,7 @@ CImportDlg::CImportDlg(exchange::CImportSession& session, const TextCodec& codec
     number_ = controls::Named(new QLabel(QStringLiteral("1"), this), kIdRecordNumber);
     number_->setMinimumWidth(40);
     spin_ = controls::Named(new QScrollBar(Qt::Horizontal, this), kIdSpin);
-    spin_->setRange(0, session_.LineCount());
+    spin_->setRange(0, session_.RecordCount());
     spin_->setPageStep(1);
     spin_->setValue(0);
     spin_->setFixedWidth(2 * spin_->sizeHint().height() + 4);

@@ -68,7 +68,9 @@ private slots:
         const platform::FileDialogRequest& request = session.prompter.fileRequests[0];
         QCOMPARE(request.caption, QStringLiteral("Export"));
         QCOMPARE(request.filters, (QStringList{"Comma Separated (*.csv)", "Tab Delimited (*.txt)",
-                                               "Tab Delimited (*.tab)"}));
+                                               "Tab Delimited (*.tab)",
+                                               "Comma Separated with a header row, every field "
+                                               "(*.csv)"}));
         QVERIFY(request.defaultSuffix.isEmpty());
         QVERIFY(request.fileName.isEmpty());
         QCOMPARE(session.prompter.Texts(), QStringList{"Export Complete"});
@@ -109,8 +111,8 @@ private slots:
 
         const platform::FileDialogRequest& request = session.prompter.fileRequests.at(0);
         QCOMPARE(request.caption, QStringLiteral("Import"));
-        QCOMPARE(request.filters,
-                 (QStringList{"Comma Separated (*.csv)", "Tab Delimited (*.txt *.tab)"}));
+        QCOMPARE(request.filters, (QStringList{"Comma Separated (*.csv)",
+                                               "Tab Delimited (*.txt *.tab)", "All files (*)"}));
         QCOMPARE(shown, (QStringList{"Hopper", "Grace", "Navy"}));
         QVERIFY(session.prompter.messages.empty());
         QCOMPARE(session.Groups().currentText(), QStringLiteral("CSV"));

@@ -280,6 +280,53 @@ private slots:
         QCOMPARE(RunCli({"--book", copy, "groups"}).out.count(u'\n'), 4);
     }
 
+    // Every delimited layout brings a group back whole, tabs and line breaks in its
+    // values included; --format decides how a file is read, whatever its name says.
+    void delimitedRoundTrips_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QStringList>("readAs");
+        QTest::newRow("csv, upper-case name") << "csv"
+                                              << "BUSINESS.CSV" << QStringList{};
+        QTest::newRow("tab named as csv") << "tab"
+                                          << "business.csv" << QStringList{"-f", "tab"};
+        QTest::newRow("csv with header") << "csv-header"
+                                         << "business.csv" << QStringList{};
+    }
+    void delimitedRoundTrips() {
+        QFETCH(QString, format);
+        QFETCH(QString, fileName);
+        QFETCH(QStringList, readAs);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(fileName);
+        QCOMPARE(
+            RunCli({"--book", book_, "export", "-f", format, "-g", "Business", "-o", file}).status,
+            int(cli::kOk));
+        const QString copy = folder.filePath(QStringLiteral("data.dat"));
+        QVERIFY(QFile::copy(book_, copy));
+        const Outcome imported =
+            RunCli(QStringList{"--book", copy, "import", file, "--group", "Again"} + readAs);
+        QCOMPARE(imported.status, int(cli::kOk));
+        QVERIFY2(imported.err.isEmpty(), qPrintable(imported.err));
+        QCOMPARE(RunCli({"--book", copy, "list", "-g", "Again"}).out,
+                 RunCli({"--book", copy, "list", "-g", "Business"})
+                     .out.replace(QStringLiteral("\tBusiness\n"), QStringLiteral("\tAgain\n")));
+    }
+
+    // A file without a single contact is refused, and no empty group is left behind.
+    void emptyFileLeavesNoGroup() {
+        QTemporaryDir folder;
+        const QString path = WriteBook(folder.path());
+        const std::string before = orvtest::ReadBytes(path);
+        const QString empty = folder.filePath(QStringLiteral("empty.csv"));
+        orvtest::WriteBytes(empty, "\r\n\r\n");
+        const Outcome outcome = RunCli({"--book", path, "import", empty});
+        QCOMPARE(outcome.status, int(cli::kBadInput));
+        QVERIFY2(outcome.err.contains(QStringLiteral("holds no contacts")),
+                 qPrintable(outcome.err));
+        COMPARE_BYTES(orvtest::ReadBytes(path), before);
+    }
+
     // Nothing of the book changes when the import is refused.
     void importRefusals() {
         QTemporaryDir folder;

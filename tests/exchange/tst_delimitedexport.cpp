@@ -81,6 +81,24 @@ private slots:
                                            "Arlington\tVA\t22201\tg@x.org\thttp://x.org\t/p.jpg\t"
                                            "n\r\n");
     }
+    // The header layout: every field under its name, Country included, each value
+    // quoted, a note's line break as CR LF.
+    void headerLayout() {
+        CGroupList list;
+        CEntry entry = FullEntry();
+        entry.SetCountry("USA");
+        entry.SetNote("one\r\ntwo \"2\"");
+        Append(list, entry);
+        COMPARE_BYTES(exchange::ExportBytes(list, Layout::CommaHeader),
+                      "\"First Name\",\"Last Name\",\"Company Name\",\"Home Phone\",\"Work Phone\","
+                      "\"Fax Number\",\"Pager Number\",\"Mobile Phone\",\"Email Address\","
+                      "\"Homepage\",\"Street Address\",\"City\",\"State\",\"Zip Code\","
+                      "\"Country\",\"Picture\",\"Note\"\r\n"
+                      "\"Grace\",\"Hopper\",\"Acme\",\"H1\",\"W2\",\"F3\",\"P5\",\"M4\","
+                      "\"g@x.org\",\"http://x.org\",\"1 Main St\",\"Arlington\",\"VA\","
+                      "\"22201\",\"USA\",\"/p.jpg\",\"one\r\ntwo \"\"2\"\"\"\r\n");
+    }
+
     void recordLayouts() {
         QFETCH(Layout, layout);
         QFETCH(QByteArray, bytes);
@@ -89,8 +107,10 @@ private slots:
         COMPARE_BYTES(out, bytes.toStdString());
     }
 
-    // Nothing is escaped; a line feed becomes CR LF wherever it is, so a note's
-    // CR LF becomes CR CR LF; empty fields are empty values.
+    // Comma-separated: quotes inside doubled, a line feed becomes CR LF wherever it
+    // is, so a note's CR LF becomes CR CR LF. Tab-separated: a value with a TAB or a
+    // line break is quoted as spreadsheets quote it; a quote inside a value that does
+    // not start with one stays as it is. Empty fields are empty values.
     void valuesAreWrittenUnchanged() {
         CGroupList list;
         Append(list, Person("", "", "Firm"));
@@ -101,7 +121,7 @@ private slots:
         std::string expected = "\"Firm\"";
         for (int i = 0; i < 15; ++i)
             expected += ",\"\"";
-        expected += "\r\n\"\",\"A \"quoted\", name\",\"Tab\there\"";
+        expected += "\r\n\"\",\"A \"\"quoted\"\", name\",\"Tab\there\"";
         for (int i = 0; i < 12; ++i)
             expected += ",\"\"";
         expected += ",\"line one\r\r\nline two\r\nend\"\r\n";
@@ -109,8 +129,8 @@ private slots:
 
         const std::string tab = exchange::ExportBytes(list, Layout::Tab);
         COMPARE_BYTES(tab, "Firm" + std::string(15, '\t') + "\r\n" +
-                               "\tA \"quoted\", name\tTab\there" + std::string(13, '\t') +
-                               "line one\r\r\nline two\r\nend\r\n");
+                               "\tA \"quoted\", name\t\"Tab\there\"" + std::string(13, '\t') +
+                               "\"line one\r\nline two\nend\"\r\n");
     }
 
     // A group's placeholder is written like any entry; a group without entries gives
@@ -138,6 +158,8 @@ private slots:
             << "/t/a.csv.d/friends" << 0 << "/t/a.csv.d/friends" << Layout::Comma;
         QTest::newRow("tab filter") << "/t/friends" << 2 << "/t/friends.tab" << Layout::Tab;
         QTest::newRow("already .tab") << "/t/friends.tab" << 2 << "/t/friends.tab" << Layout::Tab;
+        QTest::newRow("header filter")
+            << "/t/friends" << 3 << "/t/friends.csv" << Layout::CommaHeader;
     }
     void completeName() {
         QFETCH(QString, chosen);

@@ -10,20 +10,20 @@ using namespace orvtest;
 using exchange::ImportFormat;
 
 Q_DECLARE_METATYPE(exchange::ImportFormat)
+Q_DECLARE_METATYPE(CodePage)
 
 namespace {
 
 using Records = QList<QStringList>;
 
-Records ReadAll(const std::string& text, ImportFormat format, bool quoted) {
-    exchange::CRecordReader reader(text, format, quoted);
-    std::vector<CEntry::Span> values;
+Records ReadAll(const std::string& text, ImportFormat format, CodePage book = CodePage::Utf8) {
+    const exchange::CRecords read(text, format, book);
     Records records;
-    while (reader.Next(values)) {
-        QStringList record;
-        for (const CEntry::Span value : values)
-            record << QString::fromStdString(std::string(reader.View(value)));
-        records << record;
+    for (int record = 0; record < read.Count(); ++record) {
+        QStringList values;
+        for (int column = 0; column < read.Width(record); ++column)
+            values << QString::fromStdString(std::string(read.Value(record, column)));
+        records << values;
     }
     return records;
 }
@@ -53,7 +53,7 @@ void ImportAnything(const std::string& bytes, const QString& path, const QString
     // Everything mapped, so every value goes somewhere.
     for (int column = 0; column < session.ColumnCount() && column < exchange::kNoField; ++column)
         QVERIFY2(!session.Choose(column, column), qPrintable(what));
-    for (int line = 0; line <= session.LineCount(); line += 1 + line / 3)
+    for (int line = 0; line <= session.RecordCount(); line += 1 + line / 3)
         session.SampleLines(line);
     (void)session.FirstRecordLines();
 
@@ -89,7 +89,7 @@ private slots:
         QTest::newRow("csv") << "/t/a.csv" << ImportFormat::Comma;
         QTest::newRow("txt") << "/t/a.txt" << ImportFormat::Tab;
         QTest::newRow("tab") << "/t/a.tab" << ImportFormat::Tab;
-        QTest::newRow("upper case is none") << "/t/A.CSV" << ImportFormat::None;
+        QTest::newRow("upper case") << "/t/A.CSV" << ImportFormat::Comma;
         QTest::newRow("no extension") << "/t/list" << ImportFormat::None;
         QTest::newRow("inside the name") << "/t/a.csv.bak" << ImportFormat::Comma;
         QTest::newRow("csv folder, txt file") << "/t/x.csv/a.txt" << ImportFormat::Tab;
@@ -102,96 +102,147 @@ private slots:
         QCOMPARE(exchange::FormatOfPath(path), format);
     }
 
-    void textMode_data() {
+    // A file whose name says nothing is read as its first line looks.
+    void formatOfText() {
+        QCOMPARE(exchange::FormatOfText("a\tb,c\nd,e"), ImportFormat::Tab);
+        QCOMPARE(exchange::FormatOfText("a,b\n\t"), ImportFormat::Comma);
+        QCOMPARE(exchange::FormatOfText("\"a\tb\",c\n"), ImportFormat::Comma);
+        QCOMPARE(exchange::FormatOfText(""), ImportFormat::Comma);
+    }
+
+    void decodeFileText_data() {
         QTest::addColumn<QByteArray>("raw");
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QByteArray("a\nb\n");
-        QTest::newRow("note of an export") << QByteArray("x\r\r\ny") << QByteArray("x\r\ny");
-        QTest::newRow("lone cr stays") << QByteArray("a\rb\r") << QByteArray("a\rb\r");
-        QTest::newRow("lf alone") << QByteArray("a\nb") << QByteArray("a\nb");
-        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::addColumn<bool>("isText");
+        const QString sample = QStringLiteral("Zo\u00eb,\u00d8deg\u00e5rd\r\n");
+        const auto utf16 = [&](bool little, bool mark) {
+            QByteArray bytes;
+            if (mark)
+                bytes += little ? "\xFF\xFE" : "\xFE\xFF";
+            for (const QChar ch : sample) {
+                const char lo = char(ch.unicode() & 0xFF), hi = char(ch.unicode() >> 8);
+                bytes += little ? QByteArray{&lo, 1} + QByteArray{&hi, 1}
+                                : QByteArray{&hi, 1} + QByteArray{&lo, 1};
+            }
+            return bytes;
+        };
+        QTest::newRow("plain") << QByteArray("a,b") << QByteArray("a,b") << true;
+        QTest::newRow("utf-8 mark dropped") << QByteArray("\xEF\xBB\xBF"
+                                                          "Company,x")
+                                            << QByteArray("Company,x") << true;
+        QTest::newRow("utf-16 le") << utf16(true, true) << sample.toUtf8() << true;
+        QTest::newRow("utf-16 be") << utf16(false, true) << sample.toUtf8() << true;
+        QTest::newRow("utf-16 le without its mark")
+            << utf16(true, false) << sample.toUtf8() << true;
+        QTest::newRow("a stray nul is no text")
+            << QByteArray("abc\0def,ghij", 12) << QByteArray() << false;
     }
-    void textMode() {
+    void decodeFileText() {
         QFETCH(QByteArray, raw);
         QFETCH(QByteArray, text);
+        QFETCH(bool, isText);
         std::string bytes = raw.toStdString();
-        exchange::ToTextMode(bytes);
-        COMPARE_BYTES(bytes, text.toStdString());
+        QCOMPARE(exchange::DecodeFileText(bytes), isText);
+        if (isText)
+            COMPARE_BYTES(bytes, text.toStdString());
     }
 
-    void countLines() {
-        QCOMPARE(exchange::CountLines(""), std::size_t(1));
-        QCOMPARE(exchange::CountLines("no line feed"), std::size_t(1));
-        QCOMPARE(exchange::CountLines("a\nb\n"), std::size_t(2));
-        QCOMPARE(exchange::CountLines("a\nb"), std::size_t(1));
-    }
-
+    // What spreadsheets write (RFC 4180) and what Orvanta wrote before it quoted
+    // anything, with the exact values the book gets.
     void records_data() {
         QTest::addColumn<ImportFormat>("format");
-        QTest::addColumn<bool>("quoted");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<Records>("records");
-        QTest::newRow("tab") << ImportFormat::Tab << false << QByteArray("a\tb\nc\td\n")
+        const auto comma = ImportFormat::Comma;
+        const auto tab = ImportFormat::Tab;
+        QTest::newRow("quoted comma")
+            << comma << QByteArray("\"Widgets, Inc.\",x\r\n") << Records{{"Widgets, Inc.", "x"}};
+        QTest::newRow("doubled quote")
+            << comma << QByteArray("\"Anna \"\"Nan\"\"\",b\n") << Records{{"Anna \"Nan\"", "b"}};
+        QTest::newRow("only a quote") << comma << QByteArray("\"\"\"\"\n") << Records{{"\""}};
+        QTest::newRow("line break in a quoted cell")
+            << comma << QByteArray("\"one\ntwo\",y\r\nnext,z\r\n")
+            << Records{{"one\r\ntwo", "y"}, {"next", "z"}};
+        QTest::newRow("crlf in a quoted cell")
+            << comma << QByteArray("\"one\r\ntwo\"\r\n") << Records{{"one\r\ntwo"}};
+        QTest::newRow("an old export's note")
+            << comma << QByteArray("\"x\",\"one\r\r\ntwo\"\r\n") << Records{{"x", "one\r\ntwo"}};
+        QTest::newRow("plain and quoted mixed")
+            << comma << QByteArray("a,\"b,c\",d\n") << Records{{"a", "b,c", "d"}};
+        QTest::newRow("quote inside a plain value is a quote")
+            << comma << QByteArray("12 \"Mill\",b\n") << Records{{"12 \"Mill\"", "b"}};
+        QTest::newRow("comma at the end gives an empty value")
+            << comma << QByteArray("a,b,\n") << Records{{"a", "b", ""}};
+        QTest::newRow("empty lines are no records")
+            << comma << QByteArray("a\n\n,,\r\nb") << Records{{"a"}, {"b"}};
+        QTest::newRow("lone cr ends a record")
+            << comma << QByteArray("a,b\rc,d\r") << Records{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("stray quote stays, nothing shifts")
+            << comma << QByteArray("\"The \"Old\xe2\x80\x98Mill\",\"City\"\n")
+            << Records{{"The \"Old\xe2\x80\x98Mill", "City"}};
+        QTest::newRow("tab") << tab << QByteArray("a\tb\nc\td\n")
                              << Records{{"a", "b"}, {"c", "d"}};
-        QTest::newRow("tab, empty inside")
-            << ImportFormat::Tab << false << QByteArray("a\t\tb\n") << Records{{"a", "", "b"}};
-        QTest::newRow("tab before the line feed adds nothing")
-            << ImportFormat::Tab << false << QByteArray("a\tb\t\n\tx\n")
-            << Records{{"a", "b"}, {"", "x"}};
-        QTest::newRow("empty line has no values")
-            << ImportFormat::Tab << false << QByteArray("a\n\nb") << Records{{"a"}, {}, {"b"}};
-        QTest::newRow("no line feed at the end")
-            << ImportFormat::Comma << false << QByteArray("a,b\nc") << Records{{"a", "b"}, {"c"}};
-        QTest::newRow("plain comma keeps quotes")
-            << ImportFormat::Comma << false << QByteArray("a,\"b\"\n") << Records{{"a", "\"b\""}};
-        QTest::newRow("quoted") << ImportFormat::Comma << true
-                                << QByteArray("\"a\",\"\",\"c,d\"\n\"e\"\n")
-                                << Records{{"a", "", "c,d"}, {"e"}};
-        QTest::newRow("quoted line feed belongs to the value")
-            << ImportFormat::Comma << true << QByteArray("\"x\",\"one\r\ntwo\"\n\"y\"\n")
-            << Records{{"x", "one\r\ntwo"}, {"y"}};
-        QTest::newRow("quoted, comma before the line feed")
-            << ImportFormat::Comma << true << QByteArray("\"a\",\n\"b\"") << Records{{"a"}, {"b"}};
-        QTest::newRow("open quote runs to the end")
-            << ImportFormat::Comma << true << QByteArray("\"a\",\"b\nc,d\n")
-            << Records{{"a", "b\nc,d\n"}};
-        QTest::newRow("doubled quote is no escape")
-            << ImportFormat::Comma << true << QByteArray("\"a\"\"b\"\n") << Records{{"a", ""}};
-        QTest::newRow("tab file is never quoted")
-            << ImportFormat::Tab << true << QByteArray("\"a\"\tb\n") << Records{{"\"a\"", "b"}};
+        QTest::newRow("tab, empty inside and at the end")
+            << tab << QByteArray("a\t\tb\t\n") << Records{{"a", "", "b", ""}};
+        QTest::newRow("tab with a quoted line break and tab")
+            << tab << QByteArray("x\t\"one\r\ntwo\tthree\"\r\ny\t\"\"\"q\"\r\n")
+            << Records{{"x", "one\r\ntwo\tthree"}, {"y", "\"q"}};
+        QTest::newRow("an old tab export's note") << tab << QByteArray("x\tone\r\r\ntwo\r\ny\t\r\n")
+                                                  << Records{{"x", "one\r\ntwo"}, {"y", ""}};
+        QTest::newRow("reserved bytes left out") << comma
+                                                 << QByteArray("A\x05"
+                                                               "b,\x1a"
+                                                               "c\n")
+                                                 << Records{{"Ab", "c"}};
     }
     void records() {
         QFETCH(ImportFormat, format);
-        QFETCH(bool, quoted);
         QFETCH(QByteArray, text);
         QFETCH(Records, records);
-        QCOMPARE(ReadAll(text.toStdString(), format, quoted), records);
+        QCOMPARE(ReadAll(text.toStdString(), format), records);
+    }
+
+    // The columns are the widest record's, whatever the first record holds.
+    void widestRecord() {
+        const exchange::CRecords read("a\tb\nc\td\te\tf\ng\n", ImportFormat::Tab, CodePage::Utf8);
+        QCOMPARE(read.Width(), 4);
+        QCOMPARE(read.Width(0), 2);
+        QCOMPARE(read.Value(0, 3), std::string_view());
     }
 
     void unterminatedIsTold() {
-        const std::string text = "\"a\"\n\"b\",\"c\nd";
-        exchange::CRecordReader reader(text, ImportFormat::Comma, true);
-        std::vector<CEntry::Span> values;
-        QVERIFY(reader.Next(values));
-        QVERIFY(!reader.Unterminated());
-        QVERIFY(reader.Next(values));
-        QVERIFY(reader.Unterminated());
-        QCOMPARE(reader.UnterminatedAt(), std::size_t(8));
-        QVERIFY(!reader.Next(values));
+        const exchange::CRecords read("\"a\"\n\"b\",\"c\nd", ImportFormat::Comma, CodePage::Utf8);
+        QCOMPARE(read.UnterminatedLine(), std::size_t(2));
+        QCOMPARE(read.Value(1, 1), std::string_view("c\r\nd"));
+        QCOMPARE(
+            exchange::CRecords("\"a\"\n", ImportFormat::Comma, CodePage::Utf8).UnterminatedLine(),
+            std::size_t(0));
     }
 
-    // A sample record is found by counting line feeds, and read in the form its own
-    // first byte decides; past the last line there is none.
-    void recordAtLine() {
-        const std::string text = "\"a\",\"b\"\nc,d\n\"e\"";
-        QCOMPARE(exchange::RecordAtLine(text, ImportFormat::Comma, 0),
-                 (std::vector<std::string>{"a", "b"}));
-        QCOMPARE(exchange::RecordAtLine(text, ImportFormat::Comma, 1),
-                 (std::vector<std::string>{"c", "d"}));
-        QCOMPARE(exchange::RecordAtLine(text, ImportFormat::Comma, 2),
-                 (std::vector<std::string>{"e"}));
-        QVERIFY(exchange::RecordAtLine(text, ImportFormat::Comma, 3).empty());
-        QVERIFY(exchange::RecordAtLine(text, ImportFormat::None, 0).empty());
+    // Each value is read in the code page its bytes are in and stored in the book's:
+    // one Windows-1252 value turns neither the others nor the book.
+    void codePagePerValue_data() {
+        QTest::addColumn<CodePage>("book");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<Records>("records");
+        QTest::addColumn<bool>("unstorable");
+        QTest::newRow("utf-8 book, one 1252 value")
+            << CodePage::Utf8 << QByteArray("Zo\xc3\xab,Caf\xe9\n")
+            << Records{{"Zo\xc3\xab", "Caf\xc3\xa9"}} << false;
+        QTest::newRow("1252 book, utf-8 values")
+            << CodePage::Windows1252 << QByteArray("Zo\xc3\xab,\xe2\x82\xac,\xe6\x97\xa5\n")
+            << Records{{"Zo\xeb", "\x80", "?"}} << true;
+        QTest::newRow("1252 book, 1252 value as it is")
+            << CodePage::Windows1252 << QByteArray("Ren\xe9\n") << Records{{"Ren\xe9"}} << false;
+    }
+    void codePagePerValue() {
+        QFETCH(CodePage, book);
+        QFETCH(QByteArray, text);
+        QFETCH(Records, records);
+        QFETCH(bool, unstorable);
+        const exchange::CRecords read(text.toStdString(), ImportFormat::Comma, book);
+        QCOMPARE(ReadAll(text.toStdString(), ImportFormat::Comma, book), records);
+        QCOMPARE(read.Unstorable(), unstorable);
     }
 
     // Whatever the bytes, reading them as either format neither crashes nor reads out

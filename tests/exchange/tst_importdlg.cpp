@@ -99,15 +99,15 @@ private slots:
         QCOMPARE(Lines(f.Mapping()), QStringList(4, "<none>"));
     }
 
-    // The spin shows other records, numbered from 1, without touching the mapping; one
-    // past the last shows nothing.
+    // The spin shows other records, numbered from 1, a line for every column, without
+    // touching the mapping; one past the last shows nothing.
     void browsingSamples() {
         Fixture f;
         f.Values().setCurrentRow(0);
         f.Pick(0);
         f.Spin().setValue(1);
         QCOMPARE(f.Number().text(), QStringLiteral("2"));
-        QCOMPARE(Lines(f.Values()), (QStringList{"Ada", "Lovelace"}));
+        QCOMPARE(Lines(f.Values()), (QStringList{"Ada", "Lovelace", "<none>", "<none>"}));
         QCOMPARE(Lines(f.Mapping()), (QStringList{"First Name", "<none>", "<none>", "<none>"}));
         f.Spin().setValue(2);
         QCOMPARE(f.Number().text(), QStringLiteral("3"));

@@ -62,6 +62,15 @@ struct CVCardImport {
     QString groupName;
 };
 
+// What the book holds of one card being imported.
+struct CCardMatch {
+    enum class Kind { New, Update, Unchanged };
+    Kind kind = Kind::New;
+    // The entry it updates (Update, Unchanged).
+    int group = -1;
+    int position = 0;
+};
+
 // The main window's commands on the open book, without the window. It keeps the
 // selected entry's position in the current group (the store keeps the current group,
 // the sort mode and the working entry) and tells what each command did. Commands that
@@ -191,8 +200,14 @@ public:
     // Import vCard: the cards of the files into import, or the message why nothing
     // can be imported. The book is not touched.
     CCommandOutcome ReadVCards(const QStringList& paths, CVCardImport& import);
-    // Once Add a Group has made the new group current: the cards become its entries,
-    // their photos saved as files beside the data file.
+    // Whether each card is one the book already holds: the entry with the card's UID
+    // kept in its note, or, for a card without a lasting UID, the entry with its names,
+    // company and (not empty) e-mail address; a card whose entry the book holds as it
+    // is (picture aside) counts as unchanged.
+    std::vector<CCardMatch> MatchCards(const CVCardImport& import) const;
+    // Once Add a Group has made the new group current: the cards the book does not
+    // hold become its entries, those it holds update their entries where they are;
+    // photos are saved as files beside the data file.
     CCommandOutcome ImportVCards(const CVCardImport& import);
 
     // Sync Account: the current group's name as the user reads it, and the sync state

@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <set>
+#include <tuple>
+#include <unordered_map>
 
 // vCard export and import: every other address book's format, both ways.
 
@@ -24,6 +28,35 @@ QString ProblemList(const QStringList& problems) {
     if (problems.size() > kShown)
         shown << QStringLiteral("... and %1 more.").arg(problems.size() - kShown);
     return shown.join(QLatin1Char('\n'));
+}
+
+// First and last name (the company for a firm without them) without regard to case,
+// with the e-mail address when withEmail: who an entry is when no UID says it. Empty when withEmail
+// and the entry has none, as names alone do not tell two people apart.
+QString IdentityKey(const CEntry& entry, const TextCodec& codec, bool withEmail) {
+    using F = CEntry::Field;
+    QStringList parts;
+    for (const F field : {F::EmailAddress, F::FirstName, F::LastName, F::CompanyName})
+        parts << codec.ToUi(entry.Get(field)).simplified().toCaseFolded();
+    if (!withEmail)
+        parts.front().clear();
+    else if (parts.front().isEmpty())
+        return {};
+    // A person's new company is still the person; a firm has only its company.
+    if (!parts[1].isEmpty() || !parts[2].isEmpty())
+        parts[3].clear();
+    return parts.join(QChar(0x1f));
+}
+
+// Every field the same but the group and the picture (a photo comes in as a new file).
+bool SameContents(const CEntry& one, const CEntry& other) {
+    for (int f = 0; f < CEntry::kFieldCount; ++f) {
+        const auto field = CEntry::Field(f);
+        if (field != CEntry::Field::GroupName && field != CEntry::Field::Picture &&
+            one.Get(field) != other.Get(field))
+            return false;
+    }
+    return true;
 }
 
 QString Entries(int count) {
@@ -175,21 +208,87 @@ CCommandOutcome CBookCommands::ReadVCards(const QStringList& paths, CVCardImport
     return CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
 }
 
+std::vector<CCardMatch> CBookCommands::MatchCards(const CVCardImport& import) const {
+    const CGroupStore& store = book_.Store();
+    const TextCodec codec(store.GetCodePage());
+    // Every entry of the book once, by what tells it apart; one person may be kept in
+    // several groups.
+    using Index = std::unordered_multimap<QString, CCardMatch>;
+    Index byUid;
+    Index byKey;
+    Index byName;
+    const std::string_view heading(vcard::kExtrasHeading);
+    for (int group = 0; group < store.GetGroupCount(); ++group) {
+        int position = 0;
+        for (const CEntry& entry : store.Group(group)) {
+            ++position;
+            if (entry.IsPlaceholder())
+                continue;
+            const CCardMatch place{CCardMatch::Kind::Update, group, position};
+            if (entry.Get(CEntry::Field::Note).find(heading) != std::string_view::npos) {
+                const QString uid = vcard::UidOfNote(codec.ToUi(entry.Get(CEntry::Field::Note)));
+                if (!uid.isEmpty())
+                    byUid.emplace(uid, place);
+            }
+            if (const QString key = IdentityKey(entry, codec, true); !key.isEmpty())
+                byKey.emplace(key, place);
+            byName.emplace(IdentityKey(entry, codec, false), place);
+        }
+    }
+    // An entry answers for one card of the import only.
+    std::set<std::pair<int, int>> claimed;
+    std::vector<CCardMatch> matches;
+    matches.reserve(import.cards.size());
+    for (const vcard::CCard& card : import.cards) {
+        const CEntry plain = vcard::EntryOfCard(card, codec, {});
+        const bool lasting = vcard::IsLastingUid(card.uid);
+        const Index& strong = lasting ? byUid : byKey;
+        const QString strongKey = lasting ? card.uid.trimmed() : IdentityKey(plain, codec, true);
+        CCardMatch match;
+        // The very same entry first, wherever it is; else the first the card's UID or
+        // e-mail address names. Names alone find only the very same entry.
+        for (const auto& [index, key, update] :
+             {std::tuple{&strong, strongKey, true},
+              std::tuple{static_cast<const Index*>(&byName), IdentityKey(plain, codec, false),
+                         false}}) {
+            if (key.isEmpty())
+                continue;
+            const auto [from, to] = index->equal_range(key);
+            for (auto at = from; at != to && match.kind != CCardMatch::Kind::Unchanged; ++at) {
+                const CCardMatch& place = at->second;
+                if (claimed.count({place.group, place.position}) != 0)
+                    continue;
+                const CEntry entry =
+                    vcard::EntryOfCard(card, codec, codec.ToUi(store.GroupName(place.group)));
+                if (SameContents(entry, *store.Group(place.group).EntryAt(place.position))) {
+                    match = place;
+                    match.kind = CCardMatch::Kind::Unchanged;
+                } else if (update && match.kind == CCardMatch::Kind::New) {
+                    match = place;
+                }
+            }
+            if (match.kind != CCardMatch::Kind::New)
+                break;
+        }
+        if (match.kind != CCardMatch::Kind::New)
+            claimed.insert({match.group, match.position});
+        matches.push_back(match);
+    }
+    return matches;
+}
+
 CCommandOutcome CBookCommands::ImportVCards(const CVCardImport& import) {
+    const std::vector<CCardMatch> matches = MatchCards(import);
     CGroupStore& store = Store();
     const TextCodec codec(store.GetCodePage());
     const QString folder = QFileInfo(book_.Path()).absolutePath();
     const QString group = codec.ToUi(store.GroupName(store.CurrentGroup()));
     QStringList problems = import.problems;
-    // New entries go in front: the last card first, so that the group lists them in
-    // the files' order.
-    for (auto card = import.cards.rbegin(); card != import.cards.rend(); ++card) {
-        QString picture;
-        QStringList more;
-        for (const vcard::CPhoto& photo : card->photos) {
-            QString name = card->fullName;
+    const auto savePhotos = [&](const vcard::CCard& card, QString& picture, QStringList& more) {
+        for (const vcard::CPhoto& photo : card.photos) {
+            QString name = card.fullName;
             if (name.isEmpty())
-                name = (card->firstName + QLatin1Char(' ') + card->lastName).trimmed();
+                name = (card.firstName + QLatin1Char(' ') + card.lastName).trimmed();
             const QString saved = vcard::SavePhoto(photo, folder, name);
             if (saved.isEmpty())
                 problems << QStringLiteral("The picture of %1 could not be saved in %2.")
@@ -199,12 +298,58 @@ CCommandOutcome CBookCommands::ImportVCards(const CVCardImport& import) {
             else
                 more << saved;
         }
-        store.AddEntry(vcard::EntryOfCard(*card, codec, group, picture, more));
+    };
+    // Updates first, by place, so that the walk through each group stays linear.
+    std::vector<std::size_t> updates;
+    int added = 0;
+    int unchanged = 0;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        if (matches[i].kind == CCardMatch::Kind::Update)
+            updates.push_back(i);
+        else if (matches[i].kind == CCardMatch::Kind::Unchanged)
+            ++unchanged;
+    }
+    std::sort(updates.begin(), updates.end(), [&](std::size_t a, std::size_t b) {
+        return std::pair(matches[a].group, matches[a].position) <
+               std::pair(matches[b].group, matches[b].position);
+    });
+    for (const std::size_t i : updates) {
+        const vcard::CCard& card = import.cards[i];
+        CGroupList& list = store.Group(matches[i].group);
+        const CEntry* old = list.EntryAt(matches[i].position);
+        QString picture;
+        QStringList more;
+        savePhotos(card, picture, more);
+        if (picture.isEmpty())
+            picture = codec.ToUi(old->Get(CEntry::Field::Picture));
+        const QString oldGroup = codec.ToUi(old->Get(CEntry::Field::GroupName));
+        CEntry entry = vcard::EntryOfCard(card, codec, oldGroup, picture, more);
+        entry.SetGroupName(old->Get(CEntry::Field::GroupName));
+        list.ReplaceEntry(matches[i].position, std::move(entry));
+    }
+    // New entries go in front: the last card first, so that the group lists them in
+    // the files' order.
+    for (std::size_t i = import.cards.size(); i-- > 0;) {
+        if (matches[i].kind != CCardMatch::Kind::New)
+            continue;
+        const vcard::CCard& card = import.cards[i];
+        QString picture;
+        QStringList more;
+        savePhotos(card, picture, more);
+        store.AddEntry(vcard::EntryOfCard(card, codec, group, picture, more));
+        ++added;
     }
     selected_ = 0;
-    CCommandOutcome outcome = CCommandOutcome::Done(true, CCommandOutcome::NameList, 0);
+    CCommandOutcome outcome =
+        CCommandOutcome::Done(added > 0 || !updates.empty(), CCommandOutcome::NameList, 0);
     QString text = QStringLiteral("Import Complete\n\n%1 imported into the group %2.")
-                       .arg(Entries(int(import.cards.size())), group);
+                       .arg(Entries(added), group);
+    if (!updates.empty())
+        text += QStringLiteral("\n%1 the book already held updated where they are.")
+                    .arg(Entries(int(updates.size())));
+    if (unchanged > 0)
+        text += QStringLiteral("\n%1 the book already held as they are left unchanged.")
+                    .arg(Entries(unchanged));
     if (!problems.isEmpty())
         text += QStringLiteral("\n\n") + ProblemList(problems);
     outcome.messages.push_back(

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 
 // vCard export and import from the File menu.
 
@@ -113,6 +114,14 @@ void CMainDlg::OnImportVCard() {
     const TextCodec codec(book_.Store().GetCodePage());
     if (!AcceptUnstorable(prompter_, codec, texts + import.groupName))
         return;
+    // Cards the book holds already update their entries; only new ones need a group.
+    const std::vector<CCardMatch> matches = commands_.MatchCards(import);
+    if (std::none_of(matches.begin(), matches.end(),
+                     [](const CCardMatch& match) { return match.kind == CCardMatch::Kind::New; })) {
+        MakePhotosShowable(import);
+        Apply(commands_.ImportVCards(import));
+        return;
+    }
     // The new group comes from Add a Group, with its save, its name dialog and its
     // messages; the name dialog offers the cards' own group.
     if (!Apply(commands_.BeginAddGroup()))

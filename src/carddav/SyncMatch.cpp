@@ -88,11 +88,7 @@ bool CarriesMappedField(const QByteArray& version, const QByteArray& line,
 
 // The note without the part importing the card added for its extra lines.
 QString NoteWithoutExtras(const QString& note) {
-    const QString heading = QLatin1String(vcard::kExtrasHeading);
-    if (note.startsWith(heading + QLatin1Char('\n')) || note == heading)
-        return {};
-    const qsizetype at = note.lastIndexOf(QStringLiteral("\n\n") + heading);
-    return at < 0 ? note : note.left(at);
+    return vcard::SplitNote(note).text;
 }
 
 } // namespace
@@ -138,7 +134,8 @@ std::optional<CEntry> EntryOfCardText(const QByteArray& text, const std::string&
     if (!card)
         return std::nullopt;
     const TextCodec codec(page);
-    CEntry entry = vcard::EntryOfCard(*card, codec, codec.ToUi(groupName).trimmed());
+    // The sync keeps who a card is in its own state, not in the note.
+    CEntry entry = vcard::EntryOfCard(*card, codec, codec.ToUi(groupName).trimmed(), {}, {}, false);
     entry.SetGroupName(groupName);
     return entry;
 }

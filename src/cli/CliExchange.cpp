@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <ranges>
 
 // Export and import from the command line, through the same steps as the window's
@@ -233,7 +234,17 @@ int Import(const Arguments& arguments, const QString& path, Context& context) {
                         : QFileInfo(file).completeBaseName();
     const std::vector<int> existing =
         arguments.group.isEmpty() ? std::vector<int>{} : ChosenGroups(store, arguments.group);
-    if (!existing.empty()) {
+    // Cards the book holds already update their entries; only new ones need a group.
+    const std::vector<CCardMatch> matches = format == Format::VCard4 || format == Format::VCard3
+                                                ? commands.MatchCards(cards)
+                                                : std::vector<CCardMatch>{};
+    const bool allKnown =
+        !matches.empty() && std::none_of(matches.begin(), matches.end(), [](const CCardMatch& m) {
+            return m.kind == CCardMatch::Kind::New;
+        });
+    if (allKnown) {
+        // Nothing new: no group to make.
+    } else if (!existing.empty()) {
         commands.ChangeGroup(existing.front());
     } else {
         const CCommandOutcome begun = commands.BeginAddGroup();
@@ -266,11 +277,23 @@ int Import(const Arguments& arguments, const QString& path, Context& context) {
         if (const CSaveReport saved = book.Save(); !saved.ok)
             return Fail(context, kCannotWrite, saved.text);
     }
-    Write(context.out, QStringLiteral("Imported %1 %2 into the group \"%3\".\n")
-                           .arg(added)
-                           .arg(added == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
-                           .arg(codec.ToUi(store.GroupName(group))));
-    return added > 0 ? kOk : kBadInput;
+    const auto known = [&matches](CCardMatch::Kind kind) {
+        return int(std::count_if(matches.begin(), matches.end(),
+                                 [kind](const CCardMatch& m) { return m.kind == kind; }));
+    };
+    const auto entries = [](int n) {
+        return n == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(n);
+    };
+    QString told = added == 0 && allKnown
+                       ? QStringLiteral("Imported no new entries.")
+                       : QStringLiteral("Imported %1 into the group \"%2\".")
+                             .arg(entries(added), codec.ToUi(store.GroupName(group)));
+    if (const int updated = known(CCardMatch::Kind::Update); updated > 0)
+        told += QStringLiteral(" Updated %1 the book already held.").arg(entries(updated));
+    if (const int same = known(CCardMatch::Kind::Unchanged); same > 0)
+        told += QStringLiteral(" %1 the book already held as they are.").arg(entries(same));
+    Write(context.out, told + QLatin1Char('\n'));
+    return added > 0 || !matches.empty() ? kOk : kBadInput;
 }
 
 } // namespace cli

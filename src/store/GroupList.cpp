@@ -181,6 +181,14 @@ void CGroupList::InsertEntry(int pos, CEntry entry, bool& ok) {
     ok = true;
 }
 
+bool CGroupList::ReplaceEntry(int pos, CEntry entry) {
+    Node* node = NodeAt(pos);
+    if (node == nullptr)
+        return false;
+    node->entry = std::move(entry);
+    return true;
+}
+
 CEntry* CGroupList::InsertEmptyHead() {
     Node* node = NewNode(CEntry());
     if (node == nullptr)

@@ -46,6 +46,8 @@ public:
     // memory is left. Spares the loader two moves of every entry it reads.
     CEntry* InsertEmptyHead();
     void RemoveEntry(int pos, bool& ok);
+    // Puts entry in the place of the one at pos; false outside 1..count.
+    bool ReplaceEntry(int pos, CEntry entry);
     // Puts the entry at position 1; the placeholder of an empty group gives way to it.
     bool PutInFront(CEntry entry);
     void RemoveAll();

@@ -42,11 +42,17 @@ struct CCard {
     QString note;
     // FN, as the card spells the whole name.
     QString fullName;
+    // UID: who the card is, from one export or sync to the next.
+    QString uid;
     QStringList categories;
     // Inline pictures; the first is the entry's picture.
     std::vector<CPhoto> photos;
     std::vector<std::pair<QString, QString>> extras;
 };
+
+// The words a note uses for the properties an entry has no field for, by property
+// name ("BDAY" is "Birthday"); a property not named here goes by its own name.
+const std::vector<std::pair<const char*, const char*>>& PropertyLabels();
 
 // The image subtype of picture bytes, judged from their first bytes; the extension
 // of the file name as a fallback; empty when neither tells.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUuid>
 
 namespace vcard {
 
@@ -30,7 +31,8 @@ QString OneLine(const QString& text) {
 
 } // namespace
 
-QString NoteOfCard(const CCard& card, const QString& groupName, const QStringList& morePictures) {
+QString NoteOfCard(const CCard& card, const QString& groupName, const QStringList& morePictures,
+                   bool keepUid) {
     std::vector<std::pair<QString, QString>> extras = card.extras;
     QStringList otherCategories;
     for (const QString& category : card.categories)
@@ -41,24 +43,91 @@ QString NoteOfCard(const CCard& card, const QString& groupName, const QStringLis
                             otherCategories.join(QStringLiteral(", ")));
     for (const QString& path : morePictures)
         extras.emplace_back(QStringLiteral("Photo"), path);
+    if (keepUid && IsLastingUid(card.uid))
+        extras.emplace_back(QLatin1String(kUidLabel), OneLine(card.uid));
+    QStringList lines;
+    for (const auto& [label, value] : extras) {
+        // Controls out before the blanks are trimmed, so that the line reads back
+        // the same.
+        QString shown = Clean(value, {}, true).trimmed();
+        const QString name = OneLine(label);
+        if (shown.isEmpty() || name.isEmpty())
+            continue;
+        shown.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
+        lines << name + QStringLiteral(": ") + shown;
+    }
     QString note = card.note;
     while (note.endsWith(QLatin1Char('\n')))
         note.chop(1);
-    if (extras.empty())
+    if (lines.isEmpty())
         return note;
     if (!note.isEmpty())
         note += QStringLiteral("\n\n");
-    note += QLatin1String(kExtrasHeading);
-    for (const auto& [label, value] : extras) {
-        QString shown = value.trimmed();
-        shown.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
-        note += QLatin1Char('\n') + label + QStringLiteral(": ") + shown;
-    }
+    note += QLatin1String(kExtrasHeading) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
     return note;
 }
 
+CNoteParts SplitNote(const QString& note) {
+    CNoteParts parts;
+    parts.text = note;
+    const QString heading = QLatin1String(kExtrasHeading);
+    QString text = note;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The last heading that starts the note or follows a blank line.
+    qsizetype at = -1;
+    if (text.startsWith(heading + QLatin1Char('\n')))
+        at = 0;
+    if (const qsizetype later =
+            text.lastIndexOf(QStringLiteral("\n\n") + heading + QLatin1Char('\n'));
+        later >= 0)
+        at = later + 2;
+    if (at < 0)
+        return parts;
+    std::vector<CNoteExtra> extras;
+    const QStringList lines = text.mid(at + heading.size() + 1).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("  ")) && !extras.empty()) {
+            extras.back().value += QLatin1Char('\n') + line.mid(2);
+            continue;
+        }
+        const qsizetype colon = line.indexOf(QStringLiteral(": "));
+        if (line.isEmpty() && &line == &lines.back())
+            continue;
+        if (colon <= 0)
+            return parts; // not a section Orvanta wrote
+        extras.push_back({line.left(colon), line.mid(colon + 2)});
+    }
+    if (extras.empty())
+        return parts;
+    QString own = text.left(at);
+    while (own.endsWith(QLatin1Char('\n')))
+        own.chop(1);
+    parts.text = own;
+    parts.extras = std::move(extras);
+    return parts;
+}
+
+bool IsLastingUid(const QString& uid) {
+    const QString text = OneLine(uid);
+    if (text.isEmpty())
+        return false;
+    QString bare = text;
+    if (bare.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive))
+        bare = bare.mid(9);
+    const QUuid uuid(bare);
+    return uuid.isNull() || uuid.version() != QUuid::Sha1;
+}
+
+QString UidOfNote(const QString& note) {
+    for (const CNoteExtra& extra : SplitNote(note).extras) {
+        if (extra.label == QLatin1String(kUidLabel))
+            return extra.value.trimmed();
+    }
+    return {};
+}
+
 CEntry EntryOfCard(const CCard& card, const TextCodec& codec, const QString& groupName,
-                   const QString& picture, const QStringList& morePictures) {
+                   const QString& picture, const QStringList& morePictures, bool keepUid) {
     using F = CEntry::Field;
     CEntry entry;
     const auto set = [&](F field, const QString& text) { entry.Set(field, codec.FromUi(text)); };
@@ -95,7 +164,7 @@ CEntry EntryOfCard(const CCard& card, const TextCodec& codec, const QString& gro
     set(F::EmailAddress, OneLine(card.emailAddress));
     set(F::Homepage, OneLine(card.homepage));
     set(F::Picture, OneLine(picture));
-    set(F::Note, Clean(NoteOfCard(card, groupName, morePictures), {}, true));
+    set(F::Note, Clean(NoteOfCard(card, groupName, morePictures, keepUid), {}, true));
     return entry;
 }
 

@@ -12,18 +12,45 @@ namespace vcard {
 
 // The line above what a card held that has no field of its own, in the note.
 inline constexpr const char* kExtrasHeading = "From vCard:";
+// The label of the section's line that keeps the card's UID.
+inline constexpr const char* kUidLabel = "UID";
 
 // The entry's note: the card's note, then under the heading a "label: value" line
 // for each extra, for the categories other than groupName (the group the entry goes
-// into stands for that one) and for the pictures after the first, at their paths.
-QString NoteOfCard(const CCard& card, const QString& groupName, const QStringList& morePictures);
+// into stands for that one), for the pictures after the first, at their paths, and,
+// when keepUid, for the card's UID. A value's further lines start with two blanks.
+QString NoteOfCard(const CCard& card, const QString& groupName, const QStringList& morePictures,
+                   bool keepUid = true);
+
+// A UID worth keeping with the entry: one that names the card whatever it holds. A
+// name-based UUID (version 5, as Orvanta makes for an entry without one) says no
+// more than the names it was made from.
+bool IsLastingUid(const QString& uid);
+
+// One line of that section: the label names the property and its types in brackets
+// ("Phone (cell)"), the value as the card had it.
+struct CNoteExtra {
+    QString label;
+    QString value;
+};
+// A note taken apart: the user's own text, and the section's lines. Text that only
+// looks like the heading (a line of the user's own, or a section with a line that is
+// no "label: value") stays the user's.
+struct CNoteParts {
+    QString text;
+    std::vector<CNoteExtra> extras;
+};
+CNoteParts SplitNote(const QString& note);
+// The UID the section keeps; empty without one.
+QString UidOfNote(const QString& note);
 
 // The entry a card gives, in the book's code page. Fields of one line get one line;
 // control characters, which the data file cannot hold, are dropped; an entry always
 // has a name: a card without one gives its last name, full name, e-mail address or
 // telephone number as the First Name. picture is the path of its saved first photo.
 CEntry EntryOfCard(const CCard& card, const TextCodec& codec, const QString& groupName,
-                   const QString& picture = {}, const QStringList& morePictures = {});
+                   const QString& picture = {}, const QStringList& morePictures = {},
+                   bool keepUid = true);
 
 // Every text of the card that reaches the entry, for the question about characters
 // the book's code page cannot hold.

@@ -3,8 +3,10 @@
 #include "store/TextCodec.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -32,6 +34,10 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
+// The parameter with which Orvanta marks a property that stands for a line of an
+// entry's note, its label as the note spells it.
+constexpr const char* kOwnLabel = "X-ORVANTA-LABEL";
+
 struct Param {
     std::string name; // upper case
     std::vector<std::string> values;
@@ -42,7 +48,6 @@ struct Property {
     std::string name;  // upper case
     std::vector<Param> params;
     std::string value; // as written, escapes and transfer encoding still in
-    std::string line;  // the whole line, for one that is kept as it is
 };
 
 // The position of the first c outside double quotes, or npos.
@@ -106,7 +111,6 @@ std::optional<Property> ParseLine(std::string_view line) {
     if (colon == std::string_view::npos)
         return std::nullopt;
     Property property;
-    property.line = std::string(line);
     property.value = std::string(line.substr(colon + 1));
     const std::vector<std::string_view> head = SplitUnquoted(line.substr(0, colon), ';');
     std::string_view name = Trim(head.front());
@@ -176,6 +180,10 @@ bool IsQuotedPrintableLine(std::string_view line) {
 std::vector<std::string> LogicalLines(std::string_view text) {
     std::vector<std::string> lines;
     bool softBreak = false;
+    // Whether the logical line being built is quoted-printable, judged once from its
+    // head, so that a long chain of soft breaks is not read again at every piece.
+    bool quotedPrintable = false;
+    bool headKnown = false; // the line's colon has been read
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t end = text.find_first_of("\r\n", pos);
@@ -189,13 +197,19 @@ std::vector<std::string> LogicalLines(std::string_view text) {
             lines.back() += line;
         } else if (!lines.empty() && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
             lines.back() += line.substr(1);
+            if (!headKnown && line.find(':') != std::string_view::npos) {
+                headKnown = true;
+                quotedPrintable = IsQuotedPrintableLine(lines.back());
+            }
         } else if (end == text.size() && line.empty()) {
             break;
         } else {
             lines.emplace_back(line);
+            headKnown = line.find(':') != std::string_view::npos;
+            quotedPrintable = headKnown && IsQuotedPrintableLine(lines.back());
         }
         softBreak = !lines.empty() && !lines.back().empty() && lines.back().back() == '=' &&
-                    IsQuotedPrintableLine(lines.back());
+                    quotedPrintable;
         if (softBreak)
             lines.back().pop_back();
         if (end == text.size())
@@ -317,7 +331,14 @@ QString Lines(QString text) {
 
 class CardBuilder {
 public:
-    explicit CardBuilder(std::vector<Property> properties) : properties_(std::move(properties)) {}
+    explicit CardBuilder(std::vector<Property> properties) : properties_(std::move(properties)) {
+        // Each item group's label, found once: looking it up per property would read
+        // the whole card again for every one.
+        for (const Property& property : properties_) {
+            if (!property.group.empty() && property.name == "X-ABLABEL")
+                labels_.try_emplace(property.group, &property);
+        }
+    }
 
     CCard Build();
 
@@ -349,6 +370,8 @@ private:
     void TakeOther(const Property& property);
 
     std::vector<Property> properties_;
+    std::map<std::string, const Property*> labels_;
+    QSet<QString> categories_;
     CCard card_;
     bool hasName_ = false;
     bool hasFullName_ = false;
@@ -361,15 +384,13 @@ private:
 QString CardBuilder::Label(const Property& property) const {
     if (property.group.empty())
         return {};
-    for (const Property& other : properties_) {
-        if (other.group == property.group && other.name == "X-ABLABEL") {
-            QString label = Text(other).trimmed();
-            if (label.startsWith(QStringLiteral("_$!<")) && label.endsWith(QStringLiteral(">!$_")))
-                label = label.mid(4, label.size() - 8);
-            return label;
-        }
-    }
-    return {};
+    const auto found = labels_.find(property.group);
+    if (found == labels_.end())
+        return {};
+    QString label = Text(*found->second).trimmed();
+    if (label.startsWith(QStringLiteral("_$!<")) && label.endsWith(QStringLiteral(">!$_")))
+        label = label.mid(4, label.size() - 8);
+    return label;
 }
 
 QString CardBuilder::Describe(const QString& what, const Property& property) const {
@@ -408,18 +429,23 @@ void CardBuilder::TakeName(const Property& property) {
     hasName_ = true;
     card_.lastName = part(0);
     card_.firstName = JoinNonEmpty({part(1), part(2)});
-    if (!part(3).isEmpty())
-        AddExtra(QStringLiteral("Name prefix"), part(3));
-    if (!part(4).isEmpty())
-        AddExtra(QStringLiteral("Name suffix"), part(4));
+    // First among the extras wherever N stands, as a card written again puts N first.
+    std::size_t at = 0;
+    for (const auto& [label, text] : {std::pair{QStringLiteral("Name prefix"), part(3)},
+                                      std::pair{QStringLiteral("Name suffix"), part(4)}}) {
+        if (!text.trimmed().isEmpty())
+            card_.extras.emplace(card_.extras.begin() + std::ptrdiff_t(at++), label, text);
+    }
 }
 
 void CardBuilder::TakePhone(const Property& property) {
-    QString number = Text(property).trimmed();
-    // A 4.0 number may be a tel: URI.
-    const std::string* value = FirstParam(property, "VALUE");
-    if (value != nullptr && Lower(*value) == "uri" &&
-        number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+    QString number = Text(property);
+    // Controls would hide the URI's scheme; the entry drops them anyway.
+    number.removeIf([](QChar ch) { return ch.unicode() < 0x20 || ch.unicode() == 0x7F; });
+    number = number.trimmed();
+    // A 4.0 number may be a tel: URI, with VALUE=uri or, as some writers leave it,
+    // without.
+    while (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
         number = number.mid(4).trimmed();
     if (number.isEmpty())
         return;
@@ -456,12 +482,21 @@ void CardBuilder::TakeAddress(const Property& property) {
         for (const QString& line : parts[i].split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             street << line.trimmed();
     }
-    if (hasAddress_) {
-        QStringList all = street;
-        for (int i = 3; i < parts.size(); ++i)
-            if (!parts[i].isEmpty())
-                all << parts[i];
-        AddExtra(Describe(QStringLiteral("Address"), property), all.join(QStringLiteral(", ")));
+    const std::string* own = FirstParam(property, kOwnLabel);
+    if (hasAddress_ || own != nullptr) {
+        // Street, city, region, code and country, so that the address goes out again
+        // in its parts.
+        // One Orvanta wrote holds the street as the note had it, lines and all.
+        QStringList all{own ? parts[2] : street.join(QStringLiteral(", "))};
+        for (int i = 3; i < 7; ++i)
+            all << parts[i];
+        for (QString& part : all)
+            part.replace(QLatin1Char(';'), QStringLiteral("\\;"));
+        while (!all.isEmpty() && all.back().isEmpty())
+            all.removeLast();
+        AddExtra(own ? QString::fromUtf8(own->c_str())
+                     : Describe(QStringLiteral("Address"), property),
+                 all.join(QStringLiteral("; ")));
         return;
     }
     hasAddress_ = true;
@@ -525,34 +560,8 @@ void CardBuilder::TakePhoto(const Property& property) {
 }
 
 void CardBuilder::TakeOther(const Property& property) {
-    static const std::pair<const char*, const char*> kLabels[] = {
-        {"BDAY", "Birthday"},
-        {"ANNIVERSARY", "Anniversary"},
-        {"TITLE", "Title"},
-        {"ROLE", "Role"},
-        {"NICKNAME", "Nickname"},
-        {"GENDER", "Gender"},
-        {"IMPP", "Chat"},
-        {"LABEL", "Address label"},
-        {"TZ", "Time zone"},
-        {"GEO", "Position"},
-        {"LANG", "Language"},
-        {"RELATED", "Related"},
-        {"MAILER", "Mailer"},
-        {"SOURCE", "Source"},
-        {"MEMBER", "Member"},
-        {"KEY", "Key"},
-        {"LOGO", "Logo"},
-        {"SOUND", "Sound"},
-        {"X-ABDATE", "Date"},
-        {"X-ABRELATEDNAMES", "Related"},
-        {"FBURL", "Free/busy"},
-        {"CALURI", "Calendar"},
-        {"CALADRURI", "Calendar address"},
-        {"AGENT", "Agent"},
-    };
     QString label = QString::fromStdString(property.name);
-    for (const auto& [name, friendly] : kLabels) {
+    for (const auto& [name, friendly] : PropertyLabels()) {
         if (property.name == name)
             label = QString::fromLatin1(friendly);
     }
@@ -569,9 +578,20 @@ void CardBuilder::TakeOther(const Property& property) {
 CCard CardBuilder::Build() {
     for (const Property& property : properties_) {
         const std::string& name = property.name;
-        if (name == "VERSION" || name == "PRODID" || name == "REV" || name == "UID" ||
-            name == "X-ABLABEL" || name == "X-ABSHOWAS" || name == "CLIENTPIDMAP" ||
-            name == "BEGIN" || name == "END") {
+        // A line of an entry's note that Orvanta wrote as a property: back to the
+        // same line, whatever field it might otherwise fill.
+        if (const std::string* own = FirstParam(property, kOwnLabel);
+            own != nullptr && name != "ADR" && name != "N" && name != "FN" && name != "UID") {
+            AddExtra(QString::fromUtf8(own->c_str()), Text(property).trimmed());
+            continue;
+        }
+        if (name == "UID") {
+            if (card_.uid.isEmpty())
+                card_.uid = Text(property).trimmed();
+            continue;
+        }
+        if (name == "VERSION" || name == "PRODID" || name == "REV" || name == "X-ABLABEL" ||
+            name == "X-ABSHOWAS" || name == "CLIENTPIDMAP" || name == "BEGIN" || name == "END") {
             continue;
         }
         if (name == "KIND") {
@@ -620,9 +640,13 @@ CCard CardBuilder::Build() {
             if (!note.trimmed().isEmpty())
                 card_.note += (card_.note.isEmpty() ? QString() : QStringLiteral("\n")) + note;
         } else if (name == "CATEGORIES") {
-            for (const QString& category : Parts(property, ','))
-                if (!category.trimmed().isEmpty() && !card_.categories.contains(category.trimmed()))
-                    card_.categories << category.trimmed();
+            for (const QString& category : Parts(property, ',')) {
+                const QString trimmed = category.trimmed();
+                if (!trimmed.isEmpty() && !categories_.contains(trimmed)) {
+                    categories_.insert(trimmed);
+                    card_.categories << trimmed;
+                }
+            }
         } else if (name == "PHOTO") {
             TakePhoto(property);
         } else if (name == "X-UNREADABLE") {
@@ -740,6 +764,36 @@ CReadResult ReadCards(std::string_view raw) {
             << QStringLiteral("%1 lines outside the cards were passed over.").arg(outside);
     result.report.cards = int(result.cards.size());
     return result;
+}
+
+const std::vector<std::pair<const char*, const char*>>& PropertyLabels() {
+    static const std::vector<std::pair<const char*, const char*>> labels = {
+        {"BDAY", "Birthday"},
+        {"ANNIVERSARY", "Anniversary"},
+        {"TITLE", "Title"},
+        {"ROLE", "Role"},
+        {"NICKNAME", "Nickname"},
+        {"GENDER", "Gender"},
+        {"IMPP", "Chat"},
+        {"LABEL", "Address label"},
+        {"TZ", "Time zone"},
+        {"GEO", "Position"},
+        {"LANG", "Language"},
+        {"RELATED", "Related"},
+        {"MAILER", "Mailer"},
+        {"SOURCE", "Source"},
+        {"MEMBER", "Member"},
+        {"KEY", "Key"},
+        {"LOGO", "Logo"},
+        {"SOUND", "Sound"},
+        {"X-ABDATE", "Date"},
+        {"X-ABRELATEDNAMES", "Related name"},
+        {"FBURL", "Free/busy"},
+        {"CALURI", "Calendar"},
+        {"CALADRURI", "Calendar address"},
+        {"AGENT", "Agent"},
+    };
+    return labels;
 }
 
 std::string PhotoTypeOf(const std::string& bytes, const QString& fileName) {

@@ -1,14 +1,29 @@
 #include "vcard/VCardWriter.h"
 
+#include "vcard/VCardEntry.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
 #include <map>
 
 namespace vcard {
 
 namespace {
+
+// What RFC 6350 lets a value hold: no control character but the TAB.
+QString WithoutControls(const QString& text) {
+    QString clean;
+    clean.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\t') || (ch.unicode() >= 0x20 && ch.unicode() != 0x7F))
+            clean += ch;
+    }
+    return clean;
+}
 
 // Store bytes as one text, every kind of line break as LF.
 QString Text(const TextCodec& codec, std::string_view bytes) {
@@ -22,8 +37,12 @@ public:
     explicit CardWriter(const CWriteOptions& options) : options_(options), codec_(options.page) {}
 
     void Line(const char* nameAndParams, const QString& value) {
+        Line(QLatin1String(nameAndParams), value);
+    }
+    void Line(const QString& nameAndParams, const QString& value) {
         AppendFolded(
-            out_, (QLatin1String(nameAndParams) + QLatin1Char(':') + value).toUtf8().toStdString());
+            out_,
+            (nameAndParams + QLatin1Char(':') + WithoutControls(value)).toUtf8().toStdString());
     }
     // A property that is left out when the entry has nothing for it.
     void Optional(const char* nameAndParams, const QString& value) {
@@ -42,10 +61,13 @@ public:
 
 private:
     void Photo(const CEntry& entry);
+    // The properties the note's section keeps, as the card had them.
+    void Extras(const std::vector<CNoteExtra>& extras);
 
     const CWriteOptions& options_;
     TextCodec codec_;
     std::string out_;
+    int items_ = 0;
 };
 
 void CardWriter::Photo(const CEntry& entry) {
@@ -60,11 +82,118 @@ void CardWriter::Photo(const CEntry& entry) {
     const QByteArray base64 =
         QByteArray(photo->bytes.data(), qsizetype(photo->bytes.size())).toBase64();
     if (V4()) {
-        AppendFolded(out_, "PHOTO:data:image/" + type + ";base64\\," + base64.toStdString());
+        AppendFolded(out_, "PHOTO:data:image/" + type + ";base64," + base64.toStdString());
     } else {
         QString upper = QString::fromStdString(type).toUpper();
         AppendFolded(out_,
                      "PHOTO;ENCODING=b;TYPE=" + upper.toStdString() + ":" + base64.toStdString());
+    }
+}
+
+// The property a label of the note's section stands for: the note's word for it,
+// or its own name ("X-JABBER"); empty for what a card cannot carry again (a
+// picture's path, a line that was unreadable).
+QString PropertyOfLabel(const QString& label) {
+    static const std::pair<const char*, const char*> kOwn[] = {
+        {"Phone", "TEL"},   {"E-mail", "EMAIL"},  {"Homepage", "URL"},
+        {"Address", "ADR"}, {"Company", "ORG"},   {"Categories", "CATEGORIES"},
+        {"Photo", "PHOTO"}, {"Name prefix", "N"}, {"Name suffix", "N"},
+        {"UID", "UID"},
+    };
+    for (const auto& [word, name] : kOwn) {
+        if (label == QLatin1String(word))
+            return QLatin1String(name);
+    }
+    for (const auto& [name, word] : PropertyLabels()) {
+        if (label == QLatin1String(word))
+            return QLatin1String(name);
+    }
+    static const QRegularExpression kName(QStringLiteral("^[A-Z][A-Z0-9-]*$"));
+    return kName.match(label).hasMatch() ? label : QString();
+}
+
+// A parameter value in quotes, with the ^ escapes of RFC 6868 for what a quoted
+// value cannot hold.
+QString ParamText(const QString& text) {
+    QString escaped;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('^'))
+            escaped += QStringLiteral("^^");
+        else if (ch == QLatin1Char('"'))
+            escaped += QStringLiteral("^'");
+        else if (ch == QLatin1Char('\n'))
+            escaped += QStringLiteral("^n");
+        else
+            escaped += ch;
+    }
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+// A label taken apart: "Phone (cell, Oma)" is "Phone" with two types.
+std::pair<QString, QStringList> LabelParts(const QString& label) {
+    const qsizetype open = label.indexOf(QStringLiteral(" ("));
+    if (open < 0 || !label.endsWith(QLatin1Char(')')))
+        return {label, {}};
+    QStringList types = label.mid(open + 2, label.size() - open - 3).split(QStringLiteral(", "));
+    return {label.left(open), types};
+}
+
+void CardWriter::Extras(const std::vector<CNoteExtra>& extras) {
+    for (const CNoteExtra& extra : extras) {
+        const auto [word, types] = LabelParts(extra.label);
+        QString name = PropertyOfLabel(word);
+        if (name == u"N" || name == u"UID" || name == u"CATEGORIES")
+            continue; // written with the card's own
+        if (name == u"PHOTO" && !extra.value.contains(QStringLiteral("://")))
+            name.clear(); // a picture saved beside the book, known by its path
+        if (name.isEmpty() || name == u"AGENT" || extra.value.startsWith(QLatin1Char('('))) {
+            // What no property carries again still goes with the card, under its label.
+            Line(QStringLiteral("X-ORVANTA-EXTRA;X-ORVANTA-LABEL=") + ParamText(extra.label),
+                 EscapeText(extra.value));
+            continue;
+        }
+        QString head = name;
+        // Types are lower-case words as read; anything else was a label of its own,
+        // which goes out as one.
+        const bool typed = std::all_of(types.begin(), types.end(), [](const QString& type) {
+            return !type.isEmpty() && std::all_of(type.begin(), type.end(), [](QChar ch) {
+                return (ch.isLetterOrNumber() && !ch.isUpper()) || ch == QLatin1Char('-');
+            });
+        });
+        QString label;
+        if (typed && !types.isEmpty()) {
+            QStringList kinds;
+            for (const QString& type : types)
+                kinds << (V4() ? type : type.toUpper());
+            head += QStringLiteral(";TYPE=") + kinds.join(QLatin1Char(','));
+        } else if (!typed) {
+            ++items_;
+            head = QStringLiteral("item%1.").arg(items_) + head;
+            label = types.join(QStringLiteral(", "));
+        }
+        QString value;
+        if (name == u"ADR") {
+            QStringList parts = extra.value.split(QStringLiteral("; "));
+            while (parts.size() < 5)
+                parts << QString();
+            value = QStringLiteral(";;");
+            for (qsizetype i = 0; i < parts.size() && i < 5; ++i)
+                value += (i == 0 ? QString() : QStringLiteral(";")) +
+                         EscapeText(
+                             QString(parts[i]).replace(QStringLiteral("\\;"), QStringLiteral(";")));
+        } else if (name == u"PHOTO") {
+            if (!V4())
+                head += QStringLiteral(";VALUE=uri");
+            value = EscapeUri(extra.value);
+        } else if (name == u"URL") {
+            value = EscapeUri(extra.value);
+        } else {
+            value = EscapeText(extra.value);
+        }
+        // The note's own label, so that Orvanta reads the line back as it was.
+        Line(head + QStringLiteral(";X-ORVANTA-LABEL=") + ParamText(extra.label), value);
+        if (!label.isEmpty())
+            Line(QStringLiteral("item%1.X-ABLabel").arg(items_), EscapeText(label));
     }
 }
 
@@ -80,8 +209,27 @@ std::string CardWriter::Write(const CEntry& entry, std::string_view groupName, i
     QString full = (first + QLatin1Char(' ') + last).trimmed();
     if (full.isEmpty())
         full = company;
+    const CNoteParts note = SplitNote(Text(codec_, entry.Get(F::Note)));
+    QString prefix;
+    QString suffix;
+    QString uid;
+    QStringList categories{Text(codec_, groupName).trimmed()};
+    for (const CNoteExtra& extra : note.extras) {
+        if (extra.label == u"Name prefix")
+            prefix = extra.value;
+        else if (extra.label == u"Name suffix")
+            suffix = extra.value;
+        else if (extra.label == QLatin1String(kUidLabel) && uid.isEmpty())
+            uid = extra.value.trimmed();
+        else if (extra.label == u"Categories")
+            categories += extra.value.split(QStringLiteral(", "));
+    }
+    categories.removeAll(QString());
+    categories.removeDuplicates();
+
     Line("FN", EscapeText(full));
-    Line("N", EscapeText(last) + QLatin1Char(';') + EscapeText(first) + QStringLiteral(";;;"));
+    Line("N", EscapeText(last) + QLatin1Char(';') + EscapeText(first) + QStringLiteral(";;") +
+                  EscapeText(prefix) + QLatin1Char(';') + EscapeText(suffix));
     Optional("ORG", EscapeText(company));
 
     struct Phone {
@@ -114,10 +262,14 @@ std::string CardWriter::Write(const CEntry& entry, std::string_view groupName, i
     QString url = Field(entry, F::Homepage);
     url.replace(QLatin1Char('\n'), QLatin1Char(' '));
     Optional("URL", EscapeUri(url));
-    Optional("NOTE", EscapeText(Text(codec_, entry.Get(F::Note))));
-    Optional("CATEGORIES", EscapeText(Text(codec_, groupName).trimmed()));
+    Optional("NOTE", EscapeText(note.text));
+    Extras(note.extras);
+    QStringList escaped;
+    for (const QString& category : categories)
+        escaped << EscapeText(category);
+    Optional("CATEGORIES", escaped.join(QLatin1Char(',')));
     Photo(entry);
-    Line("UID", CardUid(entry, groupName, occurrence));
+    Line("UID", uid.isEmpty() ? CardUid(entry, groupName, occurrence) : uid);
     out_ += "END:VCARD\r\n";
     return std::move(out_);
 }

@@ -222,6 +222,9 @@ private slots:
         Fixture fixture;
         QVERIFY(fixture.commands.ExportVCard(Scope::Group, version, fixture.Path("p.vcf")).done);
         const int groups = fixture.book.Store().GetGroupCount();
+        // Into a book that no longer holds them, as it would be on another machine.
+        fixture.book.Store().Group(0).RemoveAll();
+        Append(fixture.book.Store().Group(0), Person(std::string(CEntry::kPlaceholderName)));
 
         // The group offered is the cards' category: Personal.
         const CCommandOutcome outcome = fixture.Import({fixture.Path("p.vcf")});
@@ -252,6 +255,70 @@ private slots:
         QVERIFY(again.UseFile(fixture.Path("data.dat")).ok);
         QVERIFY(again.LoadGroups().outcome == CLoadReport::Outcome::Ok);
         QCOMPARE(again.Store().Group(groups).GetCount(), 2);
+    }
+
+    // A card the book holds already is no second entry: the same again leaves it as
+    // it is, one whose UID the entry keeps updates it where it is, even renamed; one
+    // without a UID is known by names and e-mail address, never by names alone.
+    void knownCardsUpdateTheirEntries() {
+        Fixture fixture;
+        CGroupStore& store = fixture.book.Store();
+        const auto card = [](const char* body) {
+            return QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\n") + body + "END:VCARD\r\n";
+        };
+        WriteBytes(fixture.Path("curie.vcf"),
+                   card("N:Curie;Marie\r\nTEL;TYPE=CELL:1\r\nBDAY:1867-11-07\r\n"
+                        "UID:4f1c2a9e-0d1b-4f6a-9a57-1c3e5b7d9f20\r\n")
+                       .toStdString());
+        QVERIFY(fixture.Import({fixture.Path("curie.vcf")}, "Science").done);
+        const int groups = store.GetGroupCount();
+        const int science = store.CurrentGroup();
+        QCOMPARE(store.Group(science).GetCount(), 1);
+
+        // The same file again, and the group exported from the fixture: all known.
+        QVERIFY(
+            fixture.commands.ExportVCard(Scope::Book, vcard::Version::V4, fixture.Path("all.vcf"))
+                .done);
+        for (const QString& file : {fixture.Path("curie.vcf"), fixture.Path("all.vcf")}) {
+            CVCardImport again;
+            QVERIFY(fixture.commands.ReadVCards({file}, again).done);
+            for (const CCardMatch& match : fixture.commands.MatchCards(again))
+                QCOMPARE(match.kind, CCardMatch::Kind::Unchanged);
+        }
+
+        // Renamed and with a new number elsewhere: the same UID updates the entry.
+        WriteBytes(fixture.Path("renamed.vcf"),
+                   card("N:Sk\xc5\x82odowska-Curie;Marie\r\nTEL;TYPE=CELL:2\r\n"
+                        "UID:4f1c2a9e-0d1b-4f6a-9a57-1c3e5b7d9f20\r\n")
+                           .toStdString() +
+                       card("N:Lovelace;Ada\r\nTEL;TYPE=HOME:3\r\n").toStdString() +
+                       card("N:Hopper;Grace\r\nEMAIL:grace@navy.example\r\nTEL;TYPE=CELL:9\r\n")
+                           .toStdString());
+        CVCardImport renamed;
+        QVERIFY(fixture.commands.ReadVCards({fixture.Path("renamed.vcf")}, renamed).done);
+        const std::vector<CCardMatch> matches = fixture.commands.MatchCards(renamed);
+        QCOMPARE(matches[0].kind, CCardMatch::Kind::Update);
+        QCOMPARE(matches[1].kind, CCardMatch::Kind::New); // Ada had no number: names alone
+        QCOMPARE(matches[2].kind, CCardMatch::Kind::Update);
+        store.SetCurrentGroup(1);
+        const std::string graceGroup = store.Group(0).EntryAt(1)->GetGroupName();
+        const CCommandOutcome outcome = fixture.commands.ImportVCards(renamed);
+        QVERIFY(outcome.changed);
+        QVERIFY2(outcome.messages[0].text.contains("1 entry imported into the group Business.\n"
+                                                   "2 entries the book already held updated"),
+                 qPrintable(outcome.messages[0].text));
+        QCOMPARE(store.GetGroupCount(), groups);
+        const CEntry& marie = *store.Group(science).EntryAt(1);
+        QCOMPARE(marie.GetLastName(), std::string("Sk\xc5\x82odowska-Curie"));
+        QCOMPARE(marie.GetMobilePhone(), std::string("2"));
+        QCOMPARE(marie.GetGroupName(), std::string("Science"));
+        QVERIFY(marie.GetNote().find("UID: 4f1c2a9e-0d1b-4f6a-9a57-1c3e5b7d9f20") !=
+                std::string::npos);
+        const CEntry& grace = *store.Group(0).EntryAt(1);
+        QCOMPARE(grace.GetMobilePhone(), std::string("9"));
+        QCOMPARE(grace.GetGroupName(), graceGroup);
+        // The picture the card did not bring stays.
+        QCOMPARE(grace.GetPicture(), DataPath("pictures/grey_13x8.jpg").toStdString());
     }
 
     // A file that is no vCard, or cannot be read, is told and nothing is imported:

@@ -265,6 +265,13 @@ private slots:
         const Outcome listed = RunCli({"--book", fresh, "list", "--group", "all"});
         QVERIFY2(listed.out.contains(QStringLiteral("John Smith\tAcme\tjohn.smith@acme.test\t")),
                  qPrintable(listed.out));
+        // The same cards again are no second entries, and make no group.
+        const Outcome twice = RunCli({"--book", fresh, "import", cards});
+        QCOMPARE(twice.status, int(cli::kOk));
+        QVERIFY2(twice.out.contains(QStringLiteral("7 entries the book already held as they are")),
+                 qPrintable(twice.out));
+        QCOMPARE(RunCli({"--book", fresh, "list", "--group", "all"}).out, listed.out);
+        QCOMPARE(RunCli({"--book", fresh, "groups"}).out.count(u'\n'), 3);
 
         const QString club = folder.filePath(QStringLiteral("club.csv"));
         QCOMPARE(RunCli({"--book", book_, "export", "-f", "csv", "-g", "Club", "-o", club}).status,

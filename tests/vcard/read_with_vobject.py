@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """Reads a vCard file with python3-vobject and prints what it understood as JSON:
 one object per card, the values as vobject gives them."""
 
@@ -21,6 +21,9 @@ def photo(card):
         return None
     value = card.photo.value
     if isinstance(value, str) and value.startswith("data:"):
+        if "," not in value:
+#vobject parses as 3.0 and cuts a 4.0 data URI at its comma.
+            return "cut:" + value
         value = base64.b64decode(value.split(",", 1)[1])
     return base64.b64encode(value).decode()
 
@@ -45,6 +48,10 @@ def main():
             "categories": card.categories.value if "categories" in card.contents else None,
             "uid": card.uid.value,
             "photo": photo(card),
+            "props": sorted("%s:%s" % (name.upper(), ",".join(types(p)) + "=" + str(p.value))
+                            for name, props in card.contents.items()
+                            for p in props
+                            if name.upper() in ("BDAY", "TITLE", "NICKNAME", "EMAIL", "TEL")),
         })
     json.dump(cards, sys.stdout)
 

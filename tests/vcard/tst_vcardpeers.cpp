@@ -164,9 +164,52 @@ private slots:
             const std::string picture = Field(entry, F::Picture).isEmpty()
                                             ? std::string()
                                             : ReadBytes(Field(entry, F::Picture));
-            QCOMPARE(card["photo"].toString().toLatin1(),
-                     QByteArray::fromStdString(picture).toBase64());
+            if (version == vcard::Version::V3 || picture.empty())
+                QCOMPARE(card["photo"].toString().toLatin1(),
+                         QByteArray::fromStdString(picture).toBase64());
+            else
+                QVERIFY(card["photo"].toString().startsWith("cut:data:image/"));
         }
+    }
+
+    // What an entry has no field for (a birthday, a title, a second e-mail, more
+    // telephones) comes in from a card and goes out again as the same properties,
+    // with their types, for vobject as for Orvanta.
+    void extrasGoOutAsProperties_data() {
+        QTest::addColumn<vcard::Version>("version");
+        QTest::newRow("4.0") << vcard::Version::V4;
+        QTest::newRow("3.0") << vcard::Version::V3;
+    }
+    void extrasGoOutAsProperties() {
+        QFETCH(vcard::Version, version);
+        const std::string card =
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lovelace;Ada;;Countess;\r\nFN:Ada Lovelace\r\n"
+            "BDAY:1815-12-10\r\nTITLE:Analyst\r\nNICKNAME:Ada\r\n"
+            "EMAIL;TYPE=INTERNET,HOME:ada@home.example\r\nEMAIL;TYPE=INTERNET,WORK:ada@work."
+            "example\r\n"
+            "TEL;TYPE=CELL:1\r\nTEL;TYPE=CELL:2\r\nTEL;TYPE=WORK,VOICE:3\r\nTEL;TYPE=WORK:4\r\n"
+            "UID:card-1@phone\r\nEND:VCARD\r\n";
+        const CEntry entry = ImportOne(card, QStringLiteral("Friends"));
+        vcard::CWriteOptions options;
+        options.version = version;
+        const std::string written = vcard::WriteCard(entry, "Friends", options);
+        // Back into Orvanta: the same entry.
+        QVERIFY(ImportOne(written, QStringLiteral("Friends")) == entry);
+
+        CPeerHome peer;
+        const QString file = peer.home.filePath("extras.vcf");
+        WriteBytes(file, written);
+        bool ok = false;
+        const QByteArray json = peer.Run(Python(), {Script("read_with_vobject.py"), file}, &ok);
+        QVERIFY(ok);
+        const QJsonObject read = QJsonDocument::fromJson(json).array().at(0).toObject();
+        QCOMPARE(read["uid"].toString(), QStringLiteral("card-1@phone"));
+        const QStringList props = read["props"].toVariant().toStringList();
+        const QString home = version == vcard::Version::V3 ? QStringLiteral("internet") : QString();
+        QCOMPARE(props,
+                 (QStringList{"BDAY:=1815-12-10", "EMAIL:" + home + "=ada@home.example",
+                              "EMAIL:work=ada@work.example", "NICKNAME:=Ada", "TEL:cell=1",
+                              "TEL:cell=2", "TEL:voice,work=3", "TEL:work=4", "TITLE:=Analyst"}));
     }
 
     // khard lists every card of a folder of exported cards, and their numbers.

@@ -87,10 +87,13 @@ QString CheckEntries(const vcard::CReadResult& read, const TextCodec& codec) {
             if (again.cards.size() != 1 || !again.report.problems.isEmpty())
                 return QStringLiteral("the written card did not read back");
             const CEntry back = vcard::EntryOfCard(again.cards[0], codec, QStringLiteral("Group"));
-            if (!(back == entry))
-                return QStringLiteral("the entry changed on the way: [%1] became [%2]")
-                    .arg(codec.ToUi(entry.Get(CEntry::Field::Note)),
-                         codec.ToUi(back.Get(CEntry::Field::Note)));
+            for (int f = 0; f < CEntry::kFieldCount; ++f) {
+                const CEntry::Field field = CEntry::Field(f);
+                if (back.Get(field) != entry.Get(field))
+                    return QStringLiteral("field %1 changed on the way: [%2] became [%3]")
+                        .arg(f)
+                        .arg(codec.ToUi(entry.Get(field)), codec.ToUi(back.Get(field)));
+            }
         }
     }
     return {};
@@ -133,7 +136,7 @@ private slots:
                    "is "
                    "folded across two lines.\nfull: Johnny Appleseed\ncategories: Friends|Work\n"
                    "+ E-mail (home): johnny@example.com\n+ Phone (Mobile): +1 408 555 0102\n"
-                   "+ X-ABADR: us\n+ Related (Spouse): Jane Appleseed\n"
+                   "+ X-ABADR: us\n+ Related name (Spouse): Jane Appleseed\n"
                    "+ X-SOCIALPROFILE (twitter): http://twitter.com/johnny"};
         QTest::newRow("4.0 several telephones, photo")
             << "modern-4.0.vcf"
@@ -268,7 +271,7 @@ private slots:
         QCOMPARE(Fields(read.cards[0]),
                  QStringLiteral("first: Ada\nlast: Lovelace\nhome: 1\nstreet: 1 Main\ncity: X\n"
                                 "homepage: a\n+ Agent: Bob\n+ Phone: 2\n+ Phone (home): 3\n"
-                                "+ Homepage: b\n+ Address (work): 2 Side, Y, Z\n"
+                                "+ Homepage: b\n+ Address (work): 2 Side; Y; ; ; Z\n"
                                 "+ X-CUSTOM: value\n+ Logo: (3 bytes of inline data, not kept)\n"
                                 "+ Photo: http://x/y.jpg\n+ Unreadable line: stray text"));
         QCOMPARE(read.report.problems.size(), 1);

@@ -182,11 +182,11 @@ private slots:
         const QString jpeg = PicturePath("grey_13x8.jpg");
         const QString bitmap = PicturePath("bf16_2x1.bmp");
         QTest::newRow("4.0 jpeg") << vcard::Version::V4 << jpeg
-                                  << "PHOTO:data:image/jpeg;base64\\," + Base64Of(jpeg);
+                                  << "PHOTO:data:image/jpeg;base64," + Base64Of(jpeg);
         QTest::newRow("3.0 jpeg") << vcard::Version::V3 << jpeg
                                   << "PHOTO;ENCODING=b;TYPE=JPEG:" + Base64Of(jpeg);
         QTest::newRow("4.0 bitmap")
-            << vcard::Version::V4 << bitmap << "PHOTO:data:image/bmp;base64\\," + Base64Of(bitmap);
+            << vcard::Version::V4 << bitmap << "PHOTO:data:image/bmp;base64," + Base64Of(bitmap);
         // A file whose contents are a bitmap, whatever its name says.
         QTest::newRow("3.0 bitmap named .jpg")
             << vcard::Version::V3 << PicturePath("bitmap.jpg")

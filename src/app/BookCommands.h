@@ -11,6 +11,7 @@
 #include "store/ContactBook.h"
 #include "vcard/VCard.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,7 +209,10 @@ public:
     // Once Add a Group has made the new group current: the cards the book does not
     // hold become its entries, those it holds update their entries where they are;
     // photos are saved as files beside the data file.
-    CCommandOutcome ImportVCards(const CVCardImport& import);
+    // makeShowable turns a picture into one the card shows before it is saved.
+    using PhotoConverter = std::function<void(vcard::CPhoto& photo)>;
+    CCommandOutcome ImportVCards(const CVCardImport& import,
+                                 const PhotoConverter& makeShowable = {});
 
     // Sync Account: the current group's name as the user reads it, and the sync state
     // file of the book, where the group's tie to an address book is kept.

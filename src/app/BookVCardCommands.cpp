@@ -179,11 +179,22 @@ CCommandOutcome CBookCommands::ReadVCards(const QStringList& paths, CVCardImport
         QFile file(path);
         if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
             return refuse(QStringLiteral("The file\n%1\ncould not be read.").arg(shown));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return refuse(QStringLiteral("The file\n%1\ncould not be read.").arg(shown));
-        vcard::CReadResult read =
-            vcard::ReadCards(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        // Reading takes a few times the file in memory: a limit says so before it runs out.
+        constexpr qint64 kMaxFile = qint64(256) << 20;
+        const QString tooBig =
+            QStringLiteral("The file\n%1\nis too big: Orvanta imports vCard files of up to 256 MB.")
+                .arg(shown);
+        if (file.size() > kMaxFile)
+            return refuse(tooBig);
+        vcard::CReadResult read;
+        try {
+            const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                return refuse(QStringLiteral("The file\n%1\ncould not be read.").arg(shown));
+            read = vcard::ReadCards(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        } catch (const std::bad_alloc&) {
+            return refuse(tooBig);
+        }
         if (read.cards.empty())
             return refuse(
                 QStringLiteral("The file\n%1\nholds no vCard (no BEGIN:VCARD line).").arg(shown));
@@ -277,18 +288,41 @@ std::vector<CCardMatch> CBookCommands::MatchCards(const CVCardImport& import) co
     return matches;
 }
 
-CCommandOutcome CBookCommands::ImportVCards(const CVCardImport& import) {
+CCommandOutcome CBookCommands::ImportVCards(const CVCardImport& import,
+                                            const PhotoConverter& makeShowable) {
     const std::vector<CCardMatch> matches = MatchCards(import);
     CGroupStore& store = Store();
     const TextCodec codec(store.GetCodePage());
     const QString folder = QFileInfo(book_.Path()).absolutePath();
     const QString group = codec.ToUi(store.GroupName(store.CurrentGroup()));
     QStringList problems = import.problems;
+    constexpr int kMaxPhotos = 10000;
+    constexpr std::size_t kMaxPhotoBytes = 16u << 20;
+    constexpr std::size_t kMaxPhotoTotal = 512u << 20;
+    int photos = 0;
+    std::size_t photoBytes = 0;
     const auto savePhotos = [&](const vcard::CCard& card, QString& picture, QStringList& more) {
-        for (const vcard::CPhoto& photo : card.photos) {
+        for (vcard::CPhoto photo : card.photos) {
             QString name = card.fullName;
             if (name.isEmpty())
                 name = (card.firstName + QLatin1Char(' ') + card.lastName).trimmed();
+            // Only pictures, judged by their bytes, and not without end.
+            if (vcard::PhotoTypeOf(photo.bytes).empty()) {
+                problems << QStringLiteral("The picture of %1 is no picture Orvanta knows; it "
+                                           "was left out.")
+                                .arg(name);
+                continue;
+            }
+            if (++photos > kMaxPhotos || photo.bytes.size() > kMaxPhotoBytes ||
+                (photoBytes += photo.bytes.size()) > kMaxPhotoTotal) {
+                problems << QStringLiteral("The picture of %1 was left out: an import keeps at "
+                                           "most %2 pictures of up to 16 MB, 512 MB in all.")
+                                .arg(name)
+                                .arg(kMaxPhotos);
+                continue;
+            }
+            if (makeShowable)
+                makeShowable(photo);
             const QString saved = vcard::SavePhoto(photo, folder, name);
             if (saved.isEmpty())
                 problems << QStringLiteral("The picture of %1 could not be saved in %2.")

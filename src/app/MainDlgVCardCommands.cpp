@@ -3,13 +3,11 @@
 #include "controls/UnstorableQuestion.h"
 #include "platform/Prompter.h"
 #include "settings/Profile.h"
+#include "vcard/ShowablePhoto.h"
 #include "vcard/VCardEntry.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImage>
-#include <QPainter>
 #include <algorithm>
 
 // vCard export and import from the File menu.
@@ -17,31 +15,6 @@
 namespace {
 
 const QString kVersionKey = QStringLiteral("VCardVersion");
-
-// The card shows bitmap and JPEG pictures; a picture of another kind (PNG, GIF) is
-// turned into JPEG here, where Qt's image readers are. One no reader knows stays as
-// it came.
-void MakePhotosShowable(CVCardImport& import) {
-    for (vcard::CCard& card : import.cards) {
-        for (vcard::CPhoto& photo : card.photos) {
-            if (photo.type == "jpeg" || photo.type == "bmp")
-                continue;
-            QImage image;
-            if (!image.loadFromData(QByteArray(photo.bytes.data(), qsizetype(photo.bytes.size()))))
-                continue;
-            // On white, as a transparent background would turn black.
-            QImage flat(image.size(), QImage::Format_RGB32);
-            flat.fill(Qt::white);
-            QPainter(&flat).drawImage(0, 0, image);
-            QByteArray jpeg;
-            QBuffer buffer(&jpeg);
-            if (buffer.open(QIODevice::WriteOnly) && flat.save(&buffer, "JPG", 92)) {
-                photo.bytes = jpeg.toStdString();
-                photo.type = "jpeg";
-            }
-        }
-    }
-}
 
 } // namespace
 
@@ -118,8 +91,7 @@ void CMainDlg::OnImportVCard() {
     const std::vector<CCardMatch> matches = commands_.MatchCards(import);
     if (std::none_of(matches.begin(), matches.end(),
                      [](const CCardMatch& match) { return match.kind == CCardMatch::Kind::New; })) {
-        MakePhotosShowable(import);
-        Apply(commands_.ImportVCards(import));
+        Apply(commands_.ImportVCards(import, vcard::MakeShowable));
         return;
     }
     // The new group comes from Add a Group, with its save, its name dialog and its
@@ -129,6 +101,5 @@ void CMainDlg::OnImportVCard() {
     book_.Store().GroupNameText = codec.FromUi(import.groupName);
     if (!AskGroupName() || !Apply(commands_.AddGroup()))
         return;
-    MakePhotosShowable(import);
-    Apply(commands_.ImportVCards(import));
+    Apply(commands_.ImportVCards(import, vcard::MakeShowable));
 }

@@ -269,7 +269,7 @@ int Import(const Arguments& arguments, const QString& path, Context& context) {
     const int before = contacts();
 
     const CCommandOutcome imported = format == Format::VCard4 || format == Format::VCard3
-                                         ? commands.ImportVCards(cards)
+                                         ? commands.ImportVCards(cards, context.makeShowable)
                                          : commands.Import();
     Tell(context, imported);
     const int added = contacts() - before;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vcard/VCard.h"
+
 #include <QIODevice>
 #include <QProcessEnvironment>
 #include <QString>
@@ -29,6 +31,9 @@ struct Context {
     // Set by a process that ends right after: a book read whole is left to the end of
     // the process instead of being taken apart entry by entry.
     bool leaveBookToExit = false;
+    // Turns an imported card's picture into one the card shows, as the window does
+    // (vcard::MakeShowable, which needs Qt Gui); pictures stay as they came without.
+    std::function<void(vcard::CPhoto& photo)> makeShowable;
 };
 
 // arguments: without the program's name.

@@ -1,5 +1,6 @@
 #include "cli/CliRun.h"
 #include "cli/TerminalPassword.h"
+#include "vcard/ShowablePhoto.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,8 +17,12 @@ int main(int argc, char* argv[]) {
     QFile err;
     out.open(stdout, QIODevice::WriteOnly);
     err.open(stderr, QIODevice::WriteOnly);
-    cli::Context context{QProcessEnvironment::systemEnvironment(), &out, &err, cli::AskOnTerminal,
-                         true};
+    cli::Context context{QProcessEnvironment::systemEnvironment(),
+                         &out,
+                         &err,
+                         cli::AskOnTerminal,
+                         true,
+                         vcard::MakeShowable};
     const int status = cli::Run(QCoreApplication::arguments().mid(1), context);
     out.flush();
     err.flush();

@@ -142,12 +142,31 @@ void SortNameItems(std::vector<CNameItem>& items, CodePage page) {
     items = std::move(sorted);
 }
 
+void CGroupStore::Admit(CEntry& entry) const {
+    if (codePage_ != CodePage::Utf8)
+        return;
+    for (int f = 0; f < CEntry::kFieldCount; ++f) {
+        const auto field = CEntry::Field(f);
+        const std::string_view text = entry.Get(field);
+        if (!IsAscii(text) && !IsValidUtf8(text))
+            entry.Set(field, ToValidUtf8(text));
+    }
+}
+
+std::string CGroupStore::Admit(std::string_view text) const {
+    if (codePage_ != CodePage::Utf8 || IsAscii(text) || IsValidUtf8(text))
+        return std::string(text);
+    return ToValidUtf8(text);
+}
+
 bool CGroupStore::AddEntry(CEntry entry) {
+    Admit(entry);
     entry.SetGroupName(GroupName(current_));
     return Group(current_).PutInFront(std::move(entry));
 }
 
 bool CGroupStore::ReplaceEntry(int pos, CEntry entry) {
+    Admit(entry);
     CGroupList& list = Group(current_);
     bool ok = false;
     list.RemoveEntry(pos, ok);

@@ -73,7 +73,15 @@ public:
     // data values, sorted ascending without regard to case.
     std::vector<CNameItem> NameListContents(int group) const;
 
-    // The store-level steps of the entry commands, on the current group.
+    // Makes every text of entry valid in the book's code page, so that no text from
+    // outside can turn a UTF-8 book into one that reads as Windows-1252: a byte that
+    // is no part of a UTF-8 character is taken as the Windows-1252 character it is.
+    // Every single-byte text is valid Windows-1252.
+    void Admit(CEntry& entry) const;
+    std::string Admit(std::string_view text) const;
+
+    // The store-level steps of the entry commands, on the current group; each admits
+    // the entry first.
     // Adding sets the entry's Group Name and replaces a lone placeholder.
     bool AddEntry(CEntry entry);
     // The edited entry keeps its position.

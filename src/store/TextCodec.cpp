@@ -98,6 +98,33 @@ CodePage DetectCodePage(std::string_view bytes) {
     return IsValidUtf8(bytes) ? CodePage::Utf8 : CodePage::Windows1252;
 }
 
+std::string ToValidUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) {
+            out += char(byte);
+            ++i;
+        } else if (const std::size_t length = DecodeUtf8(bytes, i, cp); length != 0) {
+            out.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            const char16_t unit = FromCp1252(byte);
+            if (unit < 0x800) {
+                out += char(0xC0 | (unit >> 6));
+            } else {
+                out += char(0xE0 | (unit >> 12));
+                out += char(0x80 | ((unit >> 6) & 0x3F));
+            }
+            out += char(0x80 | (unit & 0x3F));
+            ++i;
+        }
+    }
+    return out;
+}
+
 QString TextCodec::ToUi(std::string_view bytes) const {
     QString text;
     if (page_ == CodePage::Utf8) {

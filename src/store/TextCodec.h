@@ -41,6 +41,10 @@ private:
     std::size_t checked_ = 0; // bytes before this belong to sequences already checked
     bool valid_ = true;
 };
+// The bytes as valid UTF-8: well-formed sequences as they are, every other byte read
+// as the Windows-1252 character it stands for. Valid UTF-8 comes back unchanged.
+std::string ToValidUtf8(std::string_view bytes);
+
 // The code page a data file is written in, judged from its bytes.
 CodePage DetectCodePage(std::string_view bytes);
 

@@ -203,7 +203,13 @@ QString SavePhoto(const CPhoto& photo, const QString& folder, const QString& nam
     const QString extension = PhotoExtension(photo.type);
     const QDir dir(folder);
     QString path = dir.absoluteFilePath(base + QLatin1Char('.') + extension);
-    for (int n = 2; QFileInfo::exists(path); ++n)
+    // A link counts as taken, even one that leads nowhere: writing through it would
+    // put the picture wherever it points.
+    const auto taken = [](const QString& file) {
+        const QFileInfo info(file);
+        return info.exists() || info.isSymLink();
+    };
+    for (int n = 2; taken(path); ++n)
         path = dir.absoluteFilePath(QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(extension));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -2,6 +2,7 @@
 #include "StoreBuilders.h"
 #include "TestFiles.h"
 #include "app/BookCommands.h"
+#include "store/TextCodec.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -121,6 +122,61 @@ private slots:
         QCOMPARE(list.EntryAt(1)->GetFullName(), std::string("Barbara Liskov"));
         QCOMPARE(list.EntryAt(2)->GetFullName(), std::string("Edsger Dijkstra"));
         QCOMPARE(list.EntryAt(3)->GetFullName(), std::string("Grace Hopper"));
+    }
+
+    // Whatever comes in, a UTF-8 book stays UTF-8: after each way in (a CSV file with
+    // a stray quote and a Windows-1252 value, a vCard in Windows-1252, an entry with
+    // a byte that is no UTF-8) the saved file is valid UTF-8 and reads back with its
+    // accents as they were.
+    void everyWayInKeepsTheCodePage() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("data.dat");
+        CContactBook book;
+        QVERIFY(book.UseFile(path).ok);
+        book.LoadFileTrailer();
+        QVERIFY(book.LoadGroups().outcome == CLoadReport::Outcome::Ok);
+        CBookCommands commands(book);
+        CGroupStore& store = book.Store();
+        store.Group(0).RemoveAll();
+        Append(store.Group(0), Person("Zo\xc3\xab", "\xc3\x98"
+                                                    "deg\xc3\xa5rd"));
+        QVERIFY(book.Save().ok);
+
+        const auto checkSaved = [&](const char* step) {
+            QVERIFY2(book.Save().ok, step);
+            QVERIFY2(IsValidUtf8(ReadBytes(path)), step);
+            CContactBook again;
+            QVERIFY2(again.UseFile(path).ok, step);
+            again.LoadFileTrailer();
+            QVERIFY2(again.LoadGroups().outcome == CLoadReport::Outcome::Ok, step);
+            QVERIFY2(again.Store().GetCodePage() == CodePage::Utf8, step);
+            bool found = false;
+            for (const CEntry& entry : again.Store().Group(0))
+                found = found || entry.GetFullName() == "Zo\xc3\xab \xc3\x98"
+                                                        "deg\xc3\xa5rd";
+            QVERIFY2(found, step);
+        };
+
+        WriteBytes(folder.filePath("mill.csv"), "\"Ann\",\"The \"Old\xe2\x80\x98"
+                                                "Mill\"\",\"Caf\xe9\"\r\n");
+        QVERIFY(commands.BeginImport(folder.filePath("mill.csv")).done);
+        commands.Importing()->MapAsExported(exchange::Layout::Comma);
+        QVERIFY(commands.Import().changed);
+        checkSaved("csv");
+
+        WriteBytes(folder.filePath("old.vcf"), "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                                               "N;CHARSET=windows-1252:M\xfcller;J\xfcrgen\r\n"
+                                               "NOTE:Stra\xdf"
+                                               "e\r\nEND:VCARD\r\n");
+        CVCardImport cards;
+        QVERIFY(commands.ReadVCards({folder.filePath("old.vcf")}, cards).done);
+        QVERIFY(commands.ImportVCards(cards).changed);
+        checkSaved("vcard");
+
+        CEntry pasted = Person("Ren\xe9", "\xff\xfe");
+        QVERIFY(store.AddEntry(pasted));
+        QCOMPARE(store.Group(0).EntryAt(1)->GetFirstName(), std::string("Ren\xc3\xa9"));
+        checkSaved("entry");
     }
 };
 

@@ -5,6 +5,7 @@
 #include "cli/CliRun.h"
 #include "store/BookLock.h"
 #include "store/ContactBook.h"
+#include "vcard/ShowablePhoto.h"
 #include "vcard/VCardReader.h"
 
 #include <QBuffer>
@@ -65,10 +66,15 @@ Outcome RunCli(const QStringList& arguments, std::optional<QString> password = s
     out.open(QIODevice::WriteOnly);
     err.open(QIODevice::WriteOnly);
     Outcome outcome;
-    cli::Context context{environment, &out, &err, [&](const QString&) {
+    cli::Context context{environment,
+                         &out,
+                         &err,
+                         [&](const QString&) {
                              ++outcome.asked;
                              return password;
-                         }};
+                         },
+                         false,
+                         vcard::MakeShowable};
     outcome.status = cli::Run(arguments, context);
     outcome.out = QString::fromUtf8(out.data());
     outcome.err = QString::fromUtf8(err.data());
@@ -332,6 +338,36 @@ private slots:
         QVERIFY2(outcome.err.contains(QStringLiteral("holds no contacts")),
                  qPrintable(outcome.err));
         COMPARE_BYTES(orvtest::ReadBytes(path), before);
+    }
+
+    // A card's PNG picture is saved as the JPEG the card shows, as the window saves
+    // it; bytes that are no picture, whatever the card calls them, are left out and
+    // told; a link in the picture's place is never written through.
+    void photosComeInAsTheWindowShowsThem() {
+        QTemporaryDir folder;
+        const QString path = WriteBook(folder.path());
+        const QString outside = folder.filePath(QStringLiteral("outside.jpg"));
+        QVERIFY(QFile::link(outside, folder.filePath(QStringLiteral("Ann Lee.jpg"))));
+        const QByteArray png = QByteArray::fromStdString(
+            orvtest::ReadBytes(orvtest::DataPath("pictures/wide_640x480.png")));
+        const QString cards = folder.filePath(QStringLiteral("photos.vcf"));
+        orvtest::WriteBytes(cards, ("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\nFN:Ann Lee\r\n"
+                                    "PHOTO;ENCODING=b;TYPE=PNG:" +
+                                    png.toBase64() +
+                                    "\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nN:Ray;Bo\r\n"
+                                    "PHOTO;ENCODING=b;TYPE=JPEG:" +
+                                    QByteArray("#!/bin/sh\necho not a picture\n").toBase64() +
+                                    "\r\nEND:VCARD\r\n")
+                                       .toStdString());
+        const Outcome outcome = RunCli({"--book", path, "import", cards});
+        QCOMPARE(outcome.status, int(cli::kOk));
+        QVERIFY2(outcome.err.contains(QStringLiteral("The picture of Bo Ray is no picture")),
+                 qPrintable(outcome.err));
+        QVERIFY(!QFileInfo::exists(outside));
+        const std::string saved =
+            orvtest::ReadBytes(folder.filePath(QStringLiteral("Ann Lee (2).jpg")));
+        QVERIFY(saved.starts_with("\xFF\xD8\xFF"));
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("Bo Ray.jpg"))));
     }
 
     // Nothing of the book changes when the import is refused.

@@ -71,7 +71,7 @@ public:
 private:
     void Store(std::string_view raw, CodePage book);
 
-    std::string texts_{1, '\0'};
+    std::string texts_ = std::string(1, '\0');
     std::vector<CEntry::Span> spans_;
     std::vector<std::uint32_t> starts_{0};
     int width_ = 0;

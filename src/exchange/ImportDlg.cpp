@@ -84,8 +84,13 @@ CImportDlg::CImportDlg(exchange::CImportSession& session, const TextCodec& codec
 
 void CImportDlg::FillValues(const std::vector<std::string>& lines) {
     values_->clear();
-    for (const std::string& line : lines)
-        values_->addItem(codec_.ToUi(line));
+    for (const std::string& line : lines) {
+        // One row a value, so that each stands beside its mapping.
+        QString text = codec_.ToUi(line);
+        text.replace(QLatin1Char('\n'), QStringLiteral(" \u21b5 "));
+        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        values_->addItem(text);
+    }
 }
 
 void CImportDlg::FillMapping() {

@@ -99,6 +99,16 @@ private slots:
         QCOMPARE(Lines(f.Mapping()), QStringList(4, "<none>"));
     }
 
+    // A value with line breaks stays one row, beside its mapping.
+    void aValueIsOneRow() {
+        exchange::CImportSession session{"/t/a.csv", "\"a\",\"one\r\ntwo\"\r\n", CodePage::Utf8};
+        FakePrompter prompter;
+        CImportDlg dialog{session, TextCodec(CodePage::Utf8), prompter};
+        const QStringList rows = Lines(*FindControl<QListWidget>(dialog, CImportDlg::kIdValues));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1], QString::fromUtf8("one \u21b5 two"));
+    }
+
     // The spin shows other records, numbered from 1, a line for every column, without
     // touching the mapping; one past the last shows nothing.
     void browsingSamples() {

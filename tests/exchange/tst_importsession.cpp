@@ -236,6 +236,9 @@ private slots:
             cities << QString::fromStdString(entry.GetCity());
             QCOMPARE(entry.GetGroupName(), std::string("Imported"));
             QVERIFY(entry.GetLastName().empty());
+            // Empty is empty for readers of the C string too (the card's plug-in).
+            QCOMPARE(entry.CStr(F::LastName), "");
+            QCOMPARE(entry.CStr(F::HomePhone), "");
         }
         QCOMPARE(firsts, (QStringList{"A5", "A4", "A2", "A1"}));
         QCOMPARE(cities, (QStringList{"B5", "B4", "", "B1"}));

@@ -1,10 +1,14 @@
 // Exporting a group of 100,000 entries to a comma-separated file and importing that
 // file into a new group, each against the raw cost of the same bytes: writing them
-// (and syncing, as the export's atomic replacement does), reading them.
+// (and syncing, as the export's atomic replacement does), reading them. Reading
+// vCards whose shapes once made the reader read a card again for every line (labelled
+// item groups, long category lists, soft line breaks), each against a card of plain
+// lines of about the same size.
 #include "DataGenerator.h"
 #include "RatioReport.h"
 #include "exchange/DelimitedExport.h"
 #include "exchange/ImportSession.h"
+#include "vcard/VCardReader.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -103,7 +107,6 @@ void ReadRaw(benchmark::State& state) {
 // Reading the file, mapping its sixteen columns as the export wrote them and adding
 // every record to a new group.
 void ImportGroup(benchmark::State& state) {
-    const auto& columns = exchange::ExportColumns(exchange::Layout::Comma);
     for (auto _ : state) {
         auto store = std::make_unique<CGroupStore>();
         store->Reset(3);
@@ -115,13 +118,7 @@ void ImportGroup(benchmark::State& state) {
             state.SkipWithError(qPrintable(refusal.text));
             break;
         }
-        for (int column = 0; column < session->ColumnCount(); ++column) {
-            for (int choice = 0; choice < exchange::kNoField; ++choice) {
-                if (exchange::FieldChoices()[std::size_t(choice)].field ==
-                    columns[std::size_t(column)])
-                    session->Choose(column, choice);
-            }
-        }
+        session->MapAsExported(exchange::Layout::Comma);
         const exchange::CImportResult result = session->ImportInto(*store, 2);
         if (result.imported != Data().book.entries) {
             state.SkipWithError("not every record was imported");
@@ -136,8 +133,87 @@ void ImportGroup(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Data().bytes.size()));
 }
 
+constexpr int kCardLines = 20000;
+
+std::string OneCard(const std::string& body) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\nFN:Ann Lee\r\n" + body + "END:VCARD\r\n";
+}
+
+// The baseline: as many plain properties, each on a line of its own.
+const std::string& PlainCard() {
+    static const std::string card = [] {
+        std::string body;
+        for (int i = 0; i < 2 * kCardLines; ++i)
+            body += "X-PLAIN:value " + std::to_string(i) + "\r\n";
+        return OneCard(body);
+    }();
+    return card;
+}
+
+const std::string& GroupedCard() {
+    static const std::string card = [] {
+        std::string body;
+        for (int i = 0; i < kCardLines; ++i) {
+            const std::string item = "item" + std::to_string(i);
+            body += item + ".TEL:+1 555 " + std::to_string(i) + "\r\n" + item +
+                    ".X-ABLabel:label " + std::to_string(i) + "\r\n";
+        }
+        return OneCard(body);
+    }();
+    return card;
+}
+
+const std::string& CategoriesCard() {
+    static const std::string card = [] {
+        std::string body = "CATEGORIES:";
+        for (int i = 0; i < 2 * kCardLines; ++i)
+            body += (i == 0 ? "" : ",") + std::string("category ") + std::to_string(i);
+        return OneCard(body + "\r\n");
+    }();
+    return card;
+}
+
+const std::string& SoftBreakCard() {
+    static const std::string card = [] {
+        std::string body = "NOTE;ENCODING=QUOTED-PRINTABLE:";
+        for (int i = 0; i < 2 * kCardLines; ++i)
+            body += "line " + std::to_string(i) + " of the note=\r\n";
+        return OneCard(body + "end\r\n");
+    }();
+    return card;
+}
+
+void ReadCard(benchmark::State& state, const std::string& card) {
+    for (auto _ : state) {
+        const vcard::CReadResult read = vcard::ReadCards(card);
+        if (read.cards.size() != 1) {
+            state.SkipWithError("the card did not read");
+            break;
+        }
+        benchmark::DoNotOptimize(read.cards.front().extras.size());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(card.size()));
+}
+
+void ReadPlainCard(benchmark::State& state) {
+    ReadCard(state, PlainCard());
+}
+void ReadGroupedCard(benchmark::State& state) {
+    ReadCard(state, GroupedCard());
+}
+void ReadCategoriesCard(benchmark::State& state) {
+    ReadCard(state, CategoriesCard());
+}
+void ReadSoftBreakCard(benchmark::State& state) {
+    ReadCard(state, SoftBreakCard());
+}
+
 } // namespace
 
+BENCHMARK(ReadPlainCard)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadGroupedCard)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadCategoriesCard)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadSoftBreakCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteRawAndSync)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteRawNoSync)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExportGroup)->Unit(benchmark::kMillisecond);
@@ -149,5 +225,8 @@ int main(int argc, char** argv) {
     return RunWithRatios(argc, argv,
                          {{"ExportGroup", "WriteRawAndSync", 3.0},
                           {"ExportGroup", "WriteRawNoSync", 0},
-                          {"ImportGroup", "ReadRaw", 3.0}});
+                          {"ImportGroup", "ReadRaw", 3.0},
+                          {"ReadGroupedCard", "ReadPlainCard", 3.0},
+                          {"ReadCategoriesCard", "ReadPlainCard", 3.0},
+                          {"ReadSoftBreakCard", "ReadPlainCard", 3.0}});
 }

@@ -53,6 +53,15 @@ struct CCommandOutcome {
     }
 };
 
+// What the book holds of one card being imported.
+struct CCardMatch {
+    enum class Kind { New, Update, Unchanged };
+    Kind kind = Kind::New;
+    // The entry it updates (Update, Unchanged).
+    int group = -1;
+    int position = 0;
+};
+
 // The cards Import vCard read, between reading the files and adding the group.
 struct CVCardImport {
     std::vector<vcard::CCard> cards;
@@ -61,15 +70,18 @@ struct CVCardImport {
     // The name the new group is offered: the one category all cards share, else the
     // first file's name.
     QString groupName;
+    // What the book held of each card when they were read (CBookCommands::MatchCards).
+    std::vector<CCardMatch> matches;
 };
 
-// What the book holds of one card being imported.
-struct CCardMatch {
-    enum class Kind { New, Update, Unchanged };
-    Kind kind = Kind::New;
-    // The entry it updates (Update, Unchanged).
-    int group = -1;
-    int position = 0;
+// What the last import brought, for a report in words.
+struct CImportSummary {
+    int added = 0;
+    // Cards the book held: updated where they are, or left as they were.
+    int updated = 0;
+    int unchanged = 0;
+    // The group the new entries went to.
+    int group = 0;
 };
 
 // The main window's commands on the open book, without the window. It keeps the
@@ -184,8 +196,15 @@ public:
     // the answer then writes the current group, untouched, to that file.
     CCommandOutcome BeginExport(const QString& chosen, int filter);
     CCommandOutcome Export(platform::Answer answer);
+    // Import and Import vCard into a new group: BeginImportGroup puts the name to
+    // offer into GroupNameText for the name dialog; once it said OK, ImportIntoNewGroup
+    // takes the name. The group itself is made by Import or ImportVCards with its
+    // entries, so that both reach the file in one save, and an import that is
+    // cancelled or brings nothing new leaves no group behind.
+    CCommandOutcome BeginImportGroup(const QString& offered);
+    void ImportIntoNewGroup();
     // Import: the file read, or why it cannot be; the mapping dialog then works on
-    // Importing(), and Import adds its records to the current group.
+    // Importing(), and Import adds its records to the new group or the current one.
     CCommandOutcome BeginImport(const QString& path,
                                 exchange::ImportFormat format = exchange::ImportFormat::None);
     exchange::CImportSession* Importing() { return importing_ ? &*importing_ : nullptr; }
@@ -198,17 +217,20 @@ public:
     CCommandOutcome BeginExportVCard(VCardScope scope);
     QString VCardFileName(VCardScope scope) const;
     CCommandOutcome ExportVCard(VCardScope scope, vcard::Version version, const QString& path);
-    // Import vCard: the cards of the files into import, or the message why nothing
-    // can be imported. The book is not touched.
+    // Import vCard: the cards of the files into import, with what the book holds of
+    // them, or the message why nothing can be imported. The book is not touched.
     CCommandOutcome ReadVCards(const QStringList& paths, CVCardImport& import);
     // Whether each card is one the book already holds: the entry with the card's UID
     // kept in its note, or, for a card without a lasting UID, the entry with its names,
     // company and (not empty) e-mail address; a card whose entry the book holds as it
     // is (picture aside) counts as unchanged.
     std::vector<CCardMatch> MatchCards(const CVCardImport& import) const;
-    // Once Add a Group has made the new group current: the cards the book does not
-    // hold become its entries, those it holds update their entries where they are;
-    // photos are saved as files beside the data file.
+    // Whether some card of the import is new to the book, so that it needs a group.
+    static bool NeedsGroup(const CVCardImport& import);
+    // The cards the book does not hold become entries of the new group or the current
+    // one, those it holds update their entries where they are (matched anew: the book
+    // may have changed since they were read); photos are saved as files beside the
+    // data file.
     // makeShowable turns a picture into one the card shows before it is saved.
     using PhotoConverter = std::function<void(vcard::CPhoto& photo)>;
     CCommandOutcome ImportVCards(const CVCardImport& import,
@@ -231,12 +253,18 @@ public:
                                const std::vector<carddav::CGroupSyncResult>& results,
                                bool quiet = false);
 
+    const CImportSummary& LastImport() const { return lastImport_; }
+
 private:
     CCommandOutcome NothingSelected() const;
+    // The group ImportIntoNewGroup named, made now and current; false when none was named.
+    bool OpenNewGroup();
 
     CContactBook& book_;
     int selected_ = 0;
     exchange::CExportTarget exporting_;
     bool exportAsked_ = false;
     std::optional<exchange::CImportSession> importing_;
+    std::optional<std::string> newGroup_;
+    CImportSummary lastImport_;
 };

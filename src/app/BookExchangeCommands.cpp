@@ -1,4 +1,5 @@
 #include "app/BookCommands.h"
+#include "groups/GroupCommands.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,6 +52,7 @@ CCommandOutcome CBookCommands::Export(platform::Answer answer) {
 }
 
 CCommandOutcome CBookCommands::BeginImport(const QString& path, exchange::ImportFormat format) {
+    newGroup_.reset();
     platform::MessageBox refusal;
     importing_ = exchange::CImportSession::Open(path, Store().GetCodePage(), refusal, format);
     CCommandOutcome outcome;
@@ -62,16 +64,44 @@ CCommandOutcome CBookCommands::BeginImport(const QString& path, exchange::Import
     return outcome;
 }
 
+CCommandOutcome CBookCommands::BeginImportGroup(const QString& offered) {
+    newGroup_.reset();
+    Store().GroupNameText = TextCodec(Store().GetCodePage()).FromUi(offered);
+    return CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
+}
+
+void CBookCommands::ImportIntoNewGroup() {
+    newGroup_ = Store().GroupNameText;
+}
+
+bool CBookCommands::OpenNewGroup() {
+    if (!newGroup_)
+        return false;
+    groups::AppendGroup(Store(), *newGroup_);
+    newGroup_.reset();
+    return true;
+}
+
 CCommandOutcome CBookCommands::Import() {
     if (!importing_)
         return {};
+    const int before = Store().CurrentGroup();
+    const bool made = OpenNewGroup();
     const exchange::CImportResult result = importing_->ImportInto(Store(), Store().CurrentGroup());
     importing_.reset();
+    if (made && result.imported == 0) {
+        Store().RemoveLastGroup();
+        Store().SetCurrentGroup(before);
+    }
+    lastImport_ = {result.imported, 0, 0, Store().CurrentGroup()};
     if (result.imported > 0)
         selected_ = 0; // positions moved: the new entries came in front
-    CCommandOutcome outcome =
-        CCommandOutcome::Done(result.imported > 0, CCommandOutcome::NameList,
-                              result.imported > 0 ? 0 : CCommandOutcome::kKeepSelection);
+    constexpr unsigned kGroups =
+        CCommandOutcome::GroupSelector | CCommandOutcome::GroupCommands | CCommandOutcome::Card;
+    CCommandOutcome outcome = CCommandOutcome::Done(
+        result.imported > 0,
+        CCommandOutcome::NameList | (made && result.imported > 0 ? kGroups : CCommandOutcome::None),
+        result.imported > 0 ? 0 : CCommandOutcome::kKeepSelection);
     if (const auto report = exchange::CImportSession::Report(result))
         outcome.messages.push_back(*report);
     return outcome;

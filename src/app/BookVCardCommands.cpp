@@ -167,6 +167,7 @@ CCommandOutcome CBookCommands::ExportVCard(VCardScope scope, vcard::Version vers
 
 CCommandOutcome CBookCommands::ReadVCards(const QStringList& paths, CVCardImport& import) {
     import = CVCardImport();
+    newGroup_.reset();
     CCommandOutcome outcome;
     const auto refuse = [&outcome](const QString& text) {
         outcome.messages.push_back({text + QStringLiteral("\nNothing was imported."),
@@ -216,6 +217,7 @@ CCommandOutcome CBookCommands::ReadVCards(const QStringList& paths, CVCardImport
     }
     import.groupName =
         same && !shared.isEmpty() ? shared : QFileInfo(paths.value(0)).completeBaseName();
+    import.matches = MatchCards(import);
     return CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
 }
 
@@ -224,7 +226,11 @@ std::vector<CCardMatch> CBookCommands::MatchCards(const CVCardImport& import) co
     const TextCodec codec(store.GetCodePage());
     // Every entry of the book once, by what tells it apart; one person may be kept in
     // several groups.
-    using Index = std::unordered_multimap<QString, CCardMatch>;
+    struct Known {
+        CCardMatch place;
+        const CEntry* entry;
+    };
+    using Index = std::unordered_multimap<QString, Known>;
     Index byUid;
     Index byKey;
     Index byName;
@@ -235,7 +241,7 @@ std::vector<CCardMatch> CBookCommands::MatchCards(const CVCardImport& import) co
             ++position;
             if (entry.IsPlaceholder())
                 continue;
-            const CCardMatch place{CCardMatch::Kind::Update, group, position};
+            const Known place{{CCardMatch::Kind::Update, group, position}, &entry};
             if (entry.Get(CEntry::Field::Note).find(heading) != std::string_view::npos) {
                 const QString uid = vcard::UidOfNote(codec.ToUi(entry.Get(CEntry::Field::Note)));
                 if (!uid.isEmpty())
@@ -266,12 +272,12 @@ std::vector<CCardMatch> CBookCommands::MatchCards(const CVCardImport& import) co
                 continue;
             const auto [from, to] = index->equal_range(key);
             for (auto at = from; at != to && match.kind != CCardMatch::Kind::Unchanged; ++at) {
-                const CCardMatch& place = at->second;
+                const CCardMatch& place = at->second.place;
                 if (claimed.count({place.group, place.position}) != 0)
                     continue;
                 const CEntry entry =
                     vcard::EntryOfCard(card, codec, codec.ToUi(store.GroupName(place.group)));
-                if (SameContents(entry, *store.Group(place.group).EntryAt(place.position))) {
+                if (SameContents(entry, *at->second.entry)) {
                     match = place;
                     match.kind = CCardMatch::Kind::Unchanged;
                 } else if (update && match.kind == CCardMatch::Kind::New) {
@@ -288,11 +294,21 @@ std::vector<CCardMatch> CBookCommands::MatchCards(const CVCardImport& import) co
     return matches;
 }
 
+bool CBookCommands::NeedsGroup(const CVCardImport& import) {
+    return std::any_of(import.matches.begin(), import.matches.end(),
+                       [](const CCardMatch& match) { return match.kind == CCardMatch::Kind::New; });
+}
+
 CCommandOutcome CBookCommands::ImportVCards(const CVCardImport& import,
                                             const PhotoConverter& makeShowable) {
     const std::vector<CCardMatch> matches = MatchCards(import);
     CGroupStore& store = Store();
     const TextCodec codec(store.GetCodePage());
+    const bool made =
+        std::any_of(matches.begin(), matches.end(),
+                    [](const CCardMatch& match) { return match.kind == CCardMatch::Kind::New; }) &&
+        OpenNewGroup();
+    newGroup_.reset();
     const QString folder = QFileInfo(book_.Path()).absolutePath();
     const QString group = codec.ToUi(store.GroupName(store.CurrentGroup()));
     QStringList problems = import.problems;
@@ -374,10 +390,15 @@ CCommandOutcome CBookCommands::ImportVCards(const CVCardImport& import,
         ++added;
     }
     selected_ = 0;
-    CCommandOutcome outcome =
-        CCommandOutcome::Done(added > 0 || !updates.empty(), CCommandOutcome::NameList, 0);
-    QString text = QStringLiteral("Import Complete\n\n%1 imported into the group %2.")
-                       .arg(Entries(added), group);
+    lastImport_ = {added, int(updates.size()), unchanged, store.CurrentGroup()};
+    constexpr unsigned kGroups =
+        CCommandOutcome::GroupSelector | CCommandOutcome::GroupCommands | CCommandOutcome::Card;
+    CCommandOutcome outcome = CCommandOutcome::Done(
+        added > 0 || !updates.empty(), CCommandOutcome::NameList | (made ? kGroups : 0u), 0);
+    QString text = added > 0 || (updates.empty() && unchanged == 0)
+                       ? QStringLiteral("Import Complete\n\n%1 imported into the group %2.")
+                             .arg(Entries(added), group)
+                       : QStringLiteral("Import Complete\n\nNo new entries.");
     if (!updates.empty())
         text += QStringLiteral("\n%1 the book already held updated where they are.")
                     .arg(Entries(int(updates.size())));

@@ -28,7 +28,9 @@ void CMainDlg::OnImport() {
     if (!path || !Apply(commands_.BeginImport(*path)))
         return;
     // The entries go to a new group when the user names one, else to the current group.
-    OnAddGroup();
+    Apply(commands_.BeginImportGroup({}));
+    if (AskGroupName())
+        commands_.ImportIntoNewGroup();
     exchange::CImportSession* session = commands_.Importing();
     if (session == nullptr)
         return;

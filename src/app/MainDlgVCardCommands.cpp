@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <algorithm>
 
 // vCard export and import from the File menu.
 
@@ -87,19 +86,13 @@ void CMainDlg::OnImportVCard() {
     const TextCodec codec(book_.Store().GetCodePage());
     if (!AcceptUnstorable(prompter_, codec, texts + import.groupName))
         return;
-    // Cards the book holds already update their entries; only new ones need a group.
-    const std::vector<CCardMatch> matches = commands_.MatchCards(import);
-    if (std::none_of(matches.begin(), matches.end(),
-                     [](const CCardMatch& match) { return match.kind == CCardMatch::Kind::New; })) {
-        Apply(commands_.ImportVCards(import, vcard::MakeShowable));
-        return;
+    // Cards the book holds already update their entries; only new ones need a group,
+    // and the name dialog offers the cards' own.
+    if (CBookCommands::NeedsGroup(import)) {
+        Apply(commands_.BeginImportGroup(import.groupName));
+        if (!AskGroupName())
+            return;
+        commands_.ImportIntoNewGroup();
     }
-    // The new group comes from Add a Group, with its save, its name dialog and its
-    // messages; the name dialog offers the cards' own group.
-    if (!Apply(commands_.BeginAddGroup()))
-        return;
-    book_.Store().GroupNameText = codec.FromUi(import.groupName);
-    if (!AskGroupName() || !Apply(commands_.AddGroup()))
-        return;
     Apply(commands_.ImportVCards(import, vcard::MakeShowable));
 }

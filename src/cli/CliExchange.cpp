@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <algorithm>
 #include <ranges>
 
 // Export and import from the command line, through the same steps as the window's
@@ -227,73 +226,42 @@ int Import(const Arguments& arguments, const QString& path, Context& context) {
     }
 
     // Into the group named, or a new one named after what was read.
-    QString groupName = arguments.group;
-    if (groupName.isEmpty())
-        groupName = format == Format::VCard4 || format == Format::VCard3
-                        ? cards.groupName
-                        : QFileInfo(file).completeBaseName();
+    const bool vcards = format == Format::VCard4 || format == Format::VCard3;
     const std::vector<int> existing =
         arguments.group.isEmpty() ? std::vector<int>{} : ChosenGroups(store, arguments.group);
-    // Cards the book holds already update their entries; only new ones need a group.
-    const std::vector<CCardMatch> matches = format == Format::VCard4 || format == Format::VCard3
-                                                ? commands.MatchCards(cards)
-                                                : std::vector<CCardMatch>{};
-    const bool allKnown =
-        !matches.empty() && std::none_of(matches.begin(), matches.end(), [](const CCardMatch& m) {
-            return m.kind == CCardMatch::Kind::New;
-        });
-    if (allKnown) {
-        // Nothing new: no group to make.
-    } else if (!existing.empty()) {
+    if (!existing.empty()) {
         commands.ChangeGroup(existing.front());
-    } else {
-        const CCommandOutcome begun = commands.BeginAddGroup();
-        if (!begun.done) {
-            Tell(context, begun);
-            return kCannotWrite;
-        }
-        store.GroupNameText = codec.FromUi(groupName);
-        const CCommandOutcome added = commands.AddGroup();
-        if (!added.done) {
-            Tell(context, added);
-            return kCannotWrite;
-        }
+    } else if (!vcards || CBookCommands::NeedsGroup(cards)) {
+        QString groupName = arguments.group;
+        if (groupName.isEmpty())
+            groupName = vcards ? cards.groupName : QFileInfo(file).completeBaseName();
+        commands.BeginImportGroup(groupName);
+        commands.ImportIntoNewGroup();
     }
-    const int group = store.CurrentGroup();
-    const auto contacts = [&store, group] {
-        int count = 0;
-        for (const CEntry& entry : store.Group(group))
-            count += entry.IsPlaceholder() ? 0 : 1;
-        return count;
-    };
-    const int before = contacts();
 
-    const CCommandOutcome imported = format == Format::VCard4 || format == Format::VCard3
-                                         ? commands.ImportVCards(cards, context.makeShowable)
-                                         : commands.Import();
+    const CCommandOutcome imported =
+        vcards ? commands.ImportVCards(cards, context.makeShowable) : commands.Import();
     Tell(context, imported);
-    const int added = contacts() - before;
     if (imported.changed) {
         if (const CSaveReport saved = book.Save(); !saved.ok)
             return Fail(context, kCannotWrite, saved.text);
     }
-    const auto known = [&matches](CCardMatch::Kind kind) {
-        return int(std::count_if(matches.begin(), matches.end(),
-                                 [kind](const CCardMatch& m) { return m.kind == kind; }));
-    };
+    const CImportSummary& summary = commands.LastImport();
     const auto entries = [](int n) {
         return n == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(n);
     };
-    QString told = added == 0 && allKnown
-                       ? QStringLiteral("Imported no new entries.")
-                       : QStringLiteral("Imported %1 into the group \"%2\".")
-                             .arg(entries(added), codec.ToUi(store.GroupName(group)));
-    if (const int updated = known(CCardMatch::Kind::Update); updated > 0)
-        told += QStringLiteral(" Updated %1 the book already held.").arg(entries(updated));
-    if (const int same = known(CCardMatch::Kind::Unchanged); same > 0)
-        told += QStringLiteral(" %1 the book already held as they are.").arg(entries(same));
+    QString told =
+        summary.added == 0 && !cards.matches.empty()
+            ? QStringLiteral("Imported no new entries.")
+            : QStringLiteral("Imported %1 into the group \"%2\".")
+                  .arg(entries(summary.added), codec.ToUi(store.GroupName(summary.group)));
+    if (summary.updated > 0)
+        told += QStringLiteral(" Updated %1 the book already held.").arg(entries(summary.updated));
+    if (summary.unchanged > 0)
+        told += QStringLiteral(" %1 the book already held as they are.")
+                    .arg(entries(summary.unchanged));
     Write(context.out, told + QLatin1Char('\n'));
-    return added > 0 || !matches.empty() ? kOk : kBadInput;
+    return summary.added > 0 || !cards.matches.empty() ? kOk : kBadInput;
 }
 
 } // namespace cli

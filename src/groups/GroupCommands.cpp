@@ -44,27 +44,18 @@ std::string CleanGroupName(std::string_view name) {
 
 CGroupChange AddGroup(CContactBook& book, std::string_view typed) {
     CGroupStore& store = book.Store();
-    const std::string name = CleanGroupName(typed);
     const int current = store.CurrentGroup();
-
-    Groups groups = TakeGroups(store);
-    groups.lists.emplace_back();
-    groups.names.push_back(name);
+    const int group = AppendGroup(store, typed);
     // One record with nothing in it: the loader makes it the group's placeholder.
     CEntry empty;
-    empty.SetGroupName(name);
+    empty.SetGroupName(store.GroupName(group));
     bool ok = false;
-    groups.lists.back().InsertEntry(1, std::move(empty), ok);
-    PutGroups(store, groups);
-    store.GroupNameText = name;
+    store.Group(group).InsertEntry(1, std::move(empty), ok);
 
     CGroupChange change;
     change.save = book.Save();
     if (!change.save.ok) {
-        Groups back = TakeGroups(store);
-        back.lists.pop_back();
-        back.names.pop_back();
-        PutGroups(store, back);
+        store.RemoveLastGroup();
         store.SetCurrentGroup(current);
         return change;
     }
@@ -72,6 +63,14 @@ CGroupChange AddGroup(CContactBook& book, std::string_view typed) {
     change.reload = book.LoadGroups();
     store.SetCurrentGroup(store.GetGroupCount() - 1);
     return change;
+}
+
+int AppendGroup(CGroupStore& store, std::string_view typed) {
+    std::string name = CleanGroupName(typed);
+    store.GroupNameText = name;
+    const int group = store.AppendGroup(std::move(name));
+    store.SetCurrentGroup(group);
+    return group;
 }
 
 platform::MessageBox DeleteGroupQuestion() {

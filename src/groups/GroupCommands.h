@@ -8,6 +8,7 @@
 #include <string_view>
 
 class CContactBook;
+class CGroupStore;
 
 // Adding, deleting and renaming groups on the open contact book. Adding and deleting
 // write the whole file in one atomic save and then load it again, so that memory is
@@ -35,6 +36,10 @@ struct CGroupChange {
 // Adds a group of that name after the last one, holding one empty entry, saves the
 // file and loads it again; the new group becomes current.
 CGroupChange AddGroup(CContactBook& book, std::string_view name);
+
+// Adds an empty group of that name in memory only and makes it current: for a change
+// that brings the group its entries and reaches the file with them, in one save.
+int AppendGroup(CGroupStore& store, std::string_view name);
 
 // "Do you really want to delete ...?", asked before a delete; only Yes deletes.
 platform::MessageBox DeleteGroupQuestion();

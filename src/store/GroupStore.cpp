@@ -22,6 +22,21 @@ void CGroupStore::Reset(int count) {
         current_ = 0;
 }
 
+int CGroupStore::AppendGroup(std::string name) {
+    lists_.emplace_back();
+    names_.push_back(std::move(name));
+    return GetGroupCount() - 1;
+}
+
+void CGroupStore::RemoveLastGroup() {
+    if (GetGroupCount() <= kMinGroups)
+        return;
+    lists_.pop_back();
+    names_.pop_back();
+    if (current_ >= GetGroupCount())
+        current_ = 0;
+}
+
 void CGroupStore::SetCurrentGroup(int group) {
     current_ = group >= 0 && group < GetGroupCount() ? group : 0;
 }

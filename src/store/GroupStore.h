@@ -51,6 +51,11 @@ public:
     // groups 0 and 1 stay; user group names are cleared until the loader sets them.
     void Reset(int count);
 
+    // A new, empty user group after the last one; its number.
+    int AppendGroup(std::string name);
+    // Takes back the last group that AppendGroup added; groups 0 and 1 stay.
+    void RemoveLastGroup();
+
     // The group's name as the group selector shows it.
     const std::string& GroupName(int group) const { return names_[std::size_t(group)]; }
     void SetGroupName(int group, std::string name) { names_[std::size_t(group)] = std::move(name); }

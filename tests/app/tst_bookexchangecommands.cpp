@@ -124,6 +124,64 @@ private slots:
         QCOMPARE(list.EntryAt(3)->GetFullName(), std::string("Grace Hopper"));
     }
 
+    // A named new group is made by the import itself: with its entries, or not at all
+    // when nothing comes in or the import is never carried out; naming it saves nothing.
+    void importIntoANewGroup_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("carriedOut");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("records") << QByteArray(
+                                        "\"Edsger\",\"Dijkstra\"\r\n\"Barbara\",\"Liskov\"\r\n")
+                                 << true << 2;
+        QTest::newRow("only empty lines") << QByteArray("\r\n\r\n") << true << 0;
+        QTest::newRow("mapping cancelled")
+            << QByteArray("\"Edsger\",\"Dijkstra\"\r\n") << false << 0;
+    }
+    void importIntoANewGroup() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, carriedOut);
+        QFETCH(int, entries);
+        Fixture f;
+        QVERIFY(f.book.UseFile(f.Path("book.dat")).ok);
+        const std::string before = ReadBytes(f.Path("book.dat"));
+        CGroupStore& store = f.book.Store();
+        WriteBytes(f.Path("in.csv"), file.toStdString());
+        QVERIFY(f.commands.BeginImport(f.Path("in.csv")).done);
+        QVERIFY(f.commands.BeginImportGroup(QStringLiteral("Caf\u00e9s")).done);
+        QCOMPARE(store.GroupNameText, std::string("Caf\xc3\xa9s"));
+        f.commands.ImportIntoNewGroup();
+        QCOMPARE(ReadBytes(f.Path("book.dat")), before);
+        QCOMPARE(store.GetGroupCount(), 2);
+        if (carriedOut) {
+            f.commands.Importing()->MapAsExported(exchange::Layout::Comma);
+            const CCommandOutcome outcome = f.commands.Import();
+            QCOMPARE(outcome.changed, entries > 0);
+            QCOMPARE(bool(outcome.refresh & CCommandOutcome::GroupSelector), entries > 0);
+        } else {
+            // A later import into the current group takes no stale name with it.
+            QVERIFY(f.commands.BeginImport(f.Path("in.csv")).done);
+            f.commands.Importing()->MapAsExported(exchange::Layout::Comma);
+            QVERIFY(f.commands.Import().changed);
+            QCOMPARE(store.Group(0).GetCount(), 3);
+        }
+        QCOMPARE(f.commands.LastImport().added, carriedOut ? entries : 1);
+        QCOMPARE(store.GetGroupCount(), entries > 0 ? 3 : 2);
+        QCOMPARE(store.CurrentGroup(), entries > 0 ? 2 : 0);
+        if (entries > 0) {
+            QCOMPARE(store.GroupName(2), std::string("Caf\xc3\xa9s"));
+            QCOMPARE(store.Group(2).GetCount(), entries);
+            QCOMPARE(store.Group(2).EntryAt(1)->GetGroupName(), std::string("Caf\xc3\xa9s"));
+            // Group and entries reach the file in the one save that follows.
+            QVERIFY(f.book.Save().ok);
+            CContactBook reread;
+            QVERIFY(reread.UseFile(f.Path("book.dat")).ok);
+            reread.LoadFileTrailer();
+            QCOMPARE(reread.LoadGroups().outcome, CLoadReport::Outcome::Ok);
+            QCOMPARE(reread.Store().GroupName(2), std::string("Caf\xc3\xa9s"));
+            QCOMPARE(reread.Store().Group(2).GetCount(), entries);
+        }
+    }
+
     // Whatever comes in, a UTF-8 book stays UTF-8: after each way in (a CSV file with
     // a stray quote and a Windows-1252 value, a vCard in Windows-1252, an entry with
     // a byte that is no UTF-8) the saved file is valid UTF-8 and reads back with its

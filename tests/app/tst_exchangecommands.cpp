@@ -95,13 +95,26 @@ private slots:
     }
 
     // Import asks for the file, then for the new group's name, then for the mapping;
-    // the new group holds the records and is shown.
+    // the new group holds the records and is shown. The group comes with the records.
     void importIntoANewGroup() {
         Session session;
         session.Start();
         const QString file = session.folder.filePath("in.csv");
         WriteBytes(file, "\"Hopper\",\"Grace\",\"Navy\"\r\n\"Lovelace\",\"Ada\",\"\"\r\n"
                          "\"Turing\",\"Alan\",\"\"\r\n");
+        // Named, then cancelled: no group, and nothing was saved for it.
+        const std::string saved = ReadBytes(session.Path());
+        const int groups = session.window->Book().Store().GetGroupCount();
+        session.prompter.fileNames.push_back(file);
+        AnswerDialog(QString::number(CGroupNameDlg::kIdDialog), {{CGroupNameDlg::kIdName, "CSV"}},
+                     CGroupNameDlg::kIdOk);
+        AnswerImport({}, CImportDlg::kIdCancel);
+        Trigger(session, cmd::FileImport);
+        QCOMPARE(session.window->Book().Store().GetGroupCount(), groups);
+        QCOMPARE(session.Groups().count(), groups);
+        QVERIFY(!session.window->Book().HasUnsavedChanges());
+        QCOMPARE(ReadBytes(session.Path()), saved);
+
         session.prompter.fileNames.push_back(file);
         AnswerDialog(QString::number(CGroupNameDlg::kIdDialog), {{CGroupNameDlg::kIdName, "CSV"}},
                      CGroupNameDlg::kIdOk);

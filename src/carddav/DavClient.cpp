@@ -12,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 namespace carddav {
 
@@ -31,6 +32,24 @@ const std::vector<CPropName>& BookProps() {
 QString HostOf(const QUrl& url) {
     const QString host = url.host();
     return url.port() > 0 ? QStringLiteral("%1:%2").arg(host).arg(url.port()) : host;
+}
+
+// Scheme, host and port: what a browser would call the same site.
+QString OriginOf(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return QStringLiteral("%1://%2:%3")
+        .arg(scheme, url.host().toLower())
+        .arg(url.port(scheme == QLatin1String("https") ? 443 : 80));
+}
+
+bool BytesFitHeader(const QByteArray& bytes) {
+    return !bytes.contains('\r') && !bytes.contains('\n') && !bytes.contains('\0');
+}
+
+// Why a reply naming a card by that version tag is refused.
+QString UnsafeTag(const QUrl& href) {
+    return QStringLiteral("the version tag (ETag) of %1 holds a line break or NUL")
+        .arg(href.toDisplayString(QUrl::RemoveUserInfo));
 }
 
 bool IsRedirect(int status) {
@@ -62,7 +81,16 @@ struct CDavClient::CRequest {
 };
 
 struct CDavClient::CReply {
-    enum class Outcome { Answered, Refused, Network, Timeout, Cancelled, TooLarge };
+    enum class Outcome {
+        Answered,
+        Refused,
+        Unsafe,
+        Network,
+        Timeout,
+        Deadline,
+        Cancelled,
+        TooLarge
+    };
     Outcome outcome = Outcome::Answered;
     // Where the last request went, after any redirects.
     QUrl url;
@@ -80,8 +108,8 @@ struct CDavClient::CReply {
 };
 
 CDavClient::CDavClient(CAccount account)
-    : account_(std::move(account)), network_(std::make_unique<QNetworkAccessManager>()) {
-    trustedHosts_.insert(account_.server.host().toLower());
+    : account_(std::move(account)), origin_(OriginOf(account_.server)),
+      network_(std::make_unique<QNetworkAccessManager>()) {
     // Redirects are followed by hand, each checked against the address rule.
     network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     QObject::connect(network_.get(), &QNetworkAccessManager::authenticationRequired, network_.get(),
@@ -94,8 +122,8 @@ CDavClient::~CDavClient() = default;
 
 void CDavClient::Authenticate(QNetworkReply* reply, QAuthenticator* authenticator) {
     // Left unanswered, the request ends with 401: once for a wrong password, always
-    // for a host the user never named.
-    if (authenticated_.contains(reply) || !trustedHosts_.contains(reply->url().host().toLower()))
+    // for a place the user never named, even one a redirect of the server led to.
+    if (authenticated_.contains(reply) || OriginOf(reply->url()) != origin_)
         return;
     authenticated_.insert(reply);
     authenticator->setUser(account_.userName);
@@ -119,11 +147,7 @@ CDavClient::CReply CDavClient::Send(const CRequest& request) {
         const QByteArray location = reply.headers.value("location");
         if (location.isEmpty())
             return reply;
-        const QUrl next = url.resolved(QUrl::fromEncoded(location));
-        // The password follows a redirect only where the rule lets any request go.
-        if (!RefusedReason(next))
-            trustedHosts_.insert(next.host().toLower());
-        url = next;
+        url = url.resolved(QUrl::fromEncoded(location));
     }
 }
 
@@ -133,6 +157,13 @@ CDavClient::CReply CDavClient::SendOnce(const CRequest& request, const QUrl& url
     if (cancelled_) {
         result.outcome = CReply::Outcome::Cancelled;
         return result;
+    }
+    for (const auto& [name, value] : request.headers) {
+        if (!BytesFitHeader(name) || !BytesFitHeader(value)) {
+            result.outcome = CReply::Outcome::Unsafe;
+            result.problem = QString::fromLatin1(name);
+            return result;
+        }
     }
     QNetworkRequest wire(url);
     wire.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -149,15 +180,23 @@ CDavClient::CReply CDavClient::SendOnce(const CRequest& request, const QUrl& url
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(timeout_);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setInterval(deadline_);
     QTimer poll;
     poll.setInterval(kCancelPoll);
     bool timedOut = false;
+    bool pastDeadline = false;
     bool tooLarge = false;
     bool stopped = false;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     // Every connection below dies with the loop, before the reply does.
     QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
         timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        pastDeadline = true;
         reply->abort();
     });
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -178,10 +217,12 @@ CDavClient::CReply CDavClient::SendOnce(const CRequest& request, const QUrl& url
     QObject::connect(reply, &QNetworkReply::uploadProgress, &loop,
                      [&](qint64, qint64) { idle.start(); });
     idle.start();
+    deadline.start();
     poll.start();
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     idle.stop();
+    deadline.stop();
     poll.stop();
     authenticated_.remove(reply);
 
@@ -196,6 +237,8 @@ CDavClient::CReply CDavClient::SendOnce(const CRequest& request, const QUrl& url
         result.outcome = CReply::Outcome::Cancelled;
     else if (timedOut)
         result.outcome = CReply::Outcome::Timeout;
+    else if (pastDeadline)
+        result.outcome = CReply::Outcome::Deadline;
     else if (tooLarge)
         result.outcome = CReply::Outcome::TooLarge;
     else if (result.status == 0) {
@@ -219,6 +262,12 @@ CDavError CDavClient::Failure(const CReply& reply, const QString& what) const {
     switch (reply.outcome) {
     case CReply::Outcome::Refused:
         return make(ErrorKind::RefusedAddress, reply.problem);
+    case CReply::Outcome::Unsafe:
+        // Only a value the server gave (an ETag) can be one.
+        return make(ErrorKind::BadResponse,
+                    QStringLiteral("a value it gave for the %1 header holds a line break or "
+                                   "NUL; it was not sent back")
+                        .arg(reply.problem));
     case CReply::Outcome::Network:
         if (reply.untrusted) {
             CDavError error = make(ErrorKind::Network, reply.problem);
@@ -231,6 +280,17 @@ CDavError CDavClient::Failure(const CReply& reply, const QString& what) const {
         return make(ErrorKind::Network, reply.problem);
     case CReply::Outcome::Timeout:
         return make(ErrorKind::Timeout, QString::number((timeout_.count() + 999) / 1000));
+    case CReply::Outcome::Deadline: {
+        CDavError error = make(ErrorKind::Timeout);
+        const auto seconds = (deadline_.count() + 999) / 1000;
+        error.message = WithoutSecret(
+            QStringLiteral("Could not %1 on %2: the server did not finish its answer within %3 %4.")
+                .arg(what, host)
+                .arg(seconds)
+                .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds")),
+            account_.password);
+        return error;
+    }
     case CReply::Outcome::Cancelled:
         return make(ErrorKind::Cancelled);
     case CReply::Outcome::TooLarge:
@@ -242,6 +302,15 @@ CDavError CDavClient::Failure(const CReply& reply, const QString& what) const {
     const bool staleToken = NamesPrecondition(reply.body, kDavNs, "valid-sync-token");
     switch (reply.status) {
     case 401:
+        if (OriginOf(reply.url) != origin_) {
+            CDavError error = make(ErrorKind::Unauthorized);
+            error.message = WithoutSecret(
+                QStringLiteral("Could not %1 on %2: the server asks for the password there, but "
+                               "it goes only to %3, the server of the account.")
+                    .arg(what, host, HostOf(account_.server)),
+                account_.password);
+            return error;
+        }
         return make(ErrorKind::Unauthorized);
     case 403:
         return make(staleToken ? ErrorKind::InvalidSyncToken : ErrorKind::Forbidden);
@@ -265,21 +334,36 @@ CDavError CDavClient::Failure(const CReply& reply, const QString& what) const {
 }
 
 CDavError CDavClient::Multistatus(const CRequest& request, const QString& what,
-                                  CMultistatus& into) {
+                                  const std::function<void(CDavResponse&&)>& take,
+                                  QString* syncToken) {
     const CReply reply = Send(request);
     if (!reply.Success())
         return Failure(reply, what);
     if (reply.status != 207)
-        return MakeError(ErrorKind::BadResponse, reply.status, HostOf(reply.url), what,
-                         QStringLiteral("HTTP %1 instead of a multistatus").arg(reply.status),
-                         account_.password);
+        return BadReply(reply.url, what,
+                        QStringLiteral("HTTP %1 instead of a multistatus").arg(reply.status),
+                        reply.status);
     QString problem;
-    std::optional<CMultistatus> parsed = ParseMultistatus(reply.body, reply.url, problem);
-    if (!parsed)
-        return MakeError(ErrorKind::BadResponse, reply.status, HostOf(reply.url), what, problem,
-                         account_.password);
-    into = std::move(*parsed);
+    QString token;
+    if (!ReadMultistatus(reply.body, reply.url, take, token, problem))
+        return BadReply(reply.url, what, problem);
+    if (syncToken)
+        *syncToken = token;
     return {};
+}
+
+CDavError CDavClient::Multistatus(const CRequest& request, const QString& what,
+                                  CMultistatus& into) {
+    into = {};
+    return Multistatus(
+        request, what,
+        [&into](CDavResponse&& response) { into.responses.push_back(std::move(response)); },
+        &into.syncToken);
+}
+
+CDavError CDavClient::BadReply(const QUrl& url, const QString& what, const QString& detail,
+                               int status) const {
+    return MakeError(ErrorKind::BadResponse, status, HostOf(url), what, detail, account_.password);
 }
 
 CDavResult<std::vector<CAddressBook>> CDavClient::DiscoverAddressBooks() {
@@ -369,6 +453,7 @@ CDavResult<std::vector<CAddressBook>> CDavClient::DiscoverAddressBooks() {
 CDavResult<std::vector<CAddressBook>> CDavClient::AddressBooksIn(const std::vector<QUrl>& homes) {
     const QString what = QStringLiteral("list the address books");
     CDavResult<std::vector<CAddressBook>> result;
+    QSet<QString> known;
     for (const QUrl& home : homes) {
         CMultistatus listing;
         result.error = Multistatus({"PROPFIND",
@@ -383,11 +468,11 @@ CDavResult<std::vector<CAddressBook>> CDavClient::AddressBooksIn(const std::vect
         for (const CDavResponse& response : listing.responses) {
             if (!response.addressBook)
                 continue;
-            const bool known = std::any_of(
-                result.value.begin(), result.value.end(),
-                [&](const CAddressBook& book) { return SameResource(book.url, response.href); });
-            if (!known)
+            const QString key = ResourceKey(response.href);
+            if (!known.contains(key)) {
+                known.insert(key);
                 result.value.push_back(BookOf(response));
+            }
         }
     }
     return result;
@@ -428,74 +513,118 @@ CDavError CDavClient::CreateAddressBook(const QUrl& url, const QString& displayN
     return {};
 }
 
-CDavResult<std::vector<CCardRef>> CDavClient::ListCards(const QUrl& collection) {
+CDavResult<std::vector<CCardRef>> CDavClient::ListCards(const QUrl& collection,
+                                                        COutsideHrefs* outside) {
+    const QString what = QStringLiteral("list the cards");
     CDavResult<std::vector<CCardRef>> result;
     const QUrl url = AsCollection(collection);
-    CMultistatus found;
+    COutsideHrefs ignored;
+    QString problem;
+    const auto take = [&](CDavResponse&& response) {
+        if (response.collection || SameResource(response.href, url) ||
+            !(response.status == 0 || (response.status >= 200 && response.status < 300)))
+            return;
+        if (!InCollection(url, response.href))
+            ignored.Add(response.href);
+        else if (!FitsHeader(response.etag))
+            problem = UnsafeTag(response.href);
+        else
+            result.value.push_back({std::move(response.href), std::move(response.etag)});
+    };
     result.error = Multistatus({"PROPFIND",
                                 url,
                                 PropfindBody({{kDavNs, "resourcetype"}, {kDavNs, "getetag"}}),
                                 "application/xml; charset=utf-8",
                                 "1",
                                 {}},
-                               QStringLiteral("list the cards"), found);
+                               what, take);
+    if (!result.error.Failed() && !problem.isEmpty())
+        result.error = BadReply(url, what, problem);
     if (result.error.Failed())
-        return result;
-    for (const CDavResponse& response : found.responses)
-        if (!response.collection && !SameResource(response.href, url) &&
-            (response.status == 0 || (response.status >= 200 && response.status < 300)))
-            result.value.push_back({response.href, response.etag});
+        result.value.clear();
+    else if (outside)
+        outside->Add(ignored);
     return result;
 }
 
 CDavResult<CCollectionChanges> CDavClient::ChangesSince(const QUrl& collection,
                                                         const QString& syncToken) {
+    const QString what = QStringLiteral("read the changes");
     CDavResult<CCollectionChanges> result;
     const QUrl url = AsCollection(collection);
-    CMultistatus found;
+    CCollectionChanges& changes = result.value;
+    QString problem;
+    const auto take = [&](CDavResponse&& response) {
+        if (SameResource(response.href, url)) {
+            changes.truncated = changes.truncated || response.status == 507;
+            return;
+        }
+        if (!InCollection(url, response.href))
+            changes.outside.Add(response.href);
+        else if (response.status == 404 || response.status == 410)
+            changes.deleted.push_back(std::move(response.href));
+        else if (response.collection)
+            return;
+        else if (!FitsHeader(response.etag))
+            problem = UnsafeTag(response.href);
+        else
+            changes.changed.push_back({std::move(response.href), std::move(response.etag)});
+    };
     // RFC 6578 asks for Depth 0; the depth of the changes is in the body.
     result.error = Multistatus(
         {"REPORT", url, SyncCollectionBody(syncToken), "application/xml; charset=utf-8", "0", {}},
-        QStringLiteral("read the changes"), found);
+        what, take, &changes.syncToken);
+    if (!result.error.Failed() && !problem.isEmpty())
+        result.error = BadReply(url, what, problem);
     if (result.error.Failed())
-        return result;
-    CCollectionChanges& changes = result.value;
-    changes.syncToken = found.syncToken;
-    for (const CDavResponse& response : found.responses) {
-        if (SameResource(response.href, url)) {
-            changes.truncated = changes.truncated || response.status == 507;
-            continue;
-        }
-        if (response.status == 404 || response.status == 410)
-            changes.deleted.push_back(response.href);
-        else if (!response.collection)
-            changes.changed.push_back({response.href, response.etag});
-    }
+        changes = {};
     return result;
 }
 
 CDavResult<CFetchedCards> CDavClient::FetchCards(const QUrl& collection,
                                                  const std::vector<QUrl>& hrefs) {
+    const QString what = QStringLiteral("fetch the cards");
     CDavResult<CFetchedCards> result;
     const QUrl url = AsCollection(collection);
-    for (std::size_t first = 0; first < hrefs.size(); first += kMultigetBatch) {
+    std::vector<QUrl> inside;
+    for (const QUrl& href : hrefs) {
+        if (InCollection(url, href))
+            inside.push_back(href);
+        else
+            result.value.outside.Add(href);
+    }
+    for (std::size_t first = 0; first < inside.size(); first += kMultigetBatch) {
         const std::vector<QUrl> batch(
-            hrefs.begin() + qsizetype(first),
-            hrefs.begin() + qsizetype(std::min(hrefs.size(), first + kMultigetBatch)));
-        CMultistatus found;
+            inside.begin() + qsizetype(first),
+            inside.begin() + qsizetype(std::min(inside.size(), first + kMultigetBatch)));
+        // What the batch asked for, and the answer each got: the first with a card.
+        QHash<QString, std::size_t> asked;
+        for (std::size_t n = 0; n < batch.size(); ++n)
+            asked.insert(ResourceKey(batch[n]), n);
+        std::vector<std::optional<CFetchedCard>> found(batch.size());
+        QString problem;
+        const auto take = [&](CDavResponse&& response) {
+            const auto at = asked.constFind(ResourceKey(response.href));
+            if (at == asked.constEnd() || found[*at] || !response.hasAddressData)
+                return;
+            if (!FitsHeader(response.etag))
+                problem = UnsafeTag(response.href);
+            else
+                found[*at] = CFetchedCard{batch[*at], std::move(response.etag),
+                                          std::move(response.addressData)};
+        };
         result.error = Multistatus(
             {"REPORT", url, MultigetBody(url, batch), "application/xml; charset=utf-8", "1", {}},
-            QStringLiteral("fetch the cards"), found);
+            what, take);
+        if (!result.error.Failed() && !problem.isEmpty())
+            result.error = BadReply(url, what, problem);
         if (result.error.Failed())
             return result;
-        for (const QUrl& href : batch) {
-            const auto response =
-                std::find_if(found.responses.begin(), found.responses.end(),
-                             [&](const CDavResponse& r) { return SameResource(r.href, href); });
-            if (response == found.responses.end() || !response->hasAddressData)
-                result.value.missing.push_back(href);
+        for (std::size_t n = 0; n < batch.size(); ++n) {
+            if (found[n])
+                result.value.cards.push_back(std::move(*found[n]));
             else
-                result.value.cards.push_back({href, response->etag, response->addressData});
+                result.value.missing.push_back(batch[n]);
         }
     }
     return result;
@@ -514,7 +643,13 @@ CDavResult<QString> CDavClient::PutCard(const QUrl& href, const QByteArray& card
         result.error = Failure(reply, QStringLiteral("save a card"));
         return result;
     }
-    result.value = QString::fromUtf8(reply.headers.value("etag"));
+    const QByteArray newTag = reply.headers.value("etag");
+    if (!BytesFitHeader(newTag)) {
+        result.error =
+            BadReply(reply.url, QStringLiteral("save a card"), UnsafeTag(href), reply.status);
+        return result;
+    }
+    result.value = QString::fromUtf8(newTag);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,7 @@ class QAuthenticator;
 namespace carddav {
 
 struct CMultistatus;
+struct CDavResponse;
 
 // A CardDAV client (RFC 6352, with RFC 6578's sync-collection) whose calls block
 // until the server has answered, so that a sync reads as a plain sequence of steps
@@ -26,11 +28,16 @@ struct CMultistatus;
 //
 // Addresses are https only, or http to this computer; TLS certificates are
 // verified as Qt does by default and a failed check is a network failure. Redirects
-// are followed within the same rule. Every failure comes back as a CDavError whose
-// message names the server and what failed.
+// are followed within the same rule. The password goes only to the account's own
+// origin (scheme, host and port): a redirect elsewhere is followed without it. A
+// reply names only cards inside the collection asked about; others are set aside,
+// never requested. Every failure comes back as a CDavError whose message names the
+// server and what failed.
 class CDavClient {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+    // How long one request may take in all, however steadily the server trickles.
+    static constexpr std::chrono::milliseconds kDefaultDeadline{600000};
     // Hrefs a multiget asks for at once.
     static constexpr std::size_t kMultigetBatch = 100;
     // The largest reply read, so a broken server cannot fill the memory.
@@ -43,6 +50,8 @@ public:
 
     // How long the server may stay silent, or not take what is sent, in one request.
     void SetTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+    // How long one request may take from its start to the last byte of its answer.
+    void SetDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
     // From any thread: the request under way ends at once and later ones fail at once
     // with ErrorKind::Cancelled. A cancelled client stays so: the next sync makes a
     // new one.
@@ -63,13 +72,17 @@ public:
     // A new address book at url (extended MKCOL, RFC 5689).
     CDavError CreateAddressBook(const QUrl& url, const QString& displayName);
 
-    // Every card in the collection with its ETag.
-    CDavResult<std::vector<CCardRef>> ListCards(const QUrl& collection);
+    // Every card in the collection with its ETag; cards the reply names outside it go
+    // to outside when given.
+    CDavResult<std::vector<CCardRef>> ListCards(const QUrl& collection,
+                                                COutsideHrefs* outside = nullptr);
     // What changed since syncToken (empty: everything, with a first token).
     // ErrorKind::InvalidSyncToken when the server no longer accepts the token: list
     // the whole collection with ListCards then.
     CDavResult<CCollectionChanges> ChangesSince(const QUrl& collection, const QString& syncToken);
-    // The cards at hrefs with their ETags and texts, asked for in batches.
+    // The cards at hrefs with their ETags and texts, asked for in batches; an answer
+    // counts only for an href its batch asked for. Hrefs outside the collection are
+    // not asked for.
     CDavResult<CFetchedCards> FetchCards(const QUrl& collection, const std::vector<QUrl>& hrefs);
 
     // Stores a card at href: only when nothing is there yet if etag is empty, only
@@ -87,18 +100,25 @@ private:
     CReply Send(const CRequest& request);
     CReply SendOnce(const CRequest& request, const QUrl& url);
     CDavError Failure(const CReply& reply, const QString& what) const;
-    // Sends a request whose answer is a multistatus and reads it.
+    // Sends a request whose answer is a multistatus and reads it, each response
+    // handed to take as it is read.
+    CDavError Multistatus(const CRequest& request, const QString& what,
+                          const std::function<void(CDavResponse&&)>& take,
+                          QString* syncToken = nullptr);
     CDavError Multistatus(const CRequest& request, const QString& what, CMultistatus& into);
+    CDavError BadReply(const QUrl& url, const QString& what, const QString& detail,
+                       int status = 207) const;
     CDavResult<std::vector<CAddressBook>> AddressBooksIn(const std::vector<QUrl>& homes);
     void Authenticate(QNetworkReply* reply, QAuthenticator* authenticator);
 
     CAccount account_;
+    // The only origin the password goes to: the account's address's.
+    QString origin_;
     std::vector<QUrl> homes_;
     std::chrono::milliseconds timeout_ = kDefaultTimeout;
+    std::chrono::milliseconds deadline_ = kDefaultDeadline;
     std::atomic<bool> cancelled_{false};
     std::unique_ptr<QNetworkAccessManager> network_;
-    // Hosts the password may go to: the account's and those its redirects led to.
-    QSet<QString> trustedHosts_;
     // Replies the password was already given to: a second question means it was wrong.
     QSet<QNetworkReply*> authenticated_;
 };

@@ -67,6 +67,27 @@ struct CAddressBook {
     QString ctag;
 };
 
+// Addresses a server's reply named outside the collection it was about: never asked
+// for, written to or deleted. The first few are kept to name them to the user, the
+// rest only counted, so that a reply full of them costs nothing.
+struct COutsideHrefs {
+    static constexpr std::size_t kNamed = 5;
+    std::vector<QUrl> named;
+    int count = 0;
+
+    void Add(const QUrl& url) {
+        ++count;
+        if (named.size() < kNamed)
+            named.push_back(url);
+    }
+    void Add(const COutsideHrefs& other) {
+        count += other.count;
+        for (const QUrl& url : other.named)
+            if (named.size() < kNamed)
+                named.push_back(url);
+    }
+};
+
 // A card in a collection: where it is and its current version.
 struct CCardRef {
     QUrl href;
@@ -80,6 +101,7 @@ struct CCollectionChanges {
     QString syncToken;
     // The server sent only part of the changes: ask again with syncToken.
     bool truncated = false;
+    COutsideHrefs outside;
 };
 
 struct CFetchedCard {
@@ -93,6 +115,8 @@ struct CFetchedCards {
     std::vector<CFetchedCard> cards;
     // Asked for but not on the server (deleted meanwhile).
     std::vector<QUrl> missing;
+    // Asked for but outside the collection: not requested.
+    COutsideHrefs outside;
 };
 
 } // namespace carddav

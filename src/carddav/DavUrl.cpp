@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 namespace carddav {
 
@@ -84,6 +85,39 @@ QString HrefText(const QUrl& base, const QUrl& url) {
     if (SameResource(origin, baseOrigin))
         return url.path(QUrl::FullyEncoded);
     return url.toString(QUrl::FullyEncoded | QUrl::RemoveUserInfo);
+}
+
+bool InCollection(const QUrl& collection, const QUrl& url) {
+    if (!url.isValid() || !collection.isValid())
+        return false;
+    const QUrl base = AsCollection(collection).adjusted(QUrl::NormalizePathSegments);
+    const QUrl normal = url.adjusted(QUrl::NormalizePathSegments);
+    const QString scheme = normal.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    if (scheme != base.scheme().toLower() || normal.host().toLower() != base.host().toLower() ||
+        normal.port(defaultPort) != base.port(defaultPort) || !normal.userInfo().isEmpty())
+        return false;
+    const QString prefix = base.path(QUrl::FullyDecoded);
+    const QString path = normal.path(QUrl::FullyDecoded);
+    if (!path.startsWith(prefix) || path.size() == prefix.size())
+        return false;
+    // Bytes that a server may decode into a step of its path; only those the
+    // collection's own address holds are allowed.
+    const QString encoded = normal.path(QUrl::FullyEncoded).toLower();
+    const QString baseEncoded = base.path(QUrl::FullyEncoded).toLower();
+    for (const char* risky : {"%2f", "%5c", "%00", "\\"})
+        if (encoded.count(QLatin1String(risky)) > baseEncoded.count(QLatin1String(risky)))
+            return false;
+    const QStringList steps = path.mid(prefix.size()).split(QLatin1Char('/'));
+    return std::none_of(steps.begin(), steps.end(), [](const QString& step) {
+        return step == QLatin1String(".") || step == QLatin1String("..");
+    });
+}
+
+bool FitsHeader(QStringView text) {
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0);
+    });
 }
 
 QUrl AsCollection(const QUrl& url) {

@@ -30,6 +30,15 @@ QString ResourceKey(const QUrl& url);
 // base, otherwise the whole address; percent-encoded.
 QString HrefText(const QUrl& base, const QUrl& url);
 
+// Whether url names something inside collection: the same scheme, host and port, and
+// a path below the collection's. A path that leads out of it on a server that
+// decodes it (an encoded "/" or "\\", a "." or ".." step) is not inside.
+bool InCollection(const QUrl& collection, const QUrl& url);
+
+// Whether text may go into a request header as it is: no CR, LF or NUL, which would
+// end the header or the request early and let the rest be read as more of them.
+bool FitsHeader(QStringView text);
+
 // url as a collection: its path ends with a slash.
 QUrl AsCollection(const QUrl& url);
 

@@ -18,121 +18,201 @@ bool Dav(const QXmlStreamReader& xml, const char* name) {
     return Is(xml, kDavNs, name);
 }
 
-QString Text(QXmlStreamReader& xml) {
-    return xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-}
+// QXmlStreamReader's own readElementText recurses once per child element: a reply
+// of deeply nested elements would end the program. Every step here loops, and no
+// element may lie deeper than kMaxXmlDepth.
+class CXmlIn {
+public:
+    explicit CXmlIn(const QByteArray& body) : xml(body) {}
+
+    // The next child of the current element; false at its end, at the end of the
+    // reply or on an error.
+    bool NextChild() {
+        for (;;) {
+            switch (Next()) {
+            case QXmlStreamReader::StartElement:
+                return true;
+            case QXmlStreamReader::EndElement:
+            case QXmlStreamReader::EndDocument:
+            case QXmlStreamReader::Invalid:
+                return false;
+            default:
+                break;
+            }
+        }
+    }
+    void Skip() { Rest(nullptr); }
+    // The text of the current element, that of its children included.
+    QString RawText() {
+        QString text;
+        Rest(&text);
+        return text;
+    }
+    QString Text() { return RawText().trimmed(); }
+
+    QXmlStreamReader xml;
+
+private:
+    QXmlStreamReader::TokenType Next() {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth_ > kMaxXmlDepth) {
+            xml.raiseError(
+                QStringLiteral("elements are nested more than %1 deep").arg(kMaxXmlDepth));
+            return QXmlStreamReader::Invalid;
+        }
+        if (token == QXmlStreamReader::EndElement)
+            --depth_;
+        return token;
+    }
+    // Reads to the end of the current element, its text into text when given.
+    void Rest(QString* text) {
+        for (int level = 1; level > 0;) {
+            switch (Next()) {
+            case QXmlStreamReader::StartElement:
+                ++level;
+                break;
+            case QXmlStreamReader::EndElement:
+                --level;
+                break;
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                if (text)
+                    text->append(xml.text());
+                break;
+            case QXmlStreamReader::EndDocument:
+            case QXmlStreamReader::Invalid:
+                return;
+            default:
+                break;
+            }
+        }
+    }
+
+    int depth_ = 0;
+};
 
 // The <href> children of the element the reader is in.
-std::vector<QUrl> ReadHrefs(QXmlStreamReader& xml, const QUrl& requestUrl) {
+std::vector<QUrl> ReadHrefs(CXmlIn& in, const QUrl& requestUrl) {
     std::vector<QUrl> hrefs;
-    while (xml.readNextStartElement()) {
-        if (Dav(xml, "href")) {
-            const QUrl url = ResolveHref(requestUrl, Text(xml));
+    while (in.NextChild()) {
+        if (Dav(in.xml, "href")) {
+            const QUrl url = ResolveHref(requestUrl, in.Text());
             if (url.isValid())
                 hrefs.push_back(url);
         } else {
-            xml.skipCurrentElement();
+            in.Skip();
         }
     }
     return hrefs;
 }
 
-void ReadResourceType(QXmlStreamReader& xml, CDavResponse& into) {
-    while (xml.readNextStartElement()) {
-        if (Dav(xml, "collection"))
+void ReadResourceType(CXmlIn& in, CDavResponse& into) {
+    while (in.NextChild()) {
+        if (Dav(in.xml, "collection"))
             into.collection = true;
-        else if (Is(xml, kCardDavNs, "addressbook"))
+        else if (Is(in.xml, kCardDavNs, "addressbook"))
             into.addressBook = true;
-        xml.skipCurrentElement();
+        in.Skip();
     }
 }
 
-void ReadProp(QXmlStreamReader& xml, const QUrl& requestUrl, CDavResponse& into) {
-    while (xml.readNextStartElement()) {
+void ReadProp(CXmlIn& in, const QUrl& requestUrl, CDavResponse& into) {
+    const QXmlStreamReader& xml = in.xml;
+    while (in.NextChild()) {
         if (Dav(xml, "getetag")) {
-            into.etag = Text(xml);
+            into.etag = in.Text();
         } else if (Dav(xml, "displayname")) {
-            into.displayName = Text(xml);
+            into.displayName = in.Text();
         } else if (Dav(xml, "sync-token")) {
-            into.syncToken = Text(xml);
+            into.syncToken = in.Text();
         } else if (Dav(xml, "resourcetype")) {
-            ReadResourceType(xml, into);
+            ReadResourceType(in, into);
         } else if (Dav(xml, "current-user-principal")) {
-            into.currentUserPrincipal = ReadHrefs(xml, requestUrl);
+            into.currentUserPrincipal = ReadHrefs(in, requestUrl);
         } else if (Is(xml, kCardDavNs, "addressbook-home-set")) {
-            into.addressBookHomeSet = ReadHrefs(xml, requestUrl);
+            into.addressBookHomeSet = ReadHrefs(in, requestUrl);
         } else if (Is(xml, kCalendarServerNs, "getctag")) {
-            into.ctag = Text(xml);
+            into.ctag = in.Text();
         } else if (Is(xml, kCardDavNs, "address-data")) {
             // The card's own line ends and spaces matter: no trimming.
-            into.addressData = xml.readElementText(QXmlStreamReader::IncludeChildElements).toUtf8();
+            into.addressData = in.RawText().toUtf8();
             into.hasAddressData = true;
         } else {
-            xml.skipCurrentElement();
+            in.Skip();
         }
     }
 }
 
-// Copies what a 2xx propstat found; the rest of a response stays as it was.
-void Merge(const CDavResponse& found, CDavResponse& into) {
+// Moves what a 2xx propstat found; the rest of a response stays as it was.
+void Merge(CDavResponse&& found, CDavResponse& into) {
     if (!found.etag.isEmpty())
-        into.etag = found.etag;
+        into.etag = std::move(found.etag);
     if (!found.displayName.isEmpty())
-        into.displayName = found.displayName;
+        into.displayName = std::move(found.displayName);
     if (!found.syncToken.isEmpty())
-        into.syncToken = found.syncToken;
+        into.syncToken = std::move(found.syncToken);
     if (!found.ctag.isEmpty())
-        into.ctag = found.ctag;
+        into.ctag = std::move(found.ctag);
     if (found.hasAddressData) {
-        into.addressData = found.addressData;
+        into.addressData = std::move(found.addressData);
         into.hasAddressData = true;
     }
     into.collection = into.collection || found.collection;
     into.addressBook = into.addressBook || found.addressBook;
     if (!found.currentUserPrincipal.empty())
-        into.currentUserPrincipal = found.currentUserPrincipal;
+        into.currentUserPrincipal = std::move(found.currentUserPrincipal);
     if (!found.addressBookHomeSet.empty())
-        into.addressBookHomeSet = found.addressBookHomeSet;
+        into.addressBookHomeSet = std::move(found.addressBookHomeSet);
 }
 
-void ReadPropstat(QXmlStreamReader& xml, const QUrl& requestUrl, CDavResponse& into) {
+void ReadPropstat(CXmlIn& in, const QUrl& requestUrl, CDavResponse& into) {
     CDavResponse found;
     int status = 0;
-    while (xml.readNextStartElement()) {
-        if (Dav(xml, "prop"))
-            ReadProp(xml, requestUrl, found);
-        else if (Dav(xml, "status"))
-            status = StatusOfLine(Text(xml));
+    while (in.NextChild()) {
+        if (Dav(in.xml, "prop"))
+            ReadProp(in, requestUrl, found);
+        else if (Dav(in.xml, "status"))
+            status = StatusOfLine(in.Text());
         else
-            xml.skipCurrentElement();
+            in.Skip();
     }
     if (status >= 200 && status < 300)
-        Merge(found, into);
+        Merge(std::move(found), into);
 }
 
-// One <response>; several when it names several hrefs with one status.
-std::vector<CDavResponse> ReadResponse(QXmlStreamReader& xml, const QUrl& requestUrl) {
+// One <response>, handed on once per href it names. Several hrefs share one status
+// and no properties (RFC 4918): each is handed on with the status alone, so that a
+// response naming many hrefs is never copied whole for each.
+void ReadResponse(CXmlIn& in, const QUrl& requestUrl,
+                  const std::function<void(CDavResponse&&)>& take) {
     CDavResponse response;
     std::vector<QUrl> hrefs;
-    while (xml.readNextStartElement()) {
-        if (Dav(xml, "href")) {
-            hrefs.push_back(ResolveHref(requestUrl, Text(xml)));
-        } else if (Dav(xml, "status")) {
-            response.status = StatusOfLine(Text(xml));
-        } else if (Dav(xml, "propstat")) {
-            ReadPropstat(xml, requestUrl, response);
+    while (in.NextChild()) {
+        if (Dav(in.xml, "href")) {
+            const QUrl href = ResolveHref(requestUrl, in.Text());
+            if (href.isValid())
+                hrefs.push_back(href);
+        } else if (Dav(in.xml, "status")) {
+            response.status = StatusOfLine(in.Text());
+        } else if (Dav(in.xml, "propstat")) {
+            ReadPropstat(in, requestUrl, response);
         } else {
-            xml.skipCurrentElement();
+            in.Skip();
         }
     }
-    std::vector<CDavResponse> responses;
-    for (const QUrl& href : hrefs) {
-        if (!href.isValid())
-            continue;
-        responses.push_back(response);
-        responses.back().href = href;
+    if (in.xml.hasError())
+        return;
+    if (hrefs.size() == 1) {
+        response.href = hrefs.front();
+        take(std::move(response));
+        return;
     }
-    return responses;
+    for (const QUrl& href : hrefs) {
+        CDavResponse one;
+        one.href = href;
+        one.status = response.status;
+        take(std::move(one));
+    }
 }
 
 QString Where(const QXmlStreamReader& xml) {
@@ -165,47 +245,56 @@ struct CBody {
 
 } // namespace
 
-std::optional<CMultistatus> ParseMultistatus(const QByteArray& body, const QUrl& requestUrl,
-                                             QString& error) {
+bool ReadMultistatus(const QByteArray& body, const QUrl& requestUrl,
+                     const std::function<void(CDavResponse&&)>& take, QString& syncToken,
+                     QString& error) {
     if (body.trimmed().isEmpty()) {
         error = QStringLiteral("the reply is empty");
-        return std::nullopt;
+        return false;
     }
-    QXmlStreamReader xml(body);
-    if (!xml.readNextStartElement()) {
-        error = Where(xml);
-        return std::nullopt;
+    CXmlIn in(body);
+    if (!in.NextChild()) {
+        error = Where(in.xml);
+        return false;
     }
-    if (!Dav(xml, "multistatus")) {
-        error = QStringLiteral("the reply is <%1>, not a multistatus").arg(xml.name());
-        return std::nullopt;
+    if (!Dav(in.xml, "multistatus")) {
+        error = QStringLiteral("the reply is <%1>, not a multistatus").arg(in.xml.name());
+        return false;
     }
+    while (in.NextChild()) {
+        if (Dav(in.xml, "response"))
+            ReadResponse(in, requestUrl, take);
+        else if (Dav(in.xml, "sync-token"))
+            syncToken = in.Text();
+        else
+            in.Skip();
+    }
+    if (in.xml.hasError()) {
+        error = Where(in.xml);
+        return false;
+    }
+    return true;
+}
+
+std::optional<CMultistatus> ParseMultistatus(const QByteArray& body, const QUrl& requestUrl,
+                                             QString& error) {
     CMultistatus result;
-    while (xml.readNextStartElement()) {
-        if (Dav(xml, "response")) {
-            for (CDavResponse& response : ReadResponse(xml, requestUrl))
-                result.responses.push_back(std::move(response));
-        } else if (Dav(xml, "sync-token")) {
-            result.syncToken = Text(xml);
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
-    if (xml.hasError()) {
-        error = Where(xml);
+    const auto take = [&](CDavResponse&& response) {
+        result.responses.push_back(std::move(response));
+    };
+    if (!ReadMultistatus(body, requestUrl, take, result.syncToken, error))
         return std::nullopt;
-    }
     return result;
 }
 
 bool NamesPrecondition(const QByteArray& body, const char* ns, const char* name) {
-    QXmlStreamReader xml(body);
-    if (!xml.readNextStartElement() || !Dav(xml, "error"))
+    CXmlIn in(body);
+    if (!in.NextChild() || !Dav(in.xml, "error"))
         return false;
-    while (xml.readNextStartElement()) {
-        if (Is(xml, ns, name))
+    while (in.NextChild()) {
+        if (Is(in.xml, ns, name))
             return true;
-        xml.skipCurrentElement();
+        in.Skip();
     }
     return false;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace carddav {
 inline constexpr char kDavNs[] = "DAV:";
 inline constexpr char kCardDavNs[] = "urn:ietf:params:xml:ns:carddav";
 inline constexpr char kCalendarServerNs[] = "http://calendarserver.org/ns/";
+
+// How deep elements may nest in a reply: a multistatus needs six levels, and no
+// server needs ten times that.
+inline constexpr int kMaxXmlDepth = 64;
 
 struct CPropName {
     const char* ns;
@@ -46,8 +51,16 @@ struct CMultistatus {
     QString syncToken;
 };
 
-// A multistatus reply to a request sent to requestUrl, hrefs resolved against it.
-// Nothing, with the reason in error, when the body is not one.
+// Reads a multistatus reply to a request sent to requestUrl in one pass, handing each
+// response to take as soon as it is read, hrefs resolved against requestUrl; a
+// response naming several hrefs is handed on once for each, with its status alone.
+// False, with the reason in error, when the body is not one or breaks off; take
+// may have been called by then.
+bool ReadMultistatus(const QByteArray& body, const QUrl& requestUrl,
+                     const std::function<void(CDavResponse&&)>& take, QString& syncToken,
+                     QString& error);
+
+// The same, every response kept.
 std::optional<CMultistatus> ParseMultistatus(const QByteArray& body, const QUrl& requestUrl,
                                              QString& error);
 

@@ -33,8 +33,16 @@ public:
     CRun(CGroupSync& sync, const CGroupList& list, const CSyncedGroup& record)
         : sync_(sync), old_(record) {
         result_.record = record;
-        for (const CSyncedCard& card : record.cards)
+        // A card recorded outside the collection (a server once named it so) is
+        // neither written to nor deleted: the record forgets it.
+        for (const CSyncedCard& card : record.cards) {
+            if (!InCollection(record.collection, card.href)) {
+                result_.report.outside.Add(card.href);
+                continue;
+            }
+            records_.push_back(card);
             cards_[ResourceKey(card.href)] = card;
+        }
         for (const CEntry& entry : list) {
             entries_.push_back(entry);
             const bool placeholder = entry.IsPlaceholder();
@@ -113,6 +121,8 @@ private:
 
     CGroupSync& sync_;
     const CSyncedGroup& old_;
+    // The record's cards inside the collection.
+    std::vector<CSyncedCard> records_;
     CGroupSyncResult result_;
     std::vector<CEntry> entries_;
     std::vector<QString> fingerprints_;
@@ -130,10 +140,12 @@ private:
 };
 
 bool CGroupSync::CRun::ReadAllByEtag() {
-    CDavResult<std::vector<CCardRef>> listed = sync_.client_.ListCards(old_.collection);
+    COutsideHrefs outside;
+    CDavResult<std::vector<CCardRef>> listed = sync_.client_.ListCards(old_.collection, &outside);
     if (!listed.Ok())
         return Stop(listed.error);
     changed_ = std::move(listed.value);
+    result_.report.outside.Add(outside);
     deleted_.clear();
     full_ = true;
     newToken_.clear();
@@ -161,6 +173,7 @@ bool CGroupSync::CRun::ReadChanges() {
                 return ReadAllByEtag();
             return Stop(changes.error);
         }
+        result_.report.outside.Add(changes.value.outside);
         for (CCardRef& ref : changes.value.changed)
             changed_.push_back(std::move(ref));
         for (QUrl& href : changes.value.deleted)
@@ -284,6 +297,10 @@ bool CGroupSync::CRun::Create(const CWrite& write) {
 }
 
 bool CGroupSync::CRun::Write(CWrite write) {
+    if (!write.href.isEmpty() && !InCollection(old_.collection, write.href)) {
+        result_.report.outside.Add(write.href);
+        return true;
+    }
     switch (write.kind) {
     case CWrite::Kind::Update:
         return Update(std::move(write));
@@ -300,7 +317,7 @@ CGroupSyncResult CGroupSync::CRun::Go() {
         return Finish();
 
     // Where each record stands on the server; cards it does not know yet.
-    const std::vector<CSyncedCard>& records = old_.cards;
+    const std::vector<CSyncedCard>& records = records_;
     std::vector<ServerSide> server(records.size(), ServerSide::Unchanged);
     std::vector<CCardRef> fresh;
     QHash<QString, int> recordIndex;

@@ -40,6 +40,20 @@ QString GroupSummary(const CSyncJob& job, const CGroupSyncResult& result) {
                      .arg(report.conflicts == 1
                               ? QStringLiteral("1 entry was")
                               : QStringLiteral("%1 entries were").arg(report.conflicts));
+    if (report.outside.count > 0) {
+        QStringList named;
+        for (const QUrl& url : report.outside.named)
+            named << url.toDisplayString(QUrl::RemoveUserInfo);
+        const int unnamed = report.outside.count - int(named.size());
+        if (unnamed > 0)
+            named << QStringLiteral("and %1 more").arg(unnamed);
+        lines << QStringLiteral("The server named %1 outside the address book; %2 ignored, "
+                                "never read, written or deleted: %3.")
+                     .arg(Count(report.outside.count, "card", "cards"),
+                          report.outside.count == 1 ? QStringLiteral("it was")
+                                                    : QStringLiteral("they were"),
+                          named.join(QStringLiteral(", ")));
+    }
     if (report.errorKind == ErrorKind::Cancelled)
         lines << QStringLiteral("The sync was stopped before its end. What it did is kept; the "
                                 "next sync carries on from there.");

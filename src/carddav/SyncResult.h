@@ -20,6 +20,8 @@ struct CSyncReport {
     int deletedLocally = 0;
     // Entries changed on both sides: the server's version kept as a second entry.
     int conflicts = 0;
+    // Cards the server named outside the address book, ignored.
+    COutsideHrefs outside;
     // Why the sync stopped before its end; empty when it went through.
     QString error;
     ErrorKind errorKind = ErrorKind::None;

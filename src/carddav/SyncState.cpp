@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -68,6 +69,7 @@ std::optional<CSyncState> StateOf(const QJsonObject& root, QString& problem) {
     }
     CReader read;
     CSyncState state;
+    QSet<QString> names;
     const QJsonArray groups = read.Array(root, "groups", QStringLiteral("the file"));
     for (qsizetype g = 0; g < groups.size() && read.problem.isEmpty(); ++g) {
         const QString where = QStringLiteral("group %1").arg(g + 1);
@@ -87,9 +89,10 @@ std::optional<CSyncState> StateOf(const QJsonObject& root, QString& problem) {
             card.fingerprint = read.String(item, "fingerprint", at);
             group.cards.push_back(std::move(card));
         }
-        if (state.FindGroup(group.group) && read.problem.isEmpty())
+        if (names.contains(group.group) && read.problem.isEmpty())
             read.problem =
                 QStringLiteral("%1 names the group \"%2\" a second time").arg(where, group.group);
+        names.insert(group.group);
         state.groups.push_back(std::move(group));
     }
     if (!read.problem.isEmpty()) {

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "carddav/DavError.h"
 #include "carddav/DavUrl.h"
 #include "carddav/DavXml.h"
@@ -40,6 +41,40 @@ QString Describe(const CDavResponse& response) {
 
 const QUrl kRequest(QStringLiteral("https://dav.example.com/alice/contacts/"));
 
+// inner inside levels elements of a namespace no reader knows.
+QByteArray Nested(int levels, const QByteArray& inner = {}) {
+    return QByteArray("<x:n xmlns:x=\"urn:x\">").repeated(levels) + inner +
+           QByteArray("</x:n>").repeated(levels);
+}
+
+// One response of a multistatus about card.vcf with these properties.
+QByteArray WithProps(const QByteArray& props) {
+    return "<multistatus xmlns=\"DAV:\"><response><href>card.vcf</href><propstat><prop>" + props +
+           "</prop><status>HTTP/1.1 200 OK</status></propstat></response></multistatus>";
+}
+
+// Replies of each kind the client reads, for damaging at random.
+const std::vector<std::string> kReplies{
+    "<?xml version='1.0' encoding='utf-8'?>\n"
+    "<multistatus xmlns=\"DAV:\" xmlns:CR=\"urn:ietf:params:xml:ns:carddav\" "
+    "xmlns:CS=\"http://calendarserver.org/ns/\"><response><href>/alice/</href><propstat><prop>"
+    "<CR:addressbook-home-set><href>/alice/</href></CR:addressbook-home-set>"
+    "<current-user-principal><href>/alice/</href></current-user-principal>"
+    "<resourcetype><collection/><CR:addressbook/></resourcetype><CS:getctag>\"c\"</CS:getctag>"
+    "<displayname>Caf&#233;</displayname></prop><status>HTTP/1.1 200 OK</status></propstat>"
+    "</response></multistatus>",
+    "<d:multistatus xmlns:d=\"DAV:\"><d:sync-token>http://x/ns/sync/9</d:sync-token>"
+    "<d:response><d:href>a%20b.vcf</d:href><d:propstat><d:prop><d:getetag>\"1\"</d:getetag>"
+    "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+    "<d:response><d:href>../contacts/g.vcf</d:href><d:href>h.vcf</d:href>"
+    "<d:status>HTTP/1.1 404 Not Found</d:status></d:response></d:multistatus>",
+    "<d:multistatus xmlns:d=\"DAV:\" xmlns:card=\"urn:ietf:params:xml:ns:carddav\">"
+    "<d:response><d:href>/alice/contacts/1.vcf</d:href><d:propstat><d:prop>"
+    "<d:getetag>W/\"5\"</d:getetag><card:address-data><![CDATA[BEGIN:VCARD\r\n"
+    "FN:A & B\r\nEND:VCARD\r\n]]></card:address-data></d:prop>"
+    "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response></d:multistatus>",
+};
+
 } // namespace
 
 class TestDavXml : public QObject {
@@ -49,6 +84,9 @@ private slots:
     void multistatus();
     void notMultistatus_data();
     void notMultistatus();
+    void hostileReplies_data();
+    void hostileReplies();
+    void anyBytesReadSafely();
     void precondition_data();
     void precondition();
     void statusLine_data();
@@ -57,6 +95,10 @@ private slots:
     void addressRule();
     void hrefs_data();
     void hrefs();
+    void inCollection_data();
+    void inCollection();
+    void headerValues_data();
+    void headerValues();
     void cardUrl_data();
     void cardUrl();
     void requestBodies();
@@ -148,6 +190,28 @@ void TestDavXml::multistatus_data() {
         << QStringList{"https://dav.example.com/alice/contacts/x.vcf|404||||||||",
                        "https://dav.example.com/alice/contacts/y.vcf|404||||||||"}
         << QString();
+    // Several hrefs carry no properties: a card text beside them is not handed on
+    // once for each.
+    QTest::newRow("several hrefs, properties ignored")
+        << QByteArray("<multistatus xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+                      "<response><href>x.vcf</href><href>y.vcf</href><propstat><prop>"
+                      "<getetag>\"9\"</getetag><C:address-data>BEGIN:VCARD</C:address-data>"
+                      "</prop><status>HTTP/1.1 200 OK</status></propstat>"
+                      "<status>HTTP/1.1 200 OK</status></response></multistatus>")
+        << QStringList{"https://dav.example.com/alice/contacts/x.vcf|200||||||||",
+                       "https://dav.example.com/alice/contacts/y.vcf|200||||||||"}
+        << QString();
+    QTest::newRow("as deep as allowed")
+        << WithProps(Nested(kMaxXmlDepth - 4, "text") + "<getetag>\"2\"</getetag>")
+        << QStringList{"https://dav.example.com/alice/contacts/card.vcf||\"2\"|||||||"}
+        << QString();
+    // Nothing is fetched for an entity from outside.
+    QTest::newRow("external entity")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY e SYSTEM "
+                      "\"file:///etc/hostname\">]>") +
+               WithProps("<getetag>\"1\"&e;</getetag>")
+        << QStringList{"https://dav.example.com/alice/contacts/card.vcf||\"1\"|||||||"}
+        << QString();
     QTest::newRow("empty") << QByteArray("<multistatus xmlns=\"DAV:\"/>") << QStringList()
                            << QString();
 }
@@ -188,6 +252,91 @@ void TestDavXml::notMultistatus() {
     QVERIFY2(error.contains(reason), qPrintable(error));
 }
 
+// Replies a broken or hostile server may send: each is refused with its reason, and
+// none may end the program or use memory beyond a small multiple of its size.
+void TestDavXml::hostileReplies_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("says");
+    const QString tooDeep = QStringLiteral("nested more than %1 deep").arg(kMaxXmlDepth);
+    // 700 KB: a reader that recursed once per element overflowed its stack.
+    QTest::newRow("100,000 deep in getetag")
+        << WithProps("<getetag>" + Nested(100000) + "</getetag>") << tooDeep;
+    QTest::newRow("100,000 deep in address-data")
+        << WithProps("<C:address-data xmlns:C=\"urn:ietf:params:xml:ns:carddav\">" +
+                     Nested(100000) + "</C:address-data>")
+        << tooDeep;
+    QTest::newRow("deep in a property no one reads") << WithProps(Nested(100000)) << tooDeep;
+    QTest::newRow("deep in an href") << QByteArray("<multistatus xmlns=\"DAV:\"><response><href>" +
+                                                   Nested(200) + "</href></response></multistatus>")
+                                     << tooDeep;
+    QTest::newRow("one level too deep") << WithProps(Nested(kMaxXmlDepth - 3, "text")) << tooDeep;
+    QTest::newRow("deep and never closed")
+        << QByteArray("<multistatus xmlns=\"DAV:\">") + QByteArray("<a>").repeated(100000)
+        << tooDeep;
+    // Entities that double at every step: a reader that expanded them all would need
+    // gigabytes.
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY l0 \"lol\">";
+    for (int n = 1; n <= 30; ++n)
+        laughs += QStringLiteral("<!ENTITY l%1 \"&l%2;&l%2;\">").arg(n).arg(n - 1).toUtf8();
+    laughs += "]><multistatus xmlns=\"DAV:\"><response><href>a.vcf</href><propstat><prop>"
+              "<getetag>&l30;</getetag></prop><status>HTTP/1.1 200 OK</status></propstat>"
+              "</response></multistatus>";
+    QTest::newRow("entity expansion") << laughs << QStringLiteral("line ");
+    QTest::newRow("NUL by reference")
+        << WithProps("<getetag>\"a&#0;\"</getetag>") << QStringLiteral("line 1");
+}
+
+void TestDavXml::hostileReplies() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, says);
+    QString error;
+    QString token;
+    int taken = 0;
+    qsizetype held = 0;
+    const auto take = [&](CDavResponse&& response) {
+        ++taken;
+        held += response.etag.size() + response.addressData.size();
+    };
+    QVERIFY(!ReadMultistatus(body, kRequest, take, token, error));
+    QVERIFY2(error.contains(says), qPrintable(error));
+    QVERIFY2(held <= body.size(), qPrintable(QString::number(held)));
+    // The same bytes as an error body: not a precondition, and no crash.
+    QVERIFY(!NamesPrecondition(body, kDavNs, "valid-sync-token"));
+}
+
+// Any bytes at all: every cut of the replies the client reads and thousands of
+// damaged copies read without fault; a cut reply is never taken for a whole one,
+// and what is read names only absolute addresses.
+void TestDavXml::anyBytesReadSafely() {
+    for (const std::string& reply : kReplies) {
+        const QByteArray whole = QByteArray::fromStdString(reply);
+        for (qsizetype n = 0; n < whole.size(); ++n) {
+            QString error;
+            QVERIFY2(!ParseMultistatus(whole.left(n), kRequest, error),
+                     qPrintable(QStringLiteral("cut at %1 read as whole").arg(n)));
+            QVERIFY(!error.isEmpty());
+        }
+        QString error;
+        QVERIFY2(ParseMultistatus(whole, kRequest, error), qPrintable(error));
+    }
+    static constexpr std::string_view kInteresting("<>/&;:\"'=![]#%\x00\x01\x80\xc3\xff", 20);
+    const std::vector<std::string> mutated =
+        orvtest::MutatedCopies(kReplies, 3000, kInteresting, 28);
+    for (std::size_t round = 0; round < mutated.size(); ++round) {
+        const QByteArray body = QByteArray::fromStdString(mutated[round]);
+        QString error;
+        QString token;
+        bool relative = false;
+        const auto take = [&](CDavResponse&& response) {
+            relative = relative || response.href.isRelative();
+        };
+        const bool read = ReadMultistatus(body, kRequest, take, token, error);
+        QVERIFY2(read || !error.isEmpty(), qPrintable(QString::number(round)));
+        QVERIFY2(!relative, qPrintable(QString::number(round)));
+        NamesPrecondition(body, kDavNs, "valid-sync-token");
+    }
+}
+
 void TestDavXml::precondition_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("named");
@@ -204,6 +353,10 @@ void TestDavXml::precondition_data() {
         << QByteArray("<D:error xmlns:D=\"DAV:\" xmlns:o=\"urn:o\"><o:valid-sync-token/></D:error>")
         << false;
     QTest::newRow("not an error") << QByteArray("Forbidden") << false;
+    QTest::newRow("named too deep")
+        << QByteArray("<D:error xmlns:D=\"DAV:\">" + Nested(100000, "<D:valid-sync-token/>") +
+                      "</D:error>")
+        << false;
 }
 
 void TestDavXml::precondition() {
@@ -305,6 +458,65 @@ void TestDavXml::hrefs() {
     QVERIFY(!SameResource(url, QUrl(resolved + QStringLiteral("x"))));
     QCOMPARE(HrefText(kRequest, url), text);
     QVERIFY(!ResolveHref(kRequest, QStringLiteral("  ")).isValid());
+}
+
+void TestDavXml::inCollection_data() {
+    QTest::addColumn<QString>("href"); // as a reply about the collection gives it
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("relative") << QStringLiteral("a.vcf") << true;
+    QTest::newRow("absolute path") << QStringLiteral("/alice/contacts/a.vcf") << true;
+    QTest::newRow("whole address, host in capitals, port spelled out")
+        << QStringLiteral("https://DAV.example.com:443/alice/contacts/a.vcf") << true;
+    QTest::newRow("encoded name") << QStringLiteral("%C3%A9t%C3%A9%20a.vcf") << true;
+    QTest::newRow("dot steps that stay inside") << QStringLiteral("x/../a.vcf") << true;
+    QTest::newRow("below a sub-collection") << QStringLiteral("sub/a.vcf") << true;
+    QTest::newRow("up and out") << QStringLiteral("../../other/card.vcf") << false;
+    QTest::newRow("up and back in by name") << QStringLiteral("../contacts-old/a.vcf") << false;
+    QTest::newRow("encoded dots") << QStringLiteral("%2E%2E/%2e%2e/other/card.vcf") << false;
+    QTest::newRow("encoded slash") << QStringLiteral("a%2F..%2F..%2Fother.vcf") << false;
+    QTest::newRow("encoded backslash") << QStringLiteral("..%5C..%5Cother.vcf") << false;
+    QTest::newRow("another host") << QStringLiteral("http://127.0.0.2:8802/x/evil.vcf") << false;
+    QTest::newRow("another host, same path")
+        << QStringLiteral("https://evil.example.com/alice/contacts/a.vcf") << false;
+    QTest::newRow("another port") << QStringLiteral(
+                                         "https://dav.example.com:8443/alice/contacts/a.vcf")
+                                  << false;
+    QTest::newRow("another scheme")
+        << QStringLiteral("http://dav.example.com/alice/contacts/a.vcf") << false;
+    QTest::newRow("a user inside")
+        << QStringLiteral("https://eve@dav.example.com/alice/contacts/a.vcf") << false;
+    QTest::newRow("the collection itself") << QStringLiteral("/alice/contacts/") << false;
+    QTest::newRow("the collection without slash") << QStringLiteral("/alice/contacts") << false;
+    QTest::newRow("a name that starts alike") << QStringLiteral("/alice/contactsX/a.vcf") << false;
+    QTest::newRow("path in other case") << QStringLiteral("/alice/Contacts/a.vcf") << false;
+}
+
+void TestDavXml::inCollection() {
+    QFETCH(QString, href);
+    QFETCH(bool, inside);
+    const QUrl url = ResolveHref(kRequest, href);
+    QVERIFY(url.isValid());
+    QCOMPARE(InCollection(kRequest, url), inside);
+    // The collection's address without its slash is the same collection.
+    QCOMPARE(InCollection(QUrl(QStringLiteral("https://dav.example.com/alice/contacts")), url),
+             inside);
+}
+
+void TestDavXml::headerValues_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("strong tag") << QStringLiteral("\"0a2d\"") << true;
+    QTest::newRow("weak tag, spaces, accents") << QStringLiteral("W/\"a b \u00e9\"") << true;
+    QTest::newRow("CR LF and a header") << QStringLiteral("\"1\"\r\nX-Injected: 1") << false;
+    QTest::newRow("LF") << QStringLiteral("\"1\"\nX: 1") << false;
+    QTest::newRow("CR") << QStringLiteral("\"1\"\r") << false;
+    QTest::newRow("NUL") << QString(QStringLiteral("\"1\"") + QChar(0)) << false;
+}
+
+void TestDavXml::headerValues() {
+    QFETCH(QString, value);
+    QFETCH(bool, fits);
+    QCOMPARE(FitsHeader(value), fits);
 }
 
 void TestDavXml::cardUrl_data() {

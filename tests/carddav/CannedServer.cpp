@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 CCannedServer::CCannedServer() {
     server_.listen(QHostAddress::LocalHost, 0);
@@ -46,6 +47,19 @@ void CCannedServer::Read(QTcpSocket* socket) {
         onRequest_();
     if (silent_)
         return;
-    socket->write(answer_);
-    socket->disconnectFromHost();
+    if (drip_.count() == 0) {
+        socket->write(answer_);
+        socket->disconnectFromHost();
+        return;
+    }
+    auto* timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, socket, [this, socket, timer, sent = qsizetype(0)]() mutable {
+        if (sent == answer_.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(answer_.mid(sent++, 1));
+    });
+    timer->start(drip_);
 }

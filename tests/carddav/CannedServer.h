@@ -4,12 +4,13 @@
 #include <QList>
 #include <QTcpServer>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 
 // An HTTP peer on a free loopback port that gives every request the same canned
 // answer, or none at all, and remembers what it was sent: for the server
 // behaviour a real server will not show on demand (507, a silent server, a
-// redirect elsewhere, a broken reply).
+// redirect elsewhere, a broken or hostile reply, one that trickles).
 class CCannedServer : public QObject {
 public:
     CCannedServer();
@@ -18,6 +19,8 @@ public:
     void SetAnswer(const QByteArray& answer) { answer_ = answer; }
     // Reads requests and never answers.
     void SetSilent() { silent_ = true; }
+    // Sends the answer one byte at a time, gap apart: a server that trickles.
+    void SetDrip(std::chrono::milliseconds gap) { drip_ = gap; }
     // Called on every complete request.
     void SetOnRequest(std::function<void()> onRequest) { onRequest_ = std::move(onRequest); }
 
@@ -37,6 +40,7 @@ private:
     QTcpServer server_;
     QByteArray answer_;
     bool silent_ = false;
+    std::chrono::milliseconds drip_{0};
     std::function<void()> onRequest_;
     int connections_ = 0;
     QList<QByteArray> requests_;

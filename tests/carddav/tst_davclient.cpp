@@ -51,6 +51,22 @@ bool Contains(const std::vector<QUrl>& urls, const QUrl& href) {
                        [&](const QUrl& url) { return SameResource(url, href); });
 }
 
+// A multistatus of one card at href with that ETag, as XML writes it, and its text
+// when there is one.
+QByteArray OneCard(const QString& href, const QByteArray& etag, const QByteArray& text = {}) {
+    const QByteArray data =
+        text.isEmpty()
+            ? QByteArray()
+            : "<address-data xmlns=\"urn:ietf:params:xml:ns:carddav\">" + text + "</address-data>";
+    return "<multistatus xmlns=\"DAV:\"><response><href>" + href.toUtf8() +
+           "</href><propstat><prop><getetag>" + etag + "</getetag>" + data +
+           "</prop><status>HTTP/1.1 200 OK</status></propstat></response></multistatus>";
+}
+
+CAccount CannedAccount(const CCannedServer& server) {
+    return {server.Url(QStringLiteral("/")), QStringLiteral("tester"), QStringLiteral("pw-secret")};
+}
+
 #define VERIFY_OK(result) QVERIFY2(!(result).Failed(), qPrintable((result).message))
 
 } // namespace
@@ -71,6 +87,14 @@ private slots:
     void certificateChecked();
     void refusedBeforeAnyRequest();
     void redirectOutsideRule();
+    void passwordOnlyToItsOrigin_data();
+    void passwordOnlyToItsOrigin();
+    void hrefsOutsideCollection_data();
+    void hrefsOutsideCollection();
+    void headerInjection_data();
+    void headerInjection();
+    void multigetTakesOnlyWhatItAsked();
+    void deadline();
     void statusKinds_data();
     void statusKinds();
     void multigetInBatches();
@@ -383,6 +407,197 @@ void TestDavClient::redirectOutsideRule() {
     QCOMPARE(redirecting.Requests().size(), 1);
     QCoreApplication::processEvents();
     QCOMPARE(elsewhere.Connections(), 0);
+}
+
+void TestDavClient::passwordOnlyToItsOrigin_data() {
+    QTest::addColumn<QString>(
+        "redirect"); // where the account's server sends the client; empty: nowhere
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("the account's own server") << QString() << true;
+    QTest::newRow("another port") << QStringLiteral("http://127.0.0.1:%1/dav/") << false;
+    QTest::newRow("another name of this computer")
+        << QStringLiteral("http://localhost:%1/dav/") << false;
+}
+
+void TestDavClient::passwordOnlyToItsOrigin() {
+    QFETCH(QString, redirect);
+    QFETCH(bool, sent);
+    CCannedServer asking;
+    asking.SetAnswer(
+        CCannedServer::Answer("401 Unauthorized", {}, "WWW-Authenticate: Basic realm=\"dav\"\r\n"));
+    CCannedServer account;
+    if (redirect.isEmpty())
+        account.SetAnswer(CCannedServer::Answer("401 Unauthorized", {},
+                                                "WWW-Authenticate: Basic realm=\"dav\"\r\n"));
+    else
+        account.SetAnswer(
+            CCannedServer::Answer("307 Temporary Redirect", {},
+                                  "Location: " + redirect.arg(asking.Port()).toUtf8() + "\r\n"));
+    CDavClient client(CannedAccount(account));
+    const CDavResult<std::vector<CCardRef>> listed =
+        client.ListCards(account.Url(QStringLiteral("/dav/")));
+    QCOMPARE(listed.error.kind, ErrorKind::Unauthorized);
+    QVERIFY(!listed.error.message.contains(QLatin1String("pw-secret")));
+    const CCannedServer& asked = redirect.isEmpty() ? account : asking;
+    QVERIFY(!asked.Requests().isEmpty());
+    bool authorized = false;
+    for (const QByteArray& request : asked.Requests())
+        authorized = authorized || request.toLower().contains("\r\nauthorization:");
+    QCOMPARE(authorized, sent);
+    if (!sent)
+        QVERIFY2(listed.error.message.contains(
+                     QStringLiteral("goes only to 127.0.0.1:%1").arg(account.Port())),
+                 qPrintable(listed.error.message));
+}
+
+// A reply may name only cards inside the collection it is about; the rest are
+// handed back to be named to the user, and never requested.
+void TestDavClient::hrefsOutsideCollection_data() {
+    QTest::addColumn<QString>("href"); // %1: the canned server's port
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("relative") << QStringLiteral("a.vcf") << true;
+    QTest::newRow("whole address") << QStringLiteral("http://127.0.0.1:%1/book/a.vcf") << true;
+    QTest::newRow("up and out") << QStringLiteral("../../other/card.vcf") << false;
+    QTest::newRow("another host") << QStringLiteral("http://127.0.0.2:8802/x/evil.vcf") << false;
+    QTest::newRow("another port") << QStringLiteral("http://127.0.0.1:1/book/a.vcf") << false;
+    QTest::newRow("another scheme") << QStringLiteral("https://127.0.0.1:%1/book/a.vcf") << false;
+    QTest::newRow("encoded slash") << QStringLiteral("a%2F..%2F..%2Fx.vcf") << false;
+    QTest::newRow("the collection's parent") << QStringLiteral("/") << false;
+}
+
+void TestDavClient::hrefsOutsideCollection() {
+    QFETCH(QString, href);
+    QFETCH(bool, inside);
+    CCannedServer canned;
+    const QString named = href.contains(QLatin1String("%1")) ? href.arg(canned.Port()) : href;
+    canned.SetAnswer(
+        CCannedServer::Answer("207 Multi-Status", OneCard(named, "\"1\"", "BEGIN:VCARD")));
+    CDavClient client(CannedAccount(canned));
+    const QUrl book = canned.Url(QStringLiteral("/book/"));
+    const QUrl resolved = ResolveHref(book, named);
+
+    const CDavResult<CCollectionChanges> changes = client.ChangesSince(book, {});
+    QVERIFY2(changes.Ok(), qPrintable(changes.error.message));
+    COutsideHrefs listedOutside;
+    const CDavResult<std::vector<CCardRef>> listed = client.ListCards(book, &listedOutside);
+    QVERIFY2(listed.Ok(), qPrintable(listed.error.message));
+    const int before = canned.Requests().size();
+    const CDavResult<CFetchedCards> fetched = client.FetchCards(book, {resolved});
+    QVERIFY2(fetched.Ok(), qPrintable(fetched.error.message));
+
+    if (inside) {
+        QCOMPARE(changes.value.changed.size(), std::size_t(1));
+        QCOMPARE(listed.value.size(), std::size_t(1));
+        QCOMPARE(fetched.value.cards.size(), std::size_t(1));
+        QCOMPARE(changes.value.outside.count + listedOutside.count + fetched.value.outside.count,
+                 0);
+        QCOMPARE(canned.Requests().size(), before + 1);
+        return;
+    }
+    QVERIFY(changes.value.changed.empty());
+    QVERIFY(listed.value.empty());
+    const std::vector<const COutsideHrefs*> all{&changes.value.outside, &listedOutside,
+                                                &fetched.value.outside};
+    for (const COutsideHrefs* outside : all) {
+        QCOMPARE(outside->count, 1);
+        QCOMPARE(outside->named.size(), std::size_t(1));
+        QCOMPARE(outside->named.front(), resolved);
+    }
+    // Not asked for: not even a request to the collection.
+    QVERIFY(fetched.value.cards.empty() && fetched.value.missing.empty());
+    QCOMPARE(canned.Requests().size(), before);
+}
+
+void TestDavClient::headerInjection_data() {
+    QTest::addColumn<QString>("etag");
+    QTest::addColumn<QByteArray>("inXml"); // the same tag as a reply would carry it
+    QTest::newRow("CR LF and a header") << QStringLiteral("\"1\"\r\nX-Injected: yes")
+                                        << QByteArray("\"1\"&#13;&#10;X-Injected: yes");
+    QTest::newRow("LF") << QStringLiteral("\"1\"\nX-Injected: yes")
+                        << QByteArray("\"1\"&#10;X-Injected: yes");
+    QTest::newRow("CR") << QStringLiteral("\"1\"\rX") << QByteArray("\"1\"&#13;X");
+}
+
+void TestDavClient::headerInjection() {
+    QFETCH(QString, etag);
+    QFETCH(QByteArray, inXml);
+    CCannedServer canned;
+    canned.SetAnswer(
+        CCannedServer::Answer("207 Multi-Status", OneCard("a.vcf", inXml, "BEGIN:VCARD")));
+    CDavClient client(CannedAccount(canned));
+    const QUrl book = canned.Url(QStringLiteral("/book/"));
+    const QUrl card = canned.Url(QStringLiteral("/book/a.vcf"));
+
+    // Read from a reply: the reply is refused, and says why.
+    const CDavResult<CCollectionChanges> changes = client.ChangesSince(book, {});
+    QCOMPARE(changes.error.kind, ErrorKind::BadResponse);
+    QVERIFY2(changes.error.message.contains(QLatin1String("version tag")),
+             qPrintable(changes.error.message));
+    QVERIFY(changes.value.changed.empty());
+    QCOMPARE(client.ListCards(book).error.kind, ErrorKind::BadResponse);
+    QCOMPARE(client.FetchCards(book, {card}).error.kind, ErrorKind::BadResponse);
+
+    // Given back from anywhere: nothing goes out.
+    const int before = canned.Requests().size();
+    const CDavResult<QString> put = client.PutCard(card, "BEGIN:VCARD", etag);
+    QCOMPARE(put.error.kind, ErrorKind::BadResponse);
+    QVERIFY2(put.error.message.contains(QLatin1String("If-Match")), qPrintable(put.error.message));
+    QCOMPARE(client.DeleteCard(card, etag).kind, ErrorKind::BadResponse);
+    QCoreApplication::processEvents();
+    QCOMPARE(canned.Requests().size(), before);
+}
+
+void TestDavClient::multigetTakesOnlyWhatItAsked() {
+    CCannedServer canned;
+    // The card asked for twice, one not asked for, and one response that names the
+    // asked one with many others: only the first answer for the asked card counts.
+    QByteArray many;
+    for (int n = 0; n < 1000; ++n)
+        many += "<href>x" + QByteArray::number(n) + ".vcf</href>";
+    const QByteArray body =
+        "<multistatus xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+        "<response><href>b.vcf</href><propstat><prop><getetag>\"b\"</getetag>"
+        "<C:address-data>FN:B</C:address-data></prop><status>HTTP/1.1 200 OK</status>"
+        "</propstat></response>"
+        "<response><href>a.vcf</href>" +
+        many +
+        "<status>HTTP/1.1 200 OK</status></response>"
+        "<response><href>a.vcf</href><propstat><prop><getetag>\"a1\"</getetag>"
+        "<C:address-data>FN:A1</C:address-data></prop><status>HTTP/1.1 200 OK</status>"
+        "</propstat></response>"
+        "<response><href>/book/a.vcf</href><propstat><prop><getetag>\"a2\"</getetag>"
+        "<C:address-data>FN:A2</C:address-data></prop><status>HTTP/1.1 200 OK</status>"
+        "</propstat></response></multistatus>";
+    canned.SetAnswer(CCannedServer::Answer("207 Multi-Status", body));
+    CDavClient client(CannedAccount(canned));
+    const QUrl book = canned.Url(QStringLiteral("/book/"));
+    const QUrl a = canned.Url(QStringLiteral("/book/a.vcf"));
+    const QUrl c = canned.Url(QStringLiteral("/book/c.vcf"));
+    const CDavResult<CFetchedCards> fetched = client.FetchCards(book, {a, c});
+    QVERIFY2(fetched.Ok(), qPrintable(fetched.error.message));
+    QCOMPARE(fetched.value.cards.size(), std::size_t(1));
+    QCOMPARE(fetched.value.cards.front().href, a);
+    QCOMPARE(fetched.value.cards.front().etag, QStringLiteral("\"a1\""));
+    QCOMPARE(fetched.value.cards.front().text, QByteArray("FN:A1"));
+    QCOMPARE(fetched.value.missing, std::vector<QUrl>{c});
+}
+
+void TestDavClient::deadline() {
+    CCannedServer trickling;
+    // Never silent for long, and far slower in all than the deadline allows.
+    trickling.SetAnswer(CCannedServer::Answer("207 Multi-Status", OneCard("a.vcf", "\"1\"")));
+    trickling.SetDrip(std::chrono::milliseconds(20));
+    CDavClient client(CannedAccount(trickling));
+    client.SetTimeout(std::chrono::seconds(30));
+    client.SetDeadline(std::chrono::milliseconds(300));
+    const CDavResult<std::vector<CCardRef>> listed =
+        client.ListCards(trickling.Url(QStringLiteral("/book/")));
+    QCOMPARE(listed.error.kind, ErrorKind::Timeout);
+    QVERIFY2(listed.error.message.contains(
+                 QStringLiteral("on 127.0.0.1:%1: the server did not finish its answer within 1 "
+                                "second.")
+                     .arg(trickling.Port())),
+             qPrintable(listed.error.message));
 }
 
 void TestDavClient::statusKinds_data() {

@@ -1,3 +1,4 @@
+#include "CannedServer.h"
 #include "RadicaleServer.h"
 #include "StoreBuilders.h"
 #include "SyncDevice.h"
@@ -75,6 +76,8 @@ private slots:
     void serverStoppedMidSync();
     void cardsFromAnotherClient();
     void wrongPassword();
+    void recordOutsideCollection_data();
+    void recordOutsideCollection();
 
 private:
     CAccount Account() const { return {server_.BaseUrl(), server_.User(), server_.Password()}; }
@@ -552,6 +555,74 @@ void TestGroupSync::wrongPassword() {
     QVERIFY(result.record.cards.empty());
     QVERIFY(result.record.syncToken.isEmpty());
     QCOMPARE(CardsOnServer(book), 0);
+}
+
+// A record that names a card outside the address book, as a hostile server's reply
+// once left one: neither an edit nor a deletion here may write there.
+void TestGroupSync::recordOutsideCollection_data() {
+    QTest::addColumn<bool>("otherHost");
+    QTest::addColumn<bool>("removed"); // the entry removed here, else edited
+    QTest::newRow("another address book, edited") << false << false;
+    QTest::newRow("another address book, removed") << false << true;
+    QTest::newRow("another host, edited") << true << false;
+    QTest::newRow("another host, removed") << true << true;
+}
+
+void TestGroupSync::recordOutsideCollection() {
+    QFETCH(bool, otherHost);
+    QFETCH(bool, removed);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag())
+                            .replace(QLatin1Char(' '), '-')
+                            .remove(QLatin1Char(','));
+    const QUrl book = NewBook(QStringLiteral("inside-") + tag);
+    const QUrl other = NewBook(QStringLiteral("other-") + tag);
+    QVERIFY(book.isValid() && other.isValid());
+    CCannedServer elsewhere;
+    CDavClient client(Account());
+    const QUrl victim = CardUrlFor(other, QStringLiteral("victim"));
+    QVERIFY(client
+                .PutCard(victim,
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:victim\r\nFN:V\r\n"
+                         "N:V;;;;\r\nEND:VCARD\r\n",
+                         {})
+                .Ok());
+    const CDavResult<std::vector<CCardRef>> before = client.ListCards(other);
+    QVERIFY(before.Ok() && before.value.size() == 1);
+
+    CDevice device;
+    device.record.collection = book;
+    orvtest::Append(device.list, Filled(1));
+    QVERIFY(Sync(device).report.Complete());
+    QCOMPARE(device.record.cards.size(), std::size_t(1));
+    const QUrl outside = otherHost ? elsewhere.Url(QStringLiteral("/x/evil.vcf")) : victim;
+    device.record.cards.front().href = outside;
+    device.record.cards.front().etag = before.value.front().etag;
+    if (removed)
+        Remove(device.list, "First1");
+    else
+        Edit(device.list, "First1", [](CEntry& entry) { entry.SetCity("Elsewhere"); });
+
+    const CGroupSyncResult result = Sync(device);
+    QVERIFY2(result.report.Complete(), qPrintable(result.report.error));
+    QCOMPARE(result.report.outside.count, 1);
+    QCOMPARE(result.report.outside.named, std::vector<QUrl>{outside});
+    CSyncPlan plan;
+    plan.jobs.push_back({QStringLiteral("Friends"), kGroup, {}, device.record});
+    const QString summary = SyncSummary(plan, {result});
+    QVERIFY2(summary.contains(outside.toDisplayString()) &&
+                 summary.contains(QLatin1String("outside the address book")),
+             qPrintable(summary));
+    // Untouched there, and forgotten here.
+    QCoreApplication::processEvents();
+    QCOMPARE(elsewhere.Connections(), 0);
+    const CDavResult<std::vector<CCardRef>> after = client.ListCards(other);
+    QVERIFY(after.Ok());
+    QCOMPARE(after.value.size(), std::size_t(1));
+    QCOMPARE(after.value.front().etag, before.value.front().etag);
+    for (const CSyncedCard& card : device.record.cards)
+        QVERIFY(InCollection(book, card.href));
+    // An edited entry is not lost: it goes up inside the address book.
+    QCOMPARE(CardsOnServer(book), removed ? 1 : 2);
 }
 
 QTEST_GUILESS_MAIN(TestGroupSync)

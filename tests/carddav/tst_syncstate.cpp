@@ -62,6 +62,8 @@ private slots:
     void failedWriteKeepsOldFile();
     void brokenFile_data();
     void brokenFile();
+    void manyGroups_data();
+    void manyGroups();
 };
 
 void TestSyncState::path() {
@@ -190,6 +192,43 @@ void TestSyncState::brokenFile() {
     // Refused, and neither file touched.
     QCOMPARE(orvtest::ReadBytes(path), bytes.toStdString());
     QCOMPARE(orvtest::ReadBytes(data), std::string("the book's own bytes"));
+}
+
+// A book of 100,000 tied groups: read whole, and a name given twice found however
+// far apart the two are.
+void TestSyncState::manyGroups_data() {
+    QTest::addColumn<int>("repeated"); // the group whose name the last one repeats; 0: none
+    QTest::newRow("all different") << 0;
+    QTest::newRow("first and last alike") << 1;
+    QTest::newRow("neighbours alike") << 99999;
+}
+
+void TestSyncState::manyGroups() {
+    QFETCH(int, repeated);
+    constexpr int kGroups = 100000;
+    CSyncState state;
+    for (int n = 1; n <= kGroups; ++n) {
+        CSyncedGroup group;
+        group.group = QStringLiteral("Group %1").arg(n == kGroups && repeated ? repeated : n);
+        group.collection = QUrl(QStringLiteral("https://dav.example.com/alice/g%1/").arg(n));
+        state.groups.push_back(std::move(group));
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("data.dat.sync"));
+    orvtest::WriteBytes(path, SyncStateBytes(state).toStdString());
+    QString error;
+    const std::optional<CSyncState> read = ReadSyncState(path, error);
+    if (!repeated) {
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(read->groups.size(), std::size_t(kGroups));
+        QCOMPARE(read->groups.back().group, QStringLiteral("Group %1").arg(kGroups));
+        return;
+    }
+    QVERIFY(!read);
+    QVERIFY2(error.contains(QStringLiteral("group %1 names the group \"Group %2\" a second time")
+                                .arg(kGroups)
+                                .arg(repeated)),
+             qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestSyncState)

@@ -1,6 +1,7 @@
 #include "app/BookCommands.h"
 
 #include "store/TextCodec.h"
+#include "vcard/VCardEntry.h"
 
 namespace {
 
@@ -44,7 +45,13 @@ CCommandOutcome CBookCommands::BeginEdit() {
 }
 
 CCommandOutcome CBookCommands::Edited() {
-    if (SelectedEntry() == nullptr || !Store().ReplaceEntry(selected_, Store().WorkingEntry()))
+    const CEntry* before = SelectedEntry();
+    if (before == nullptr)
+        return {};
+    CEntry edited = Store().WorkingEntry();
+    const std::string& group = Store().GroupName(Store().CurrentGroup());
+    vcard::KeepCardUid(*before, group, edited, group, TextCodec(Store().GetCodePage()));
+    if (!Store().ReplaceEntry(selected_, std::move(edited)))
         return {};
     return Done(true, CCommandOutcome::NameList, selected_);
 }

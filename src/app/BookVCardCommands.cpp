@@ -235,6 +235,12 @@ std::vector<CCardMatch> CBookCommands::MatchCards(const CVCardImport& import) co
     Index byKey;
     Index byName;
     const std::string_view heading(vcard::kExtrasHeading);
+    // A card Orvanta wrote names its entry by the UID made of the entry's names then;
+    // worth making for every entry only when such a card comes.
+    const bool nameUids =
+        std::any_of(import.cards.begin(), import.cards.end(), [](const vcard::CCard& card) {
+            return !card.uid.trimmed().isEmpty() && !vcard::IsLastingUid(card.uid);
+        });
     for (int group = 0; group < store.GetGroupCount(); ++group) {
         int position = 0;
         for (const CEntry& entry : store.Group(group)) {
@@ -247,6 +253,8 @@ std::vector<CCardMatch> CBookCommands::MatchCards(const CVCardImport& import) co
                 if (!uid.isEmpty())
                     byUid.emplace(uid, place);
             }
+            if (nameUids)
+                byUid.emplace(vcard::CardUid(entry, store.GroupName(group)), place);
             if (const QString key = IdentityKey(entry, codec, true); !key.isEmpty())
                 byKey.emplace(key, place);
             byName.emplace(IdentityKey(entry, codec, false), place);
@@ -258,7 +266,8 @@ std::vector<CCardMatch> CBookCommands::MatchCards(const CVCardImport& import) co
     matches.reserve(import.cards.size());
     for (const vcard::CCard& card : import.cards) {
         const CEntry plain = vcard::EntryOfCard(card, codec, {});
-        const bool lasting = vcard::IsLastingUid(card.uid);
+        // A UID an entry keeps names it, whatever made it.
+        const bool lasting = vcard::IsLastingUid(card.uid) || byUid.count(card.uid.trimmed()) > 0;
         const Index& strong = lasting ? byUid : byKey;
         const QString strongKey = lasting ? card.uid.trimmed() : IdentityKey(plain, codec, true);
         CCardMatch match;

@@ -1,5 +1,7 @@
 #include "vcard/VCardEntry.h"
 
+#include "vcard/VCardWriter.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -29,10 +31,9 @@ QString OneLine(const QString& text) {
     return Clean(text, QStringLiteral(" "));
 }
 
-} // namespace
-
-QString NoteOfCard(const CCard& card, const QString& groupName, const QStringList& morePictures,
-                   bool keepUid) {
+// The note of NoteOfCard, keeping uid when it is not empty.
+QString NoteKeeping(const CCard& card, const QString& groupName, const QStringList& morePictures,
+                    const QString& uid) {
     std::vector<std::pair<QString, QString>> extras = card.extras;
     QStringList otherCategories;
     for (const QString& category : card.categories)
@@ -43,8 +44,8 @@ QString NoteOfCard(const CCard& card, const QString& groupName, const QStringLis
                             otherCategories.join(QStringLiteral(", ")));
     for (const QString& path : morePictures)
         extras.emplace_back(QStringLiteral("Photo"), path);
-    if (keepUid && IsLastingUid(card.uid))
-        extras.emplace_back(QLatin1String(kUidLabel), OneLine(card.uid));
+    if (!uid.isEmpty())
+        extras.emplace_back(QLatin1String(kUidLabel), uid);
     QStringList lines;
     for (const auto& [label, value] : extras) {
         // Controls out before the blanks are trimmed, so that the line reads back
@@ -65,6 +66,15 @@ QString NoteOfCard(const CCard& card, const QString& groupName, const QStringLis
         note += QStringLiteral("\n\n");
     note += QLatin1String(kExtrasHeading) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
     return note;
+}
+
+} // namespace
+
+QString NoteOfCard(const CCard& card, const QString& groupName, const QStringList& morePictures,
+                   bool keepUid) {
+    const QString uid = OneLine(card.uid);
+    return NoteKeeping(card, groupName, morePictures,
+                       keepUid && IsLastingUid(uid) ? uid : QString());
 }
 
 CNoteParts SplitNote(const QString& note) {
@@ -118,6 +128,32 @@ bool IsLastingUid(const QString& uid) {
     return uuid.isNull() || uuid.version() != QUuid::Sha1;
 }
 
+QString NoteKeepingUid(const QString& note, const QString& uid) {
+    QString kept = note;
+    while (kept.endsWith(QLatin1Char('\n')))
+        kept.chop(1);
+    if (SplitNote(kept).extras.empty()) {
+        if (!kept.isEmpty())
+            kept += QStringLiteral("\n\n");
+        kept += QLatin1String(kExtrasHeading);
+    }
+    return kept + QLatin1Char('\n') + QLatin1String(kUidLabel) + QStringLiteral(": ") +
+           OneLine(uid);
+}
+
+void KeepCardUid(const CEntry& before, std::string_view groupBefore, CEntry& after,
+                 std::string_view groupAfter, const TextCodec& codec) {
+    // A UID the user removed from the note stays removed.
+    if (!UidOfNote(codec.ToUi(before.Get(CEntry::Field::Note))).isEmpty() ||
+        !UidOfNote(codec.ToUi(after.Get(CEntry::Field::Note))).isEmpty())
+        return;
+    const QString uid = CardUid(before, groupBefore);
+    if (uid == CardUid(after, groupAfter))
+        return;
+    after.Set(CEntry::Field::Note,
+              codec.FromUi(NoteKeepingUid(codec.ToUi(after.Get(CEntry::Field::Note)), uid)));
+}
+
 QString UidOfNote(const QString& note) {
     for (const CNoteExtra& extra : SplitNote(note).extras) {
         if (extra.label == QLatin1String(kUidLabel))
@@ -164,7 +200,14 @@ CEntry EntryOfCard(const CCard& card, const TextCodec& codec, const QString& gro
     set(F::EmailAddress, OneLine(card.emailAddress));
     set(F::Homepage, OneLine(card.homepage));
     set(F::Picture, OneLine(picture));
-    set(F::Note, Clean(NoteOfCard(card, groupName, morePictures, keepUid), {}, true));
+    // Orvanta's own UID for another name (the entry was renamed where it came from)
+    // still names the card.
+    const QString uid = OneLine(card.uid);
+    const bool kept =
+        keepUid &&
+        (IsLastingUid(uid) || (!uid.isEmpty() && CardUid(entry, codec.FromUi(groupName)) != uid));
+    set(F::Note,
+        Clean(NoteKeeping(card, groupName, morePictures, kept ? uid : QString()), {}, true));
     return entry;
 }
 

@@ -24,8 +24,17 @@ QString NoteOfCard(const CCard& card, const QString& groupName, const QStringLis
 
 // A UID worth keeping with the entry: one that names the card whatever it holds. A
 // name-based UUID (version 5, as Orvanta makes for an entry without one) says no
-// more than the names it was made from.
+// more than the names it was made from, unless they have changed since.
 bool IsLastingUid(const QString& uid);
+
+// The note with a line that keeps uid in its section (made when there is none).
+QString NoteKeepingUid(const QString& note, const QString& uid);
+
+// An entry edited from before to after keeps the card it went out as: when its names,
+// company or group change the UID Orvanta makes for it, and its note keeps none, the
+// UID it had is kept in the note, so that other address books see the same contact.
+void KeepCardUid(const CEntry& before, std::string_view groupBefore, CEntry& after,
+                 std::string_view groupAfter, const TextCodec& codec);
 
 // One line of that section: the label names the property and its types in brackets
 // ("Phone (cell)"), the value as the card had it.
@@ -44,10 +53,11 @@ CNoteParts SplitNote(const QString& note);
 // The UID the section keeps; empty without one.
 QString UidOfNote(const QString& note);
 
-// The entry a card gives, in the book's code page. Fields of one line get one line;
-// control characters, which the data file cannot hold, are dropped; an entry always
-// has a name: a card without one gives its last name, full name, e-mail address or
-// telephone number as the First Name. picture is the path of its saved first photo.
+// The entry a card gives, in the book's code page. A name-based UID is kept only when
+// it is not the one Orvanta makes for the entry in groupName anyway. Fields of one line get one
+// line; control characters, which the data file cannot hold, are dropped; an entry always has a
+// name: a card without one gives its last name, full name, e-mail address or telephone number as
+// the First Name. picture is the path of its saved first photo.
 CEntry EntryOfCard(const CCard& card, const TextCodec& codec, const QString& groupName,
                    const QString& picture = {}, const QStringList& morePictures = {},
                    bool keepUid = true);

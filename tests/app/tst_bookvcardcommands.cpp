@@ -2,6 +2,7 @@
 #include "StoreBuilders.h"
 #include "TestFiles.h"
 #include "app/BookCommands.h"
+#include "vcard/VCardEntry.h"
 #include "vcard/VCardReader.h"
 
 #include <QDir>
@@ -82,18 +83,25 @@ struct Fixture {
         cards.sort();
         return cards;
     }
-    // Import vCard as the window runs it: read, Add a Group under name, import.
-    CCommandOutcome Import(const QStringList& paths, const std::string& name = {}) {
+    // Import vCard as the window runs it: read, name the new group, import.
+    CCommandOutcome Import(const QStringList& paths, const QString& name = {}) {
         CVCardImport import;
         CCommandOutcome read = commands.ReadVCards(paths, import);
         if (!read.done)
             return read;
-        if (!commands.BeginAddGroup().done)
-            return {};
-        book.Store().GroupNameText = name.empty() ? import.groupName.toStdString() : name;
-        if (!commands.AddGroup().done)
-            return {};
+        if (CBookCommands::NeedsGroup(import)) {
+            commands.BeginImportGroup(name.isEmpty() ? import.groupName : name);
+            commands.ImportIntoNewGroup();
+        }
         return commands.ImportVCards(import);
+    }
+    // The UID of the selected entry as Export vCard writes it.
+    QString ExportedUid() {
+        const QString path = Path("entry.vcf");
+        if (!commands.ExportVCard(Scope::Entry, vcard::Version::V4, path).done)
+            return {};
+        const vcard::CReadResult read = vcard::ReadCards(ReadBytes(path));
+        return read.cards.size() == 1 ? read.cards.front().uid : QString();
     }
 };
 
@@ -300,8 +308,10 @@ private slots:
         QCOMPARE(matches[0].kind, CCardMatch::Kind::Update);
         QCOMPARE(matches[1].kind, CCardMatch::Kind::New); // Ada had no number: names alone
         QCOMPARE(matches[2].kind, CCardMatch::Kind::Update);
+        store.SetCurrentGroup(0);
+        fixture.Select("Grace");
+        const std::string graceGroup = fixture.commands.SelectedEntry()->GetGroupName();
         store.SetCurrentGroup(1);
-        const std::string graceGroup = store.Group(0).EntryAt(1)->GetGroupName();
         const CCommandOutcome outcome = fixture.commands.ImportVCards(renamed);
         QVERIFY(outcome.changed);
         QVERIFY2(outcome.messages[0].text.contains("1 entry imported into the group Business.\n"
@@ -314,11 +324,83 @@ private slots:
         QCOMPARE(marie.GetGroupName(), std::string("Science"));
         QVERIFY(marie.GetNote().find("UID: 4f1c2a9e-0d1b-4f6a-9a57-1c3e5b7d9f20") !=
                 std::string::npos);
-        const CEntry& grace = *store.Group(0).EntryAt(1);
+        store.SetCurrentGroup(0);
+        fixture.Select("Grace");
+        const CEntry& grace = *fixture.commands.SelectedEntry();
         QCOMPARE(grace.GetMobilePhone(), std::string("9"));
         QCOMPARE(grace.GetGroupName(), graceGroup);
         // The picture the card did not bring stays.
         QCOMPARE(grace.GetPicture(), DataPath("pictures/grey_13x8.jpg").toStdString());
+    }
+
+    // An entry renamed, given another company or otherwise edited goes out as the
+    // same card, and comes back to itself; an edit that keeps the names adds nothing
+    // to the note.
+    void editedEntryKeepsItsCard_data() {
+        QTest::addColumn<std::string>("first");
+        QTest::addColumn<std::string>("last");
+        QTest::addColumn<std::string>("company");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("phone only")
+            << std::string("Ada") << std::string("Lovelace") << std::string() << false;
+        QTest::newRow("last name")
+            << std::string("Ada") << std::string("King") << std::string() << true;
+        QTest::newRow("first name")
+            << std::string("Augusta Ada") << std::string("Lovelace") << std::string() << true;
+        QTest::newRow("company") << std::string("Ada") << std::string("Lovelace")
+                                 << std::string("Analytical Engines") << true;
+    }
+    void editedEntryKeepsItsCard() {
+        QFETCH(std::string, first);
+        QFETCH(std::string, last);
+        QFETCH(std::string, company);
+        QFETCH(bool, kept);
+        Fixture fixture;
+        CGroupStore& store = fixture.book.Store();
+        fixture.Select("Ada");
+        const QString uid = fixture.ExportedUid();
+        QVERIFY(uid.startsWith("urn:uuid:"));
+
+        QVERIFY(fixture.commands.BeginEdit().done);
+        CEntry& working = store.WorkingEntry();
+        working.SetFirstName(first);
+        working.SetLastName(last);
+        working.SetCompanyName(company);
+        working.SetMobilePhone("555-0199");
+        working.SetNote("Met at the Royal Society.");
+        QVERIFY(fixture.commands.Edited().done);
+        QVERIFY(fixture.commands.SelectedEntry() != nullptr);
+        const CEntry& ada = *fixture.commands.SelectedEntry();
+        QCOMPARE(ada.GetFirstName(), first);
+        QCOMPARE(ada.GetNote(),
+                 kept ? "Met at the Royal Society.\r\n\r\nFrom vCard:\r\nUID: " + uid.toStdString()
+                      : std::string("Met at the Royal Society."));
+        QCOMPARE(fixture.ExportedUid(), uid);
+
+        // The card comes back to the entry it was made of, in this book; a second
+        // edit keeps the same line.
+        CVCardImport again;
+        QVERIFY(fixture.commands.ReadVCards({fixture.Path("entry.vcf")}, again).done);
+        QCOMPARE(fixture.commands.MatchCards(again).at(0).kind, CCardMatch::Kind::Unchanged);
+        QVERIFY(fixture.commands.BeginEdit().done);
+        store.WorkingEntry().SetLastName("Byron");
+        QVERIFY(fixture.commands.Edited().done);
+        QCOMPARE(fixture.ExportedUid(), uid);
+
+        // A book that holds the entry as it first went out takes the card as that
+        // entry changed, and keeps the UID from now on.
+        Fixture other;
+        const int groups = other.book.Store().GetGroupCount();
+        const CCommandOutcome updated = other.Import({fixture.Path("entry.vcf")});
+        QVERIFY(updated.changed);
+        QCOMPARE(other.book.Store().GetGroupCount(), groups);
+        other.Select(first);
+        QVERIFY(other.commands.SelectedEntry() != nullptr);
+        QCOMPARE(other.commands.SelectedEntry()->GetLastName(), std::string("Byron"));
+        QCOMPARE(
+            vcard::UidOfNote(QString::fromStdString(other.commands.SelectedEntry()->GetNote())),
+            uid);
+        QCOMPARE(other.ExportedUid(), uid);
     }
 
     // A file that is no vCard, or cannot be read, is told and nothing is imported:
@@ -394,7 +476,7 @@ private slots:
         WriteBytes(fixture.Path("in.vcf"),
                    "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Zo\xc3\xab \xe6\x9d\x8e\r\n"
                    "N:\xe6\x9d\x8e;Zo\xc3\xab;;;\r\nEND:VCARD\r\n");
-        QVERIFY(fixture.Import({fixture.Path("in.vcf")}, "Caf\xe9").done);
+        QVERIFY(fixture.Import({fixture.Path("in.vcf")}, QStringLiteral("Caf\u00e9")).done);
         const CGroupStore& store = fixture.book.Store();
         const CEntry& entry = *store.Group(store.CurrentGroup()).EntryAt(1);
         QCOMPARE(entry.GetFirstName(), std::string("Zo\xeb"));

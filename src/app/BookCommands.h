@@ -70,8 +70,6 @@ struct CVCardImport {
     // The name the new group is offered: the one category all cards share, else the
     // first file's name.
     QString groupName;
-    // What the book held of each card when they were read (CBookCommands::MatchCards).
-    std::vector<CCardMatch> matches;
 };
 
 // What the last import brought, for a report in words.
@@ -205,8 +203,11 @@ public:
     void ImportIntoNewGroup();
     // Import: the file read, or why it cannot be; the mapping dialog then works on
     // Importing(), and Import adds its records to the new group or the current one.
+    // With progress, reading may run on a worker thread (it touches nothing but the
+    // file and the session) and stops, untold, once the user cancelled.
     CCommandOutcome BeginImport(const QString& path,
-                                exchange::ImportFormat format = exchange::ImportFormat::None);
+                                exchange::ImportFormat format = exchange::ImportFormat::None,
+                                platform::WorkProgress* progress = nullptr);
     exchange::CImportSession* Importing() { return importing_ ? &*importing_ : nullptr; }
     CCommandOutcome Import();
     // Export vCard: the entries of the current group, the selected entry or the whole
@@ -217,16 +218,18 @@ public:
     CCommandOutcome BeginExportVCard(VCardScope scope);
     QString VCardFileName(VCardScope scope) const;
     CCommandOutcome ExportVCard(VCardScope scope, vcard::Version version, const QString& path);
-    // Import vCard: the cards of the files into import, with what the book holds of
-    // them, or the message why nothing can be imported. The book is not touched.
-    CCommandOutcome ReadVCards(const QStringList& paths, CVCardImport& import);
+    // Import vCard: the cards of the files into import, or the message why nothing
+    // can be imported. The book is not touched.
+    // With progress, as for BeginImport.
+    CCommandOutcome ReadVCards(const QStringList& paths, CVCardImport& import,
+                               platform::WorkProgress* progress = nullptr);
     // Whether each card is one the book already holds: the entry with the card's UID
     // kept in its note, or, for a card without a lasting UID, the entry with its names,
     // company and (not empty) e-mail address; a card whose entry the book holds as it
     // is (picture aside) counts as unchanged.
     std::vector<CCardMatch> MatchCards(const CVCardImport& import) const;
     // Whether some card of the import is new to the book, so that it needs a group.
-    static bool NeedsGroup(const CVCardImport& import);
+    bool NeedsGroup(const CVCardImport& import) const;
     // The cards the book does not hold become entries of the new group or the current
     // one, those it holds update their entries where they are (matched anew: the book
     // may have changed since they were read); photos are saved as files beside the

@@ -51,13 +51,16 @@ CCommandOutcome CBookCommands::Export(platform::Answer answer) {
     return outcome;
 }
 
-CCommandOutcome CBookCommands::BeginImport(const QString& path, exchange::ImportFormat format) {
+CCommandOutcome CBookCommands::BeginImport(const QString& path, exchange::ImportFormat format,
+                                           platform::WorkProgress* progress) {
     newGroup_.reset();
     platform::MessageBox refusal;
-    importing_ = exchange::CImportSession::Open(path, Store().GetCodePage(), refusal, format);
+    importing_ =
+        exchange::CImportSession::Open(path, Store().GetCodePage(), refusal, format, progress);
     CCommandOutcome outcome;
     if (!importing_) {
-        outcome.messages.push_back(refusal);
+        if (progress == nullptr || !progress->Cancelled())
+            outcome.messages.push_back(refusal);
         return outcome;
     }
     outcome.done = true;

@@ -165,10 +165,19 @@ CCommandOutcome CBookCommands::ExportVCard(VCardScope scope, vcard::Version vers
     return outcome;
 }
 
-CCommandOutcome CBookCommands::ReadVCards(const QStringList& paths, CVCardImport& import) {
+CCommandOutcome CBookCommands::ReadVCards(const QStringList& paths, CVCardImport& import,
+                                          platform::WorkProgress* progress) {
     import = CVCardImport();
-    newGroup_.reset();
     CCommandOutcome outcome;
+    // Each file is one part of the way.
+    constexpr std::uint64_t kPart = 1000;
+    std::uint64_t part = 0;
+    vcard::ReadGoOn goOn;
+    if (progress != nullptr)
+        goOn = [&](std::size_t done, std::size_t total) {
+            return progress->GoOn(part * kPart + kPart * done / std::max<std::size_t>(total, 1),
+                                  kPart * std::uint64_t(paths.size()));
+        };
     const auto refuse = [&outcome](const QString& text) {
         outcome.messages.push_back({text + QStringLiteral("\nNothing was imported."),
                                     QStringLiteral("Import vCard"), platform::Icon::Warning,
@@ -192,10 +201,14 @@ CCommandOutcome CBookCommands::ReadVCards(const QStringList& paths, CVCardImport
             const QByteArray bytes = file.readAll();
             if (file.error() != QFileDevice::NoError)
                 return refuse(QStringLiteral("The file\n%1\ncould not be read.").arg(shown));
-            read = vcard::ReadCards(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+            read = vcard::ReadCards(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                    goOn);
         } catch (const std::bad_alloc&) {
             return refuse(tooBig);
         }
+        if (progress != nullptr && progress->Cancelled())
+            return {};
+        ++part;
         if (read.cards.empty())
             return refuse(
                 QStringLiteral("The file\n%1\nholds no vCard (no BEGIN:VCARD line).").arg(shown));
@@ -217,7 +230,6 @@ CCommandOutcome CBookCommands::ReadVCards(const QStringList& paths, CVCardImport
     }
     import.groupName =
         same && !shared.isEmpty() ? shared : QFileInfo(paths.value(0)).completeBaseName();
-    import.matches = MatchCards(import);
     return CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
 }
 
@@ -303,8 +315,9 @@ std::vector<CCardMatch> CBookCommands::MatchCards(const CVCardImport& import) co
     return matches;
 }
 
-bool CBookCommands::NeedsGroup(const CVCardImport& import) {
-    return std::any_of(import.matches.begin(), import.matches.end(),
+bool CBookCommands::NeedsGroup(const CVCardImport& import) const {
+    const std::vector<CCardMatch> matches = MatchCards(import);
+    return std::any_of(matches.begin(), matches.end(),
                        [](const CCardMatch& match) { return match.kind == CCardMatch::Kind::New; });
 }
 

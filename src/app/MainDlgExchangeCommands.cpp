@@ -2,6 +2,8 @@
 #include "exchange/ImportDlg.h"
 #include "platform/Prompter.h"
 
+#include <QFileInfo>
+
 // Export and Import of the File menu: the window asks for the file and runs the
 // mapping dialog; the commands write and read.
 
@@ -25,7 +27,16 @@ void CMainDlg::OnImport() {
                        QStringLiteral("Tab Delimited (*.txt *.tab)"),
                        QStringLiteral("All files (*)")};
     const std::optional<QString> path = prompter_.OpenFileName(request);
-    if (!path || !Apply(commands_.BeginImport(*path)))
+    if (!path)
+        return;
+    CCommandOutcome opened;
+    if (!prompter_.RunWork(QStringLiteral("Import"),
+                           QStringLiteral("Reading %1...").arg(QFileInfo(*path).fileName()),
+                           [&](platform::WorkProgress& progress) {
+                               opened = commands_.BeginImport(*path, exchange::ImportFormat::None,
+                                                              &progress);
+                           }) ||
+        !Apply(opened))
         return;
     // The entries go to a new group when the user names one, else to the current group.
     Apply(commands_.BeginImportGroup({}));

@@ -78,7 +78,14 @@ void CMainDlg::OnImportVCard() {
     if (!paths || paths->isEmpty())
         return;
     CVCardImport import;
-    if (!Apply(commands_.ReadVCards(*paths, import)))
+    CCommandOutcome read;
+    if (!prompter_.RunWork(
+            QStringLiteral("Import vCard"),
+            QStringLiteral("Reading %1...").arg(QFileInfo(paths->front()).fileName()),
+            [&](platform::WorkProgress& progress) {
+                read = commands_.ReadVCards(*paths, import, &progress);
+            }) ||
+        !Apply(read))
         return;
     QString texts;
     for (const vcard::CCard& card : import.cards)
@@ -88,7 +95,7 @@ void CMainDlg::OnImportVCard() {
         return;
     // Cards the book holds already update their entries; only new ones need a group,
     // and the name dialog offers the cards' own.
-    if (CBookCommands::NeedsGroup(import)) {
+    if (commands_.NeedsGroup(import)) {
         Apply(commands_.BeginImportGroup(import.groupName));
         if (!AskGroupName())
             return;

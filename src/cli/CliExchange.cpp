@@ -231,7 +231,7 @@ int Import(const Arguments& arguments, const QString& path, Context& context) {
         arguments.group.isEmpty() ? std::vector<int>{} : ChosenGroups(store, arguments.group);
     if (!existing.empty()) {
         commands.ChangeGroup(existing.front());
-    } else if (!vcards || CBookCommands::NeedsGroup(cards)) {
+    } else if (!vcards || commands.NeedsGroup(cards)) {
         QString groupName = arguments.group;
         if (groupName.isEmpty())
             groupName = vcards ? cards.groupName : QFileInfo(file).completeBaseName();
@@ -250,8 +250,9 @@ int Import(const Arguments& arguments, const QString& path, Context& context) {
     const auto entries = [](int n) {
         return n == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(n);
     };
+    const bool known = summary.updated + summary.unchanged > 0;
     QString told =
-        summary.added == 0 && !cards.matches.empty()
+        summary.added == 0 && known
             ? QStringLiteral("Imported no new entries.")
             : QStringLiteral("Imported %1 into the group \"%2\".")
                   .arg(entries(summary.added), codec.ToUi(store.GroupName(summary.group)));
@@ -261,7 +262,7 @@ int Import(const Arguments& arguments, const QString& path, Context& context) {
         told += QStringLiteral(" %1 the book already held as they are.")
                     .arg(entries(summary.unchanged));
     Write(context.out, told + QLatin1Char('\n'));
-    return summary.added > 0 || !cards.matches.empty() ? kOk : kBadInput;
+    return summary.added > 0 || known ? kOk : kBadInput;
 }
 
 } // namespace cli

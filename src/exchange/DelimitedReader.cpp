@@ -93,7 +93,7 @@ bool DecodeFileText(std::string& bytes) {
     return std::memchr(bytes.data(), '\0', bytes.size()) == nullptr;
 }
 
-CRecords::CRecords(std::string_view text, ImportFormat format, CodePage book) {
+CRecords::CRecords(std::string_view text, ImportFormat format, CodePage book, const GoOn& goOn) {
     const char separator = format == ImportFormat::Tab ? '\t' : ',';
     const char* const data = text.data();
     const std::size_t size = text.size();
@@ -108,7 +108,13 @@ CRecords::CRecords(std::string_view text, ImportFormat format, CodePage book) {
         next.clear();
         return next;
     };
+    std::size_t records = 0;
     while (pos < size && !tooBig_) {
+        constexpr std::size_t kRecordsBetweenChecks = 4096;
+        if (goOn && records++ % kRecordsBetweenChecks == 0 && !goOn(pos, size)) {
+            cancelled_ = true;
+            break;
+        }
         used = 0;
         bool recordEnds = false;
         while (!recordEnds) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,10 @@ bool DecodeFileText(std::string& bytes);
 class CRecords {
 public:
     CRecords() = default;
-    CRecords(std::string_view text, ImportFormat format, CodePage book);
+    // goOn hears now and then how many bytes of text are read; when it says no,
+    // reading stops there and Cancelled() tells so.
+    using GoOn = std::function<bool(std::size_t done, std::size_t total)>;
+    CRecords(std::string_view text, ImportFormat format, CodePage book, const GoOn& goOn = {});
 
     int Count() const { return int(starts_.size()) - 1; }
     // The number of values of record; the widest record's for Width().
@@ -67,6 +71,7 @@ public:
     bool Unstorable() const { return unstorable_; }
     // The texts grew past what one block of the book can hold.
     bool TooBig() const { return tooBig_; }
+    bool Cancelled() const { return cancelled_; }
 
 private:
     void Store(std::string_view raw, CodePage book);
@@ -78,6 +83,7 @@ private:
     std::size_t unterminatedLine_ = 0;
     bool unstorable_ = false;
     bool tooBig_ = false;
+    bool cancelled_ = false;
 };
 
 } // namespace exchange

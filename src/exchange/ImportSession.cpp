@@ -65,7 +65,8 @@ const std::array<CFieldChoice, kFieldChoiceCount>& FieldChoices() {
 
 std::optional<CImportSession> CImportSession::Open(const QString& path, CodePage book,
                                                    platform::MessageBox& refusal,
-                                                   ImportFormat format) {
+                                                   ImportFormat format,
+                                                   platform::WorkProgress* progress) {
     const QString shown = QDir::toNativeSeparators(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -99,7 +100,9 @@ std::optional<CImportSession> CImportSession::Open(const QString& path, CodePage
                     .arg(shown));
             return std::nullopt;
         }
-        CImportSession session(path, std::move(bytes), book, format);
+        CImportSession session(path, std::move(bytes), book, format, progress);
+        if (session.records_.Cancelled())
+            return std::nullopt;
         if (session.records_.TooBig()) {
             refusal = TooBig(shown);
             return std::nullopt;
@@ -112,14 +115,19 @@ std::optional<CImportSession> CImportSession::Open(const QString& path, CodePage
 }
 
 CImportSession::CImportSession(const QString& path, std::string bytes, CodePage book,
-                               ImportFormat format)
+                               ImportFormat format, platform::WorkProgress* progress)
     : format_(format), book_(book) {
     DecodeFileText(bytes);
     if (format_ == ImportFormat::None)
         format_ = FormatOfPath(path);
     if (format_ == ImportFormat::None)
         format_ = FormatOfText(bytes);
-    records_ = CRecords(bytes, format_, book);
+    CRecords::GoOn goOn;
+    if (progress != nullptr)
+        goOn = [progress](std::size_t done, std::size_t total) {
+            return progress->GoOn(done, total);
+        };
+    records_ = CRecords(bytes, format_, book, goOn);
     bytes = std::string();
     mapping_.assign(std::size_t(records_.Width()), kNoField);
     MapByHeader();

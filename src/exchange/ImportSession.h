@@ -45,13 +45,16 @@ class CImportSession {
 public:
     // Reads the file at path, as format says or else as its name or its text says;
     // refused with the message to show when it cannot be read, is not text or is too
-    // big for the book.
+    // big for the book. With progress, reading tells how far it got and stops, with
+    // nothing and no message, once the user cancelled.
     static std::optional<CImportSession> Open(const QString& path, CodePage book,
                                               platform::MessageBox& refusal,
-                                              ImportFormat format = ImportFormat::None);
+                                              ImportFormat format = ImportFormat::None,
+                                              platform::WorkProgress* progress = nullptr);
     // The same over a file's bytes as read.
     CImportSession(const QString& path, std::string bytes, CodePage book,
-                   ImportFormat format = ImportFormat::None);
+                   ImportFormat format = ImportFormat::None,
+                   platform::WorkProgress* progress = nullptr);
 
     ImportFormat Format() const { return format_; }
     // The records to import, a header row aside: the sample spin's last position.

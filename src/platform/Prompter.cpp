@@ -17,6 +17,13 @@ std::optional<FileChoice> Prompter::SaveFileChoice(const FileDialogRequest& requ
     return FileChoice{*path, 0};
 }
 
+bool Prompter::RunWork(const QString& /*caption*/, const QString& /*text*/,
+                       const std::function<void(WorkProgress&)>& work) {
+    WorkProgress progress;
+    work(progress);
+    return true;
+}
+
 Answer Tell(Prompter& prompter, const QString& text, const QString& caption, Icon icon) {
     return prompter.Message({text, caption, icon, Buttons::Ok});
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/WorkProgress.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -50,6 +53,13 @@ public:
     virtual std::optional<FileChoice> SaveFileChoice(const FileDialogRequest& request);
     // Colours are 0x00BBGGRR.
     virtual std::optional<std::uint32_t> ChooseColor(std::uint32_t initial) = 0;
+
+    // Runs work, which may take long, on a worker thread; while it runs, the user sees
+    // caption and text with how far it got and may cancel it. False when cancelled.
+    // The work must touch nothing the window's thread may change meanwhile. This one
+    // runs it at once on the calling thread, never cancelled.
+    virtual bool RunWork(const QString& caption, const QString& text,
+                         const std::function<void(WorkProgress&)>& work);
 
     // Ends the process with the given exit code. Never returns: the real prompter
     // exits, the test fake throws FatalExit.

@@ -1,9 +1,15 @@
 #include "platform/QtPrompter.h"
 
 #include <QColorDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QTimer>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 namespace platform {
 
@@ -110,6 +116,61 @@ std::optional<std::uint32_t> QtPrompter::ChooseColor(std::uint32_t initial) {
         return std::nullopt;
     return std::uint32_t(chosen.red()) | (std::uint32_t(chosen.green()) << 8) |
            (std::uint32_t(chosen.blue()) << 16);
+}
+
+bool QtPrompter::RunWork(const QString& caption, const QString& text,
+                         const std::function<void(WorkProgress&)>& work) {
+    WorkProgress progress;
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        work(progress);
+        finished.store(true);
+    });
+    // Work that ends soon shows nothing; until the bar shows, the user's clicks and
+    // keys wait, so that nothing starts beside the work.
+    constexpr int kShowAfterMs = 400;
+    constexpr int kSteps = 1000;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(30);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::optional<QProgressDialog> dialog;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (finished.load()) {
+            loop.quit();
+            return;
+        }
+        if (!dialog && elapsed.elapsed() >= kShowAfterMs) {
+            loop.quit(); // to go on taking input with the dialog up
+            return;
+        }
+        if (dialog) {
+            const std::uint64_t total = progress.Total();
+            if (total > 0)
+                dialog->setValue(
+                    int(std::min<std::uint64_t>(progress.Done(), total) * kSteps / total));
+        }
+    });
+    poll.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!finished.load()) {
+        dialog.emplace(text, QStringLiteral("Cancel"), 0, kSteps, parent_);
+        dialog->setWindowTitle(caption);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+        dialog->setMinimumDuration(0);
+        QObject::connect(&*dialog, &QProgressDialog::canceled, [&] {
+            progress.Cancel();
+            dialog->setLabelText(QStringLiteral("Cancelling..."));
+        });
+        dialog->show();
+        loop.exec();
+    }
+    poll.stop();
+    worker.join();
+    return !progress.Cancelled();
 }
 
 void QtPrompter::Terminate(int exitCode) {

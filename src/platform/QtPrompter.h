@@ -19,6 +19,8 @@ public:
     std::optional<QString> SaveFileName(const FileDialogRequest& request) override;
     std::optional<FileChoice> SaveFileChoice(const FileDialogRequest& request) override;
     std::optional<std::uint32_t> ChooseColor(std::uint32_t initial) override;
+    bool RunWork(const QString& caption, const QString& text,
+                 const std::function<void(WorkProgress&)>& work) override;
     [[noreturn]] void Terminate(int exitCode) override;
 
 private:

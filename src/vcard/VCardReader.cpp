@@ -690,7 +690,7 @@ bool IsValue(const Property& property, std::string_view value) {
 
 } // namespace
 
-CReadResult ReadCards(std::string_view raw) {
+CReadResult ReadCards(std::string_view raw, const ReadGoOn& goOn) {
     CReadResult result;
     const std::string text = Normalised(raw);
     std::vector<Property> properties;
@@ -705,7 +705,12 @@ CReadResult ReadCards(std::string_view raw) {
         properties.clear();
         inCard = false;
     };
-    for (const std::string& line : LogicalLines(text)) {
+    const std::vector<std::string> lines = LogicalLines(text);
+    for (const std::string& line : lines) {
+        constexpr int kLinesBetweenChecks = 4096;
+        if (goOn && lineNumber % kLinesBetweenChecks == 0 &&
+            !goOn(std::size_t(lineNumber), lines.size()))
+            return result;
         ++lineNumber;
         if (Trim(line).empty())
             continue;

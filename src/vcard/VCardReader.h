@@ -3,6 +3,7 @@
 #include "vcard/VCard.h"
 
 #include <QStringList>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct CReadResult {
 // backslash escapes, quoted-printable and CHARSET (2.1), base64 and data: pictures,
 // item groups with X-ABLabel. Bytes of any kind are read without fault; lines that
 // are not vCard properties are reported, and inside a card kept among its extras.
-CReadResult ReadCards(std::string_view bytes);
+// goOn hears now and then how many of the lines are read; when it says no, reading
+// stops there.
+using ReadGoOn = std::function<bool(std::size_t done, std::size_t total)>;
+CReadResult ReadCards(std::string_view bytes, const ReadGoOn& goOn = {});
 
 } // namespace vcard

@@ -182,6 +182,44 @@ private slots:
         }
     }
 
+    // Reading a file tells how far it got; once the user cancelled, it stops, with no
+    // message and nothing to import.
+    void readingCanBeCancelled() {
+        Fixture f;
+        std::string csv;
+        std::string cards;
+        for (int i = 0; i < 10000; ++i) {
+            csv += "\"Name" + std::to_string(i) + "\",\"Last\"\r\n";
+            cards +=
+                "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Name" + std::to_string(i) + "\r\nEND:VCARD\r\n";
+        }
+        WriteBytes(f.Path("in.csv"), csv);
+        WriteBytes(f.Path("in.vcf"), cards);
+
+        platform::WorkProgress going;
+        QVERIFY(
+            f.commands.BeginImport(f.Path("in.csv"), exchange::ImportFormat::None, &going).done);
+        QCOMPARE(f.commands.Importing()->RecordCount(), 10000);
+        QVERIFY(going.Total() > 0 && going.Done() <= going.Total());
+        CVCardImport import;
+        platform::WorkProgress reading;
+        QVERIFY(f.commands.ReadVCards({f.Path("in.vcf")}, import, &reading).done);
+        QCOMPARE(import.cards.size(), std::size_t(10000));
+        QCOMPARE(reading.Total(), std::uint64_t(1000));
+
+        platform::WorkProgress cancelled;
+        cancelled.Cancel();
+        const CCommandOutcome csvRead =
+            f.commands.BeginImport(f.Path("in.csv"), exchange::ImportFormat::None, &cancelled);
+        QVERIFY(!csvRead.done);
+        QVERIFY(csvRead.messages.empty());
+        QVERIFY(f.commands.Importing() == nullptr);
+        const CCommandOutcome cardsRead =
+            f.commands.ReadVCards({f.Path("in.vcf")}, import, &cancelled);
+        QVERIFY(!cardsRead.done);
+        QVERIFY(cardsRead.messages.empty());
+    }
+
     // Whatever comes in, a UTF-8 book stays UTF-8: after each way in (a CSV file with
     // a stray quote and a Windows-1252 value, a vCard in Windows-1252, an entry with
     // a byte that is no UTF-8) the saved file is valid UTF-8 and reads back with its

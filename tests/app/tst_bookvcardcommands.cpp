@@ -89,7 +89,7 @@ struct Fixture {
         CCommandOutcome read = commands.ReadVCards(paths, import);
         if (!read.done)
             return read;
-        if (CBookCommands::NeedsGroup(import)) {
+        if (commands.NeedsGroup(import)) {
             commands.BeginImportGroup(name.isEmpty() ? import.groupName : name);
             commands.ImportIntoNewGroup();
         }

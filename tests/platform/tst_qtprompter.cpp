@@ -5,9 +5,13 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -118,6 +122,54 @@ private slots:
         const std::optional<QString> name = prompter.SaveFileName(
             {"Save As", dir.path(), "data.dat", {"Orvanta data (*.dat)"}, "dat"});
         QCOMPARE(name, std::optional<QString>(dir.filePath(chosen)));
+    }
+
+    // Work runs on a worker thread. Work that ends soon shows nothing; longer work shows
+    // its caption, text and how far it got, and Cancel stops it and says so.
+    void workRunsBesideTheWindow() {
+        platform::QtPrompter prompter;
+        const std::thread::id window = std::this_thread::get_id();
+        std::thread::id ran;
+        QVERIFY(prompter.RunWork("Import", "Reading...", [&](platform::WorkProgress& progress) {
+            ran = std::this_thread::get_id();
+            progress.GoOn(1, 2);
+        }));
+        QVERIFY(ran != std::thread::id() && ran != window);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+        QString caption, text;
+        int value = -1;
+        std::atomic<bool> stoppedByCancel{false};
+        QTimer::singleShot(0, [&] {
+            auto poll = std::make_shared<std::function<void()>>();
+            *poll = [&, poll] {
+                auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+                if (dialog == nullptr || dialog->value() < 250) {
+                    QTimer::singleShot(20, *poll);
+                    return;
+                }
+                caption = dialog->windowTitle();
+                text = dialog->labelText();
+                value = dialog->value();
+                QPushButton* cancel = dialog->findChild<QPushButton*>();
+                QVERIFY(cancel != nullptr);
+                QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+                cancel->click();
+            };
+            (*poll)();
+        });
+        const bool done = prompter.RunWork(
+            "Import vCard", "Reading big.vcf...", [&](platform::WorkProgress& progress) {
+                while (progress.GoOn(1, 4))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                stoppedByCancel = true;
+            });
+        QVERIFY(!done);
+        QVERIFY(stoppedByCancel);
+        QCOMPARE(caption, QStringLiteral("Import vCard"));
+        QCOMPARE(text, QStringLiteral("Reading big.vcf..."));
+        QCOMPARE(value, 250);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
     void fatalErrorShowsStopBoxThenExits() {

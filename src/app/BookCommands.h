@@ -218,6 +218,21 @@ public:
     CCommandOutcome BeginExportVCard(VCardScope scope);
     QString VCardFileName(VCardScope scope) const;
     CCommandOutcome ExportVCard(VCardScope scope, vcard::Version version, const QString& path);
+    // The same in two steps, so that the writing may run on a worker thread: what
+    // goes out, copied from the book on the window's thread, then written; with
+    // progress, writing tells how far it got and once the user cancelled, stops,
+    // untold, and leaves the file as it was.
+    struct CVCardExport {
+        std::vector<CEntry> entries;
+        std::vector<std::string> groups; // each entry's group name
+        vcard::Version version = vcard::Version::V4;
+        CodePage page = CodePage::Utf8;
+        QString path;
+    };
+    CVCardExport TakeVCardExport(VCardScope scope, vcard::Version version,
+                                 const QString& path) const;
+    static CCommandOutcome WriteVCardExport(const CVCardExport& job,
+                                            platform::WorkProgress* progress = nullptr);
     // Import vCard: the cards of the files into import, or the message why nothing
     // can be imported. The book is not touched.
     // With progress, as for BeginImport.

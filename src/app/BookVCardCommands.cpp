@@ -115,26 +115,52 @@ QString CBookCommands::VCardFileName(VCardScope scope) const {
 
 CCommandOutcome CBookCommands::ExportVCard(VCardScope scope, vcard::Version version,
                                            const QString& path) {
-    CGroupStore& store = Store();
-    std::vector<Source> sources;
+    return WriteVCardExport(TakeVCardExport(scope, version, path));
+}
+
+CBookCommands::CVCardExport CBookCommands::TakeVCardExport(VCardScope scope, vcard::Version version,
+                                                           const QString& path) const {
+    const CGroupStore& store = book_.Store();
+    CVCardExport job;
+    job.version = version;
+    job.page = store.GetCodePage();
+    job.path = path;
+    const auto take = [&job](const CEntry& entry, const std::string& group) {
+        if (!entry.IsPlaceholder()) {
+            job.entries.push_back(entry);
+            job.groups.push_back(group);
+        }
+    };
     if (scope == Scope::Entry) {
-        if (const CEntry* entry = SelectedEntry(); entry != nullptr && !entry->IsPlaceholder())
-            sources.push_back({entry, &store.GroupName(store.CurrentGroup())});
+        if (const CEntry* entry = SelectedEntry(); entry != nullptr)
+            take(*entry, store.GroupName(store.CurrentGroup()));
     } else {
         const int first = scope == Scope::Book ? 0 : store.CurrentGroup();
         const int last = scope == Scope::Book ? store.GetGroupCount() - 1 : store.CurrentGroup();
         for (int group = first; group <= last; ++group) {
-            for (const CEntry& entry : store.Group(group)) {
-                if (!entry.IsPlaceholder())
-                    sources.push_back({&entry, &store.GroupName(group)});
-            }
+            for (const CEntry& entry : store.Group(group))
+                take(entry, store.GroupName(group));
         }
     }
+    return job;
+}
+
+CCommandOutcome CBookCommands::WriteVCardExport(const CVCardExport& job,
+                                                platform::WorkProgress* progress) {
+    std::vector<Source> sources;
+    sources.reserve(job.entries.size());
+    for (std::size_t i = 0; i < job.entries.size(); ++i)
+        sources.push_back({&job.entries[i], &job.groups[i]});
+    const QString& path = job.path;
 
     int missingPictures = 0;
     vcard::CWriteOptions options;
-    options.version = version;
-    options.page = store.GetCodePage();
+    options.version = job.version;
+    options.page = job.page;
+    if (progress != nullptr)
+        options.goOn = [progress](std::size_t done, std::size_t total) {
+            return progress->GoOn(done, total);
+        };
     options.readPicture = [&missingPictures](const QString& picture) {
         std::optional<vcard::CPhoto> photo = vcard::ReadPictureFile(picture);
         if (!photo)
@@ -142,6 +168,8 @@ CCommandOutcome CBookCommands::ExportVCard(VCardScope scope, vcard::Version vers
         return photo;
     };
     const std::string bytes = vcard::WriteCards(sources, options);
+    if (progress != nullptr && progress->Cancelled())
+        return {};
 
     CCommandOutcome outcome;
     const QString shown = QDir::toNativeSeparators(path);

@@ -53,7 +53,15 @@ void CMainDlg::ExportVCard(CBookCommands::VCardScope scope) {
     const std::optional<QString> path = prompter_.SaveFileName(request);
     if (!path)
         return;
-    Apply(commands_.ExportVCard(scope, VCardVersion(), *path));
+    // Copied now, written beside the window: the book may change meanwhile.
+    const CBookCommands::CVCardExport job = commands_.TakeVCardExport(scope, VCardVersion(), *path);
+    CCommandOutcome written;
+    if (prompter_.RunWork(request.caption,
+                          QStringLiteral("Writing %1...").arg(QFileInfo(*path).fileName()),
+                          [&](platform::WorkProgress& progress) {
+                              written = CBookCommands::WriteVCardExport(job, &progress);
+                          }))
+        Apply(written);
 }
 
 void CMainDlg::OnExportVCardGroup() {

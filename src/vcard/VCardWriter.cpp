@@ -297,7 +297,12 @@ std::string WriteCard(const CEntry& entry, std::string_view groupName, const CWr
 std::string WriteCards(const std::vector<CCardSource>& sources, const CWriteOptions& options) {
     std::string bytes;
     std::map<QString, int> uids;
+    std::size_t done = 0;
     for (const CCardSource& source : sources) {
+        constexpr std::size_t kCardsBetweenChecks = 256;
+        if (options.goOn && done++ % kCardsBetweenChecks == 0 &&
+            !options.goOn(done - 1, sources.size()))
+            break;
         const int occurrence = ++uids[CardUid(*source.entry, *source.group)];
         bytes += WriteCard(*source.entry, *source.group, options, occurrence);
     }

@@ -20,6 +20,9 @@ struct CWriteOptions {
     // The picture at a path, to be carried inline; nothing when it cannot be read
     // (the card is then written without one). ReadPictureFile unless set.
     std::function<std::optional<CPhoto>(const QString& path)> readPicture;
+    // Hears now and then how many cards of how many are written; when it says no,
+    // writing stops there.
+    std::function<bool(std::size_t done, std::size_t total)> goOn;
 };
 
 // The picture file at path, when it can be read.

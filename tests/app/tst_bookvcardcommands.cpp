@@ -333,6 +333,33 @@ private slots:
         QCOMPARE(grace.GetPicture(), DataPath("pictures/grey_13x8.jpg").toStdString());
     }
 
+    // The export is taken from the book as it is when asked for, and may be written
+    // beside the window: changes meanwhile do not reach the file, and a cancelled
+    // writing leaves no file.
+    void exportIsTakenThenWritten() {
+        Fixture fixture;
+        CGroupStore& store = fixture.book.Store();
+        const CBookCommands::CVCardExport job = fixture.commands.TakeVCardExport(
+            Scope::Book, vcard::Version::V4, fixture.Path("b.vcf"));
+        fixture.Select("Ada");
+        QVERIFY(fixture.commands.Delete(platform::Answer::Yes).changed);
+
+        platform::WorkProgress cancelled;
+        cancelled.Cancel();
+        const CCommandOutcome stopped = CBookCommands::WriteVCardExport(job, &cancelled);
+        QVERIFY(!stopped.done);
+        QVERIFY(stopped.messages.empty());
+        QVERIFY(!QFile::exists(fixture.Path("b.vcf")));
+
+        platform::WorkProgress going;
+        QVERIFY(CBookCommands::WriteVCardExport(job, &going).done);
+        QCOMPARE(going.Total(), std::uint64_t(3));
+        QCOMPARE(Fixture::Cards(fixture.Path("b.vcf")),
+                 (QStringList{"Ada Lovelace / Personal", "Bob Fischer / Chess",
+                              "Grace Hopper / Personal"}));
+        QCOMPARE(store.Group(0).GetCount(), 1);
+    }
+
     // An entry renamed, given another company or otherwise edited goes out as the
     // same card, and comes back to itself; an edit that keeps the names adds nothing
     // to the note.

@@ -1,5 +1,7 @@
 #include "exchange/DelimitedExport.h"
 
+#include "store/PrivateFile.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cstring>
@@ -166,11 +168,13 @@ bool WriteExportFile(const QString& path, std::string_view bytes, QString& error
 }
 
 bool WriteExportFile(const QString& path, const DeviceWriter& write, QString& error) {
+    const bool existed = store::FileExists(path);
     QSaveFile file(path);
     // A folder that refuses the temporary file still lets a writable file be replaced.
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly) || !store::MakeOwnerOnly(file, existed)) {
         error = file.errorString();
+        file.cancelWriting();
         return false;
     }
     if (!write(file, error)) {

@@ -2,6 +2,7 @@
 
 #include "store/GroupStore.h"
 #include "store/PageMemory.h"
+#include "store/PrivateFile.h"
 #include "store/Scramble.h"
 #include "store/TextCodec.h"
 
@@ -245,11 +246,12 @@ CSaveReport CDataFile::WriteAtomically(const std::function<bool(QSaveFile& file)
             return CSaveReport::Failed(*failed, kError);
         keepOriginal_ = false;
     }
+    const bool existed = store::FileExists(path_);
     QSaveFile file(path_);
     file.setDirectWriteFallback(true);
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (ok)
-        ok = write(file);
+        ok = store::MakeOwnerOnly(file, existed) && write(file);
     QString reason;
     // Synced here and not only in commit(), which does not look at the outcome: a
     // disk that fills up late says so only now.

@@ -1,5 +1,6 @@
 #include "vcard/VCardEntry.h"
 
+#include "store/PrivateFile.h"
 #include "vcard/VCardWriter.h"
 
 #include <QDir>
@@ -255,7 +256,7 @@ QString SavePhoto(const CPhoto& photo, const QString& folder, const QString& nam
     for (int n = 2; taken(path); ++n)
         path = dir.absoluteFilePath(QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(extension));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !store::MakeOwnerOnly(file, false))
         return {};
     const qint64 size = qint64(photo.bytes.size());
     if (file.write(photo.bytes.data(), size) != size || !file.commit())

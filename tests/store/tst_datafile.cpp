@@ -1,11 +1,14 @@
 #include "StoreBuilders.h"
 #include "TestFiles.h"
+#include "exchange/DelimitedExport.h"
 #include "store/DataFile.h"
 #include "store/GroupStore.h"
 #include "store/Scramble.h"
+#include "vcard/VCardEntry.h"
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -223,6 +226,49 @@ private slots:
         QVERIFY(plain.LoadFileTrailer(trailer, required));
         QVERIFY(!required);
         QCOMPARE(trailer.password, std::string());
+    }
+
+    // What Orvanta creates with contacts in it is its owner's alone, whatever the
+    // umask; a file that is there keeps the mode its owner gave it.
+    void filesAreTheOwners_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("before"); // mode of the file there, 0 for none
+        QTest::addColumn<int>("after");
+        for (const auto& [kind, name] : {std::pair{0, "book"}, {1, "export"}, {2, "photo"}}) {
+            QTest::addRow("%s made", name) << kind << 0 << 0600;
+            if (kind != 2) // a photo never replaces a file
+                QTest::addRow("%s replaced", name) << kind << 0644 << 0644;
+        }
+    }
+    void filesAreTheOwners() {
+        QFETCH(int, kind);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        const mode_t mask = ::umask(022);
+        const auto restore = qScopeGuard([mask] { ::umask(mask); });
+        QString path = Path(QTest::currentDataTag());
+        if (before != 0) {
+            WriteBytes(path, "old");
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(before)), 0);
+        }
+        QString error;
+        switch (kind) {
+        case 0: {
+            CGroupStore store;
+            VERIFY_SAVED(CDataFile(path).Write(store, Trailer(store)));
+            break;
+        }
+        case 1:
+            QVERIFY2(exchange::WriteExportFile(path, "Ada,Lovelace\r\n", error), qPrintable(error));
+            break;
+        default:
+            path =
+                vcard::SavePhoto({std::string("\x89PNG\r\n\x1a\n", 8), "png"}, dir_.path(), "Ada");
+            QVERIFY(!path.isEmpty());
+        }
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), after);
     }
 
     void saveWritesGroupsAndTrailerTogether() {

@@ -1,5 +1,7 @@
 #include "app/BookCommands.h"
 
+#include "carddav/SyncMatch.h"
+#include "carddav/SyncTie.h"
 #include "store/TextCodec.h"
 #include "vcard/VCardEntry.h"
 
@@ -49,10 +51,18 @@ CCommandOutcome CBookCommands::Edited() {
     if (before == nullptr)
         return {};
     CEntry edited = Store().WorkingEntry();
-    const std::string& group = Store().GroupName(Store().CurrentGroup());
-    vcard::KeepCardUid(*before, group, edited, group, TextCodec(Store().GetCodePage()));
+    const std::string group = Store().GroupName(Store().CurrentGroup());
+    const CodePage page = Store().GetCodePage();
+    vcard::KeepCardUid(*before, group, edited, group, TextCodec(page));
+    const QString was = carddav::EntryFingerprint(*before, group, page);
+    const QString is = carddav::EntryFingerprint(edited, group, page);
     if (!Store().ReplaceEntry(selected_, std::move(edited)))
         return {};
+    // The card the entry synced as is known by this edit, not by the names it may have
+    // changed. Not recorded (a state file that cannot be read or written, which the
+    // next sync reports), the sync still pairs it by its names.
+    QString error;
+    carddav::RecordEditInFile(SyncStatePath(), CurrentGroupName(), was, is, error);
     return Done(true, CCommandOutcome::NameList, selected_);
 }
 

@@ -89,6 +89,9 @@ private:
             card.href = href;
         card.etag = etag;
         card.fingerprint = fingerprint;
+        // The edit has reached the card.
+        if (card.editedTo == fingerprint)
+            card.editedTo.clear();
         if (!uid.isEmpty())
             card.uid = uid;
     }
@@ -354,10 +357,13 @@ CGroupSyncResult CGroupSync::CRun::Go() {
 
     // Which entries are as last synced; the cards the rest need read.
     std::vector<QString> recordPrints;
-    for (const CSyncedCard& card : records)
+    std::vector<QString> recordEdits;
+    for (const CSyncedCard& card : records) {
         recordPrints.push_back(card.fingerprint);
-    const CEntryMatch first =
-        MatchEntries(fingerprints_, nameKeys_, recordPrints, std::vector<QString>(records.size()));
+        recordEdits.push_back(card.editedTo);
+    }
+    const CEntryMatch first = MatchEntries(fingerprints_, nameKeys_, recordPrints,
+                                           std::vector<QString>(records.size()), recordEdits);
     std::vector<QUrl> toFetch;
     for (std::size_t r = 0; r < records.size(); ++r)
         if (server[r] == ServerSide::Changed ||
@@ -393,7 +399,8 @@ CGroupSyncResult CGroupSync::CRun::Go() {
         if (serverEntries[r])
             recordKeys[r] = NameKey(*serverEntries[r], sync_.page_);
     }
-    const CEntryMatch match = MatchEntries(fingerprints_, nameKeys_, recordPrints, recordKeys);
+    const CEntryMatch match =
+        MatchEntries(fingerprints_, nameKeys_, recordPrints, recordKeys, recordEdits);
 
     // Every decision that needs no write, taken now: the server holds these
     // versions whatever happens to the writes.
@@ -411,6 +418,9 @@ CGroupSyncResult CGroupSync::CRun::Go() {
             continue;
         }
         if (unchangedAt != 0) {
+            // An edit undone since it was recorded.
+            if (auto at = cards_.find(ResourceKey(record.href)); at != cards_.end())
+                at->second.editedTo.clear();
             if (side == ServerSide::Changed && card) {
                 changes.replaced.emplace_back(unchangedAt, *theirs);
                 Remember(record.href, card->etag, {}, Fingerprint(*theirs));

@@ -64,12 +64,16 @@ QByteArray Joined(const QList<QByteArray>& lines) {
     return text;
 }
 
-// Whether a TEL, ADR, EMAIL or URL line is the one the card's entry took its field
-// from, judged by reading the line alone as the reader would.
-bool CarriesMappedField(const QByteArray& version, const QByteArray& line,
+// A card of the given lines between BEGIN and END.
+std::optional<vcard::CCard> CardOfLines(const QByteArray& version, const QList<QByteArray>& lines) {
+    return FirstCard("BEGIN:VCARD\r\n" + version + "\r\n" + Joined(lines) + "END:VCARD\r\n");
+}
+
+// Whether the lines of one property (with its item group's label) are the ones the
+// card's entry took a field from, judged by reading them alone as the reader would.
+bool CarriesMappedField(const QByteArray& version, const QList<QByteArray>& unit,
                         const vcard::CCard& whole) {
-    const std::optional<vcard::CCard> alone =
-        FirstCard("BEGIN:VCARD\r\n" + version + "\r\n" + line + "\r\nEND:VCARD\r\n");
+    const std::optional<vcard::CCard> alone = CardOfLines(version, unit);
     if (!alone)
         return false;
     const auto same = [](const QString& one, const QString& other) {
@@ -79,6 +83,7 @@ bool CarriesMappedField(const QByteArray& version, const QByteArray& line,
            same(alone->faxNumber, whole.faxNumber) || same(alone->pagerNumber, whole.pagerNumber) ||
            same(alone->mobilePhone, whole.mobilePhone) ||
            same(alone->emailAddress, whole.emailAddress) || same(alone->homepage, whole.homepage) ||
+           same(alone->companyName, whole.companyName) ||
            ((!alone->streetAddress.isEmpty() || !alone->city.isEmpty() ||
              !alone->zipCode.isEmpty() || !alone->country.isEmpty() || !alone->state.isEmpty()) &&
             alone->streetAddress == whole.streetAddress && alone->city == whole.city &&
@@ -86,9 +91,59 @@ bool CarriesMappedField(const QByteArray& version, const QByteArray& line,
             alone->country == whole.country);
 }
 
-// The note without the part importing the card added for its extra lines.
-QString NoteWithoutExtras(const QString& note) {
-    return vcard::SplitNote(note).text;
+// The item group of a line ("item1" of "item1.TEL:..."), lower case; empty without.
+QByteArray ItemGroupOf(const QByteArray& line) {
+    qsizetype end = 0;
+    while (end < line.size() && line[end] != ':' && line[end] != ';')
+        ++end;
+    const qsizetype dot = line.left(end).lastIndexOf('.');
+    return dot < 0 ? QByteArray() : line.left(dot).toLower();
+}
+
+// A card's lines between BEGIN and END, one property each, but for the lines of one
+// item group, which go together.
+std::vector<QList<QByteArray>> PropertyUnits(const QList<QByteArray>& lines) {
+    std::vector<QList<QByteArray>> units;
+    QHash<QByteArray, std::size_t> byGroup;
+    for (const QByteArray& line : lines) {
+        const QByteArray name = PropertyOf(line);
+        if (name == "BEGIN" || name == "END" || name == "VERSION")
+            continue;
+        const QByteArray group = ItemGroupOf(line);
+        if (!group.isEmpty() && byGroup.contains(group)) {
+            units[byGroup.value(group)].push_back(line);
+            continue;
+        }
+        if (!group.isEmpty())
+            byGroup.insert(group, units.size());
+        units.push_back({line});
+    }
+    return units;
+}
+
+// Extras as an entry's note has them, to compare lines of one with lines of another.
+std::vector<vcard::CNoteExtra> NoteExtras(const std::vector<std::pair<QString, QString>>& extras) {
+    vcard::CCard card;
+    card.extras = extras;
+    return vcard::SplitNote(vcard::NoteOfCard(card, {}, {}, false)).extras;
+}
+
+bool SameExtra(const vcard::CNoteExtra& one, const vcard::CNoteExtra& other) {
+    return one.label == other.label && one.value == other.value;
+}
+
+// What the card's extras hold that the card without those lines does not.
+std::vector<vcard::CNoteExtra> ExtrasOfUnit(const vcard::CCard& whole,
+                                            const vcard::CCard& without) {
+    std::vector<vcard::CNoteExtra> added = NoteExtras(whole.extras);
+    for (const vcard::CNoteExtra& extra : NoteExtras(without.extras)) {
+        const auto found = std::find_if(added.begin(), added.end(), [&](const auto& candidate) {
+            return SameExtra(candidate, extra);
+        });
+        if (found != added.end())
+            added.erase(found);
+    }
+    return added;
 }
 
 } // namespace
@@ -173,21 +228,73 @@ QByteArray MergedCardText(const QByteArray& serverCard, const CEntry& entry,
     server.erase(end, server.end());
     QByteArray version = "VERSION:4.0";
     bool hasPhoto = false;
-    bool hasCategories = false;
     for (const QByteArray& line : server) {
         const QByteArray name = PropertyOf(line);
         if (name == "VERSION")
             version = line.trimmed();
         hasPhoto = hasPhoto || name == "PHOTO";
-        hasCategories = hasCategories || name == "CATEGORIES";
     }
 
-    // The entry's side, written in the card's own version.
-    CEntry ours = entry;
+    // The entry's note keeps, under its heading, the server's lines that have no
+    // field; the user may have changed or removed some there, or added others. A
+    // server's line whose extras the note still holds stays as the server has it
+    // (its parameters, its form); one the note no longer holds goes, and the note's
+    // lines left over are written as the entry's.
     const TextCodec codec(page);
-    if (vcard::NoteOfCard(*whole, codec.ToUi(groupName).trimmed(), {})
-            .contains(QLatin1String(vcard::kExtrasHeading)))
-        ours.SetNote(codec.FromUi(NoteWithoutExtras(codec.ToUi(entry.Get(F::Note)))));
+    const vcard::CNoteParts note = vcard::SplitNote(codec.ToUi(entry.Get(F::Note)));
+    std::vector<vcard::CNoteExtra> unmatched = note.extras;
+    const std::vector<QList<QByteArray>> units = PropertyUnits(server);
+    std::vector<bool> keep(units.size(), false);
+    for (std::size_t u = 0; u < units.size(); ++u) {
+        const QByteArray name = PropertyOf(units[u].front());
+        // Written from the entry, or stale once it is.
+        if (name == "FN" || name == "N" || name == "NOTE" || name == "CATEGORIES" ||
+            name == "PRODID" || name == "REV")
+            continue;
+        if (name == "UID" || name == "PHOTO") {
+            keep[u] = true;
+            continue;
+        }
+        if (CarriesMappedField(version, units[u], *whole))
+            continue;
+        QList<QByteArray> rest;
+        for (std::size_t other = 0; other < units.size(); ++other)
+            if (other != u)
+                rest += units[other];
+        const std::optional<vcard::CCard> without = CardOfLines(version, rest);
+        const std::vector<vcard::CNoteExtra> extras =
+            without ? ExtrasOfUnit(*whole, *without) : std::vector<vcard::CNoteExtra>{};
+        // Nothing the entry holds (KIND, X-ABShowAs...): kept as it is.
+        if (extras.empty()) {
+            keep[u] = true;
+            continue;
+        }
+        std::vector<vcard::CNoteExtra> left = unmatched;
+        bool held = true;
+        for (const vcard::CNoteExtra& extra : extras) {
+            const auto found = std::find_if(left.begin(), left.end(), [&](const auto& candidate) {
+                return SameExtra(candidate, extra);
+            });
+            if (found == left.end()) {
+                held = false;
+                break;
+            }
+            left.erase(found);
+        }
+        if (held) {
+            keep[u] = true;
+            unmatched = std::move(left);
+        }
+    }
+
+    // The entry's side, written in the card's own version, with only the note's
+    // lines the server's card does not keep already.
+    CEntry ours = entry;
+    vcard::CCard rest;
+    rest.note = note.text;
+    for (const vcard::CNoteExtra& extra : unmatched)
+        rest.extras.emplace_back(extra.label, extra.value);
+    ours.SetNote(codec.FromUi(vcard::NoteOfCard(rest, {}, {}, false)));
     vcard::CWriteOptions options;
     options.page = page;
     options.version = version.contains("3.0") ? vcard::Version::V3 : vcard::Version::V4;
@@ -206,21 +313,13 @@ QByteArray MergedCardText(const QByteArray& serverCard, const CEntry& entry,
     }
     for (const QByteArray& line : mine) {
         const QByteArray name = PropertyOf(line);
-        if (name == "BEGIN" || name == "END" || name == "VERSION" || name == "UID" ||
-            (name == "CATEGORIES" && hasCategories))
+        if (name == "BEGIN" || name == "END" || name == "VERSION" || name == "UID")
             continue;
         merged.push_back(line);
     }
-    for (const QByteArray& line : server) {
-        const QByteArray name = PropertyOf(line);
-        if (name == "BEGIN" || name == "VERSION" || name == "FN" || name == "N" || name == "ORG" ||
-            name == "NOTE" || name == "PRODID")
-            continue;
-        if ((name == "TEL" || name == "ADR" || name == "EMAIL" || name == "URL") &&
-            CarriesMappedField(version, line, *whole))
-            continue;
-        merged.push_back(line);
-    }
+    for (std::size_t u = 0; u < units.size(); ++u)
+        if (keep[u])
+            merged += units[u];
     merged.push_back("END:VCARD");
     return Joined(merged);
 }
@@ -270,7 +369,8 @@ void ApplySyncChanges(CGroupList& list, const CLocalChanges& changes,
 CEntryMatch MatchEntries(const std::vector<QString>& entryFingerprints,
                          const std::vector<QString>& entryNameKeys,
                          const std::vector<QString>& recordFingerprints,
-                         const std::vector<QString>& recordNameKeys) {
+                         const std::vector<QString>& recordNameKeys,
+                         const std::vector<QString>& recordEdits) {
     CEntryMatch match;
     const std::size_t records = recordFingerprints.size();
     match.unchanged.assign(records, 0);
@@ -281,7 +381,21 @@ CEntryMatch MatchEntries(const std::vector<QString>& entryFingerprints,
     for (std::size_t e = 0; e < entryFingerprints.size(); ++e)
         if (!entryFingerprints[e].isEmpty())
             byFingerprint[entryFingerprints[e]].push_back(e);
+    // An edit recorded as it was made knows its card, whatever the names are now.
+    for (std::size_t r = 0; r < records && r < recordEdits.size(); ++r) {
+        if (recordEdits[r].isEmpty())
+            continue;
+        auto found = byFingerprint.find(recordEdits[r]);
+        if (found == byFingerprint.end() || found->empty())
+            continue;
+        const std::size_t e = found->front();
+        found->erase(found->begin());
+        taken[e] = true;
+        match.edited[r] = int(e) + 1;
+    }
     for (std::size_t r = 0; r < records; ++r) {
+        if (match.edited[r] != 0)
+            continue;
         auto found = byFingerprint.find(recordFingerprints[r]);
         if (found == byFingerprint.end() || found->empty())
             continue;
@@ -297,10 +411,10 @@ CEntryMatch MatchEntries(const std::vector<QString>& entryFingerprints,
         if (!taken[e] && !entryFingerprints[e].isEmpty() && !entryNameKeys[e].isEmpty())
             entriesByName[entryNameKeys[e]].push_back(e);
     for (std::size_t r = 0; r < records; ++r)
-        if (match.unchanged[r] == 0 && !recordNameKeys[r].isEmpty())
+        if (match.unchanged[r] == 0 && match.edited[r] == 0 && !recordNameKeys[r].isEmpty())
             ++recordsByName[recordNameKeys[r]];
     for (std::size_t r = 0; r < records; ++r) {
-        if (match.unchanged[r] != 0 || recordNameKeys[r].isEmpty() ||
+        if (match.unchanged[r] != 0 || match.edited[r] != 0 || recordNameKeys[r].isEmpty() ||
             recordsByName.value(recordNameKeys[r]) != 1)
             continue;
         const std::vector<std::size_t>& candidates = entriesByName.value(recordNameKeys[r]);
@@ -313,6 +427,27 @@ CEntryMatch MatchEntries(const std::vector<QString>& entryFingerprints,
         if (!taken[e] && !entryFingerprints[e].isEmpty())
             match.fresh.push_back(int(e) + 1);
     return match;
+}
+
+bool RecordEdit(CSyncedGroup& group, const QString& before, const QString& after) {
+    if (before.isEmpty() || before == after)
+        return false;
+    // The card an earlier edit already led to, else one synced as before and not
+    // yet edited, else any synced as before.
+    const auto find = [&](const auto& fits) {
+        return std::find_if(group.cards.begin(), group.cards.end(), fits);
+    };
+    auto card = find([&](const CSyncedCard& c) { return c.editedTo == before; });
+    if (card == group.cards.end())
+        card = find(
+            [&](const CSyncedCard& c) { return c.editedTo.isEmpty() && c.fingerprint == before; });
+    if (card == group.cards.end())
+        card = find([&](const CSyncedCard& c) { return c.fingerprint == before; });
+    if (card == group.cards.end())
+        return false;
+    // Edited back to what was synced: nothing to send.
+    card->editedTo = after == card->fingerprint ? QString() : after;
+    return true;
 }
 
 } // namespace carddav

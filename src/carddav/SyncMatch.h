@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SyncState.h"
 #include "store/Entry.h"
 #include "store/GroupList.h"
 #include "store/TextCodec.h"
@@ -45,9 +46,10 @@ QByteArray NewCardText(const CEntry& entry, const std::string& groupName, CodePa
 
 // The card on the server with the entry's fields put in: what the mapping carries
 // (names, company, the five telephones, address, e-mail, homepage, note, group) is
-// the entry's, every other line of the card stays (a second telephone, a photo,
-// a birthday...), and so does the UID. The note loses the "From vCard:" part that
-// importing the card added, since those lines are still in the card itself.
+// the entry's, and so are the lines the "From vCard:" section of its note keeps (a
+// birthday, a second telephone...): one the section still holds as the card has it
+// stays in the card's own form, one changed there is written anew, one removed there
+// goes. What the entry cannot hold stays: the UID, a photo, what has no extra.
 QByteArray MergedCardText(const QByteArray& serverCard, const CEntry& entry,
                           const std::string& groupName, CodePage page);
 
@@ -85,11 +87,22 @@ struct CEntryMatch {
 
 // Pairs entries (by their fingerprints and name keys, placeholders skipped) with the
 // records' fingerprints and the name keys of the records' cards (empty: unknown).
-// An entry pairs with one record only; a name key pairs only when exactly one
-// record and one entry are left with it, so an ambiguous case never pairs.
+// An entry pairs with one record only. A record not unchanged pairs as edited with
+// an entry whose fingerprint is the one its edit was recorded with (recordEdits,
+// CSyncedCard::editedTo; empty or missing: none); failing that, by name key, and
+// only when exactly one record and one entry are left with it, so an ambiguous case
+// never pairs.
 CEntryMatch MatchEntries(const std::vector<QString>& entryFingerprints,
                          const std::vector<QString>& entryNameKeys,
                          const std::vector<QString>& recordFingerprints,
-                         const std::vector<QString>& recordNameKeys);
+                         const std::vector<QString>& recordNameKeys,
+                         const std::vector<QString>& recordEdits = {});
+
+// Records in group that the entry synced as the card with fingerprint before was
+// edited into the one with fingerprint after, so that the next sync sends the edit
+// into that card however much it changed. Nothing when no card of the group was
+// synced as before (an entry new since the last sync, or edited by other means since
+// it). False when nothing changed.
+bool RecordEdit(CSyncedGroup& group, const QString& before, const QString& after);
 
 } // namespace carddav

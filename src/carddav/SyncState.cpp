@@ -87,6 +87,9 @@ std::optional<CSyncState> StateOf(const QJsonObject& root, QString& problem) {
             card.etag = read.String(item, "etag", at);
             card.uid = read.String(item, "uid", at);
             card.fingerprint = read.String(item, "fingerprint", at);
+            // Optional: a file of an earlier run has none, and losing it only costs
+            // the pairing of a renamed entry.
+            card.editedTo = item.value(QLatin1String("editedTo")).toString();
             group.cards.push_back(std::move(card));
         }
         if (names.contains(group.group) && read.problem.isEmpty())
@@ -155,13 +158,17 @@ QByteArray SyncStateBytes(const CSyncState& state) {
     QJsonArray groups;
     for (const CSyncedGroup& group : state.groups) {
         QJsonArray cards;
-        for (const CSyncedCard& card : group.cards)
-            cards.append(QJsonObject{
+        for (const CSyncedCard& card : group.cards) {
+            QJsonObject item{
                 {QStringLiteral("href"), card.href.toString(QUrl::FullyEncoded)},
                 {QStringLiteral("etag"), card.etag},
                 {QStringLiteral("uid"), card.uid},
                 {QStringLiteral("fingerprint"), card.fingerprint},
-            });
+            };
+            if (!card.editedTo.isEmpty())
+                item.insert(QStringLiteral("editedTo"), card.editedTo);
+            cards.append(item);
+        }
         groups.append(QJsonObject{
             {QStringLiteral("group"), group.group},
             {QStringLiteral("collection"), group.collection.toString(QUrl::FullyEncoded)},

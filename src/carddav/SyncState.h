@@ -21,12 +21,14 @@
 //         "syncToken": "http://example.com/ns/sync/42",
 //         "cards": [
 //           { "href": "https://dav.example.com/alice/contacts/abc.vcf",
-//             "etag": "\"0a2d\"", "uid": "abc", "fingerprint": "5e1f..." } ] } ]
+//             "etag": "\"0a2d\"", "uid": "abc", "fingerprint": "5e1f...",
+//             "editedTo": "9c40..." } ] } ]
 //   }
 //
 // Addresses are written fully percent-encoded; every member shown is required and a
-// string (syncToken may be empty), members not shown are ignored so that a later
-// version may add some. The file is replaced atomically.
+// string (syncToken may be empty), but for editedTo, which only a card whose entry was
+// edited since has. Members not shown are ignored so that a later version may add
+// some. The file is replaced atomically.
 namespace carddav {
 
 struct CSyncedCard {
@@ -36,6 +38,10 @@ struct CSyncedCard {
     QString uid;
     // Of the entry's contents as last synced, so that a local change shows.
     QString fingerprint;
+    // Of the entry's contents after the user edited it here since (empty: not
+    // edited, or not through the edit command), so that the entry is known as this
+    // card whatever the edit changed, its names too.
+    QString editedTo = {};
 };
 
 // One Orvanta group tied to one address book.

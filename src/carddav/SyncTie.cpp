@@ -1,6 +1,7 @@
 #include "SyncTie.h"
 
 #include "DavUrl.h"
+#include "SyncMatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +94,14 @@ bool RenameTieInFile(const QString& path, const QString& from, const QString& to
 
 bool UntieGroupInFile(const QString& path, const QString& group, QString& error) {
     return EditStateFile(path, error, [&](CSyncState& state) { return RemoveTie(state, group); });
+}
+
+bool RecordEditInFile(const QString& path, const QString& group, const QString& before,
+                      const QString& after, QString& error) {
+    return EditStateFile(path, error, [&](CSyncState& state) {
+        CSyncedGroup* tied = state.FindGroup(group);
+        return tied && RecordEdit(*tied, before, after);
+    });
 }
 
 bool CarrySyncState(const QString& fromDataFile, const QString& toDataFile, QString& error) {

@@ -40,6 +40,13 @@ bool UntieAllInFile(const QString& path, QString& error);
 bool RenameTieInFile(const QString& path, const QString& from, const QString& to, QString& error);
 bool UntieGroupInFile(const QString& path, const QString& group, QString& error);
 
+// An entry of group was edited: the card it synced as (its fingerprint before) is
+// recorded as the one to update with the entry now (after), RecordEdit in the state
+// file at path. Without a file, a tie or such a card there is nothing to do. False
+// with the reason in error.
+bool RecordEditInFile(const QString& path, const QString& group, const QString& before,
+                      const QString& after, QString& error);
+
 // The book moved from one data file to another (Save As): its state file goes along,
 // replacing whatever the other file's book had, which would otherwise pass for this
 // book's and have its cards deleted. Without a state file, the other one goes.

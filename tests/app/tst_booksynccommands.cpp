@@ -3,6 +3,7 @@
 #include "StoreBuilders.h"
 #include "app/BookCommands.h"
 #include "carddav/SyncAccount.h"
+#include "carddav/SyncMatch.h"
 #include "carddav/SyncTie.h"
 
 #include <QDir>
@@ -101,6 +102,48 @@ private slots:
             QVERIFY(*plan.jobs[0].entries.EntryAt(position) ==
                     *fixture.Personal().EntryAt(position));
         QCOMPARE(plan.missing, QStringList{"Gone"});
+    }
+
+    // An edit of a synced entry names its card in the state file, so that the next
+    // sync updates that card whatever changed; an entry never synced, or a group not
+    // tied, leaves the file as it was.
+    void editRecordsTheCard_data() {
+        QTest::addColumn<bool>("synced");
+        QTest::addColumn<bool>("tied");
+        QTest::newRow("synced") << true << true;
+        QTest::newRow("not synced") << false << true;
+        QTest::newRow("group not tied") << true << false;
+    }
+    void editRecordsTheCard() {
+        QFETCH(bool, synced);
+        QFETCH(bool, tied);
+        Fixture fixture;
+        const std::string group = fixture.book.Store().GroupName(0);
+        const int ada = fixture.NamesInBook().indexOf("Ada") + 1;
+        const QString before =
+            EntryFingerprint(*fixture.Personal().EntryAt(ada), group, CodePage::Utf8);
+        CSyncState state = fixture.State();
+        CSyncedGroup& personal = *state.FindGroup("Personal");
+        if (!tied)
+            personal.group = "Elsewhere";
+        personal.cards.push_back({QUrl(kContacts.toString() + "ada.vcf"), "\"e1\"", "ada-1",
+                                  synced ? before : QStringLiteral("other")});
+        QString error;
+        QVERIFY(WriteSyncState(fixture.commands.SyncStatePath(), state, error));
+
+        fixture.commands.ShowFound(0, ada);
+        QVERIFY(fixture.commands.BeginEdit().messages.empty());
+        fixture.book.Store().WorkingEntry().SetLastName("Lovelace");
+        QVERIFY(fixture.commands.Edited().done);
+        const CEntry& edited = *fixture.Personal().EntryAt(ada);
+        QCOMPARE(edited.GetLastName(), std::string("Lovelace"));
+
+        const CSyncState after = fixture.State();
+        const CSyncedGroup* now = after.FindGroup(tied ? "Personal" : "Elsewhere");
+        QVERIFY(now && now->cards.size() == 1);
+        QCOMPARE(now->cards.front().editedTo,
+                 synced && tied ? EntryFingerprint(edited, group, CodePage::Utf8) : QString());
+        QCOMPARE(now->cards.front().fingerprint, synced ? before : QStringLiteral("other"));
     }
 
     void syncThatCannotStartSaysWhy_data() {

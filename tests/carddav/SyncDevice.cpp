@@ -59,6 +59,18 @@ void Edit(CGroupList& list, const std::string& first, const std::function<void(C
     QVERIFY(ok);
 }
 
+void EditRecorded(CDevice& device, const std::string& groupName, const std::string& first,
+                  const std::function<void(CEntry&)>& change) {
+    const int position = PositionOf(device.list, first);
+    QVERIFY(position > 0);
+    const CEntry before = *device.list.EntryAt(position);
+    CEntry after = before;
+    change(after);
+    QVERIFY(RecordEdit(device.record, EntryFingerprint(before, groupName, CodePage::Utf8),
+                       EntryFingerprint(after, groupName, CodePage::Utf8)));
+    Edit(device.list, first, [&](CEntry& entry) { entry = after; });
+}
+
 void Remove(CGroupList& list, const std::string& first) {
     const int position = PositionOf(list, first);
     QVERIFY(position > 0);

@@ -38,6 +38,11 @@ int PositionOf(const CGroupList& list, const std::string& first);
 // Changes the entry with that first name in place, or fails the test.
 void Edit(CGroupList& list, const std::string& first, const std::function<void(CEntry&)>& change);
 
+// The same as the edit command does it: the change recorded in the device's record
+// too, so that the sync knows the entry's card whatever changed.
+void EditRecorded(CDevice& device, const std::string& groupName, const std::string& first,
+                  const std::function<void(CEntry&)>& change);
+
 // Removes the entry with that first name, or fails the test.
 void Remove(CGroupList& list, const std::string& first);
 

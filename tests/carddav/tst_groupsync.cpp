@@ -6,6 +6,8 @@
 #include "carddav/DavUrl.h"
 #include "carddav/GroupSync.h"
 #include "carddav/SyncState.h"
+#include "vcard/VCardEntry.h"
+#include "vcard/VCardReader.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +71,9 @@ private slots:
     void nameChangeTravels();
     void companyChangeKeepsTheCard();
     void extrasStayOnServer();
+    void importedExtrasSurviveBothWays();
+    void renameKeepsTheCard_data();
+    void renameKeepsTheCard();
     void deleteOnEachSide();
     void conflictKeepsBoth();
     void deletedHereChangedThere();
@@ -238,8 +243,9 @@ void TestGroupSync::nameChangeTravels() {
     CDevice first;
     CDevice second;
     QVERIFY(SharedBook(QStringLiteral("rename"), 2, first, second));
-    // A new name no longer pairs with the card: it goes up as a new card, the old
-    // one away; the other device ends up with the same.
+    // Renamed where no edit was recorded, a new name no longer pairs with the card:
+    // it goes up as a new card, the old one away; the other device ends up with the
+    // same.
     Edit(first.list, "First1", [](CEntry& e) { e.SetFirstName("Renamed"); });
     const CGroupSyncResult up = Sync(first);
     QVERIFY2(up.report.Complete(), qPrintable(up.report.error));
@@ -301,6 +307,125 @@ void TestGroupSync::extrasStayOnServer() {
     QCOMPARE(now.count("BDAY"), 1);
     QVERIFY(Sync(device).report.Complete());
     QCOMPARE(device.list.GetCount(), 1);
+}
+
+void TestGroupSync::importedExtrasSurviveBothWays() {
+    CDevice first;
+    CDevice second;
+    first.record.collection = second.record.collection = NewBook(QStringLiteral("imported"));
+    QVERIFY(first.record.collection.isValid());
+    // Imported from a phone's card: what has no field waits in the note's section;
+    // the user's own note even names the heading.
+    const QByteArray phone =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-7\r\nFN:Ada Lovelace\r\nN:Lovelace;Ada;;;\r\n"
+        "TITLE:Analyst\r\nEMAIL;TYPE=HOME:ada@home.example\r\n"
+        "EMAIL;TYPE=WORK:ada@work.example\r\nBDAY:1815-12-10\r\n"
+        "NOTE:Wrote the first program.\\nFrom vCard:\\nnot a section\r\nEND:VCARD\r\n";
+    const vcard::CReadResult read =
+        vcard::ReadCards(std::string_view(phone.constData(), std::size_t(phone.size())));
+    QCOMPARE(read.cards.size(), std::size_t(1));
+    orvtest::Append(first.list, vcard::EntryOfCard(read.cards.front(), TextCodec(CodePage::Utf8),
+                                                   QString::fromStdString(kGroup)));
+    QVERIFY(Sync(first).report.Complete());
+    QVERIFY(Sync(second).report.Complete());
+
+    const QStringList extras{"Title: Analyst", "E-mail (work): ada@work.example",
+                             "Birthday: 1815-12-10", "Wrote the first program."};
+    const auto noteOf = [](const CDevice& device) {
+        return QString::fromStdString(std::string(
+            device.list.EntryAt(PositionOf(device.list, "Ada"))->Get(CEntry::Field::Note)));
+    };
+    // Edited here, then there, then an extra edited here: each reaches the other.
+    EditRecorded(first, kGroup, "Ada", [](CEntry& e) { e.SetCity("London"); });
+    COMPARE_REPORT(Sync(first).report, 0, 1, 0, 0, 0, 0, 0);
+    COMPARE_REPORT(Sync(second).report, 0, 0, 0, 0, 1, 0, 0);
+    EditRecorded(second, kGroup, "Ada", [](CEntry& e) { e.SetHomePhone("+44 7"); });
+    COMPARE_REPORT(Sync(second).report, 0, 1, 0, 0, 0, 0, 0);
+    COMPARE_REPORT(Sync(first).report, 0, 0, 0, 0, 1, 0, 0);
+    for (const CDevice* device : {&first, &second})
+        for (const QString& extra : extras)
+            QVERIFY2(noteOf(*device).contains(extra), qPrintable(noteOf(*device)));
+    QCOMPARE(first.list.EntryAt(1)->GetHomePhone(), std::string("+44 7"));
+    QCOMPARE(first.list.EntryAt(1)->GetCity(), std::string("London"));
+
+    EditRecorded(first, kGroup, "Ada", [&](CEntry& e) {
+        QString note = noteOf(first);
+        note.replace(QStringLiteral("Title: Analyst"), QStringLiteral("Title: Countess"));
+        note.remove(QStringLiteral("\nBirthday: 1815-12-10"));
+        note += QStringLiteral("\nNickname: Addy");
+        e.SetNote(note.toStdString());
+    });
+    COMPARE_REPORT(Sync(first).report, 0, 1, 0, 0, 0, 0, 0);
+    COMPARE_REPORT(Sync(second).report, 0, 0, 0, 0, 1, 0, 0);
+    for (const char* now : {"Title: Countess", "Nickname: Addy", "E-mail (work): ada@work.example",
+                            "Wrote the first program."})
+        QVERIFY2(noteOf(second).contains(QLatin1String(now)), qPrintable(noteOf(second)));
+    for (const char* gone : {"Analyst", "Birthday"})
+        QVERIFY2(!noteOf(second).contains(QLatin1String(gone)), qPrintable(noteOf(second)));
+    CDavClient client(Account());
+    const CDavResult<CFetchedCards> fetched =
+        client.FetchCards(first.record.collection, {first.record.cards.front().href});
+    QVERIFY(fetched.Ok() && fetched.value.cards.size() == 1);
+    const QByteArray card = fetched.value.cards.front().text;
+    QCOMPARE(card.count("TITLE"), 1);
+    QCOMPARE(card.count("BDAY"), 0);
+    QCOMPARE(card.count("ada@work.example"), 1);
+    QCOMPARE(CardsOnServer(first.record.collection), 1);
+}
+
+// A name fixed here, with and without another change on the server meanwhile: the
+// card keeps its address, its UID, its photo and what only the server holds.
+void TestGroupSync::renameKeepsTheCard_data() {
+    QTest::addColumn<bool>("changedThere");
+    QTest::newRow("only here") << false;
+    QTest::newRow("changed there too") << true;
+}
+
+void TestGroupSync::renameKeepsTheCard() {
+    QFETCH(bool, changedThere);
+    const QUrl book =
+        NewBook(changedThere ? QStringLiteral("rename-both") : QStringLiteral("rename-here"));
+    QVERIFY(book.isValid());
+    CDavClient other(Account());
+    const QUrl href = CardUrlFor(book, QStringLiteral("phone-9"));
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-9\r\nFN:Ada Lovlace\r\n"
+                            "N:Lovlace;Ada;;;\r\nTEL;TYPE=CELL:+44 1\r\n"
+                            "PHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=\r\n"
+                            "X-ABShowAs:PERSON\r\nEND:VCARD\r\n";
+    QVERIFY(other.PutCard(href, card, {}).Ok());
+    CDevice device;
+    device.record.collection = book;
+    QVERIFY(Sync(device).report.Complete());
+    EditRecorded(device, kGroup, "Ada", [](CEntry& e) { e.SetLastName("Lovelace"); });
+    EditRecorded(device, kGroup, "Ada", [](CEntry& e) { e.SetFirstName("Augusta Ada"); });
+    if (changedThere) {
+        const CDavResult<CFetchedCards> now = other.FetchCards(book, {href});
+        QVERIFY(now.Ok() && now.value.cards.size() == 1);
+        QByteArray changed = now.value.cards.front().text;
+        changed.replace("+44 1", "+44 2");
+        QVERIFY(other.PutCard(href, changed, now.value.cards.front().etag).Ok());
+    }
+
+    const CGroupSyncResult result = Sync(device);
+    QVERIFY2(result.report.Complete(), qPrintable(result.report.error));
+    if (changedThere) // the book's version over the card, the server's kept beside it
+        COMPARE_REPORT(result.report, 1, 1, 0, 0, 0, 0, 1);
+    else
+        COMPARE_REPORT(result.report, 0, 1, 0, 0, 0, 0, 0);
+    const CDavResult<CFetchedCards> fetched = other.FetchCards(book, {href});
+    QVERIFY(fetched.Ok() && fetched.value.cards.size() == 1);
+    const QByteArray now = fetched.value.cards.front().text.toUpper();
+    for (const char* kept : {"UID:PHONE-9", "PHOTO;ENCODING=B;TYPE=PNG:IVBORW0KGGO=",
+                             "X-ABSHOWAS:PERSON", "N:LOVELACE;AUGUSTA ADA;;;"})
+        QVERIFY2(now.contains(kept), now.constData());
+    QCOMPARE(CardsOnServer(book), changedThere ? 2 : 1);
+    const auto recorded =
+        std::find_if(device.record.cards.begin(), device.record.cards.end(),
+                     [&](const CSyncedCard& c) { return SameResource(c.href, href); });
+    QVERIFY(recorded != device.record.cards.end());
+    QVERIFY(recorded->editedTo.isEmpty());
+    // Nothing left to do.
+    COMPARE_REPORT(Sync(device).report, 0, 0, 0, 0, 0, 0, 0);
 }
 
 void TestGroupSync::deleteOnEachSide() {

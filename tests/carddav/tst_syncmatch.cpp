@@ -1,5 +1,6 @@
 #include "StoreBuilders.h"
 #include "carddav/SyncMatch.h"
+#include "vcard/VCardEntry.h"
 #include "vcard/VCardReader.h"
 
 #include <QTest>
@@ -71,7 +72,13 @@ private slots:
     void nameKey();
     void match_data();
     void match();
+    void matchByRecordedEdit_data();
+    void matchByRecordedEdit();
+    void recordEdit_data();
+    void recordEdit();
     void mergeKeepsExtras();
+    void mergeFollowsTheNote_data();
+    void mergeFollowsTheNote();
     void newCardUid();
     void conflictCopy();
     void apply();
@@ -200,6 +207,93 @@ void TestSyncMatch::match() {
     QCOMPARE(QList<int>(match.fresh.begin(), match.fresh.end()), fresh);
 }
 
+void TestSyncMatch::matchByRecordedEdit_data() {
+    QTest::addColumn<QStringList>("entryPrints");
+    QTest::addColumn<QStringList>("entryNames");
+    QTest::addColumn<QStringList>("recordPrints");
+    QTest::addColumn<QStringList>("recordEdits");
+    QTest::addColumn<QList<int>>("unchanged");
+    QTest::addColumn<QList<int>>("edited");
+    QTest::addColumn<QList<int>>("fresh");
+    using L = QStringList;
+    using P = QList<int>;
+    // Record names are those of the cards: "A" for record "a".
+    QTest::newRow("renamed") << L{"a2"} << L{"Z"} << L{"a"} << L{"a2"} << P{0} << P{1} << P{};
+    QTest::newRow("edit undone") << L{"a"} << L{"A"} << L{"a"} << L{"a2"} << P{1} << P{0} << P{};
+    QTest::newRow("edited entry gone")
+        << L{"b"} << L{"B"} << L{"a"} << L{"a2"} << P{0} << P{0} << P{1};
+    QTest::newRow("the edit before a name")
+        << L{"a3", "a2"} << L{"A", "Z"} << L{"a"} << L{"a2"} << P{0} << P{2} << P{1};
+    // Edited into a copy of another entry: each record still finds one.
+    QTest::newRow("edited into a copy")
+        << L{"b", "b"} << L{"B", "B"} << L{"a", "b"} << L{"b", ""} << P{0, 2} << P{1, 0} << P{};
+}
+
+void TestSyncMatch::matchByRecordedEdit() {
+    QFETCH(QStringList, entryPrints);
+    QFETCH(QStringList, entryNames);
+    QFETCH(QStringList, recordPrints);
+    QFETCH(QStringList, recordEdits);
+    QFETCH(QList<int>, unchanged);
+    QFETCH(QList<int>, edited);
+    QFETCH(QList<int>, fresh);
+    const auto vec = [](const QStringList& list) {
+        return std::vector<QString>(list.begin(), list.end());
+    };
+    std::vector<QString> recordNames;
+    for (const QString& print : recordPrints)
+        recordNames.push_back(print.toUpper());
+    const CEntryMatch match = MatchEntries(vec(entryPrints), vec(entryNames), vec(recordPrints),
+                                           recordNames, vec(recordEdits));
+    QCOMPARE(QList<int>(match.unchanged.begin(), match.unchanged.end()), unchanged);
+    QCOMPARE(QList<int>(match.edited.begin(), match.edited.end()), edited);
+    QCOMPARE(QList<int>(match.fresh.begin(), match.fresh.end()), fresh);
+}
+
+void TestSyncMatch::recordEdit_data() {
+    // The records' fingerprints and edits before; the edits after.
+    QTest::addColumn<QStringList>("prints");
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QStringList>("editsAfter");
+    using L = QStringList;
+    QTest::newRow("first edit") << L{"a", "b"} << L{"", ""} << "b"
+                                << "b2" << true << L{"", "b2"};
+    QTest::newRow("a second edit follows the first") << L{"a"} << L{"a2"} << "a2"
+                                                     << "a3" << true << L{"a3"};
+    QTest::newRow("edited back") << L{"a"} << L{"a2"} << "a2"
+                                 << "a" << true << L{""};
+    QTest::newRow("not synced") << L{"a"} << L{""} << "n"
+                                << "n2" << false << L{""};
+    QTest::newRow("copies: the one not edited yet") << L{"d", "d"} << L{"d2", ""} << "d"
+                                                    << "d3" << true << L{"d2", "d3"};
+    QTest::newRow("nothing changed") << L{"a"} << L{""} << "a"
+                                     << "a" << false << L{""};
+}
+
+void TestSyncMatch::recordEdit() {
+    QFETCH(QStringList, prints);
+    QFETCH(QStringList, edits);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(bool, changed);
+    QFETCH(QStringList, editsAfter);
+    CSyncedGroup group;
+    for (qsizetype i = 0; i < prints.size(); ++i) {
+        CSyncedCard card;
+        card.fingerprint = prints[i];
+        card.editedTo = edits[i];
+        group.cards.push_back(card);
+    }
+    QCOMPARE(RecordEdit(group, before, after), changed);
+    QStringList now;
+    for (const CSyncedCard& card : group.cards)
+        now << card.editedTo;
+    QCOMPARE(now, editsAfter);
+}
+
 void TestSyncMatch::mergeKeepsExtras() {
     const std::optional<CEntry> read = EntryOfCardText(kForeignCard, kGroup, CodePage::Utf8);
     QVERIFY(read);
@@ -228,6 +322,74 @@ void TestSyncMatch::mergeKeepsExtras() {
     QCOMPARE(back->GetCity(), std::string("London"));
     QCOMPARE(back->GetNote(), edited.GetNote());
     QCOMPARE(Print(*back), Print(edited));
+}
+
+// The note's section is the entry's word on the lines it keeps: as the card has them
+// they stay in the card's form, changed or removed there they change or go.
+void TestSyncMatch::mergeFollowsTheNote_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QByteArrayList>("present");
+    QTest::addColumn<QByteArrayList>("absent");
+    using B = QByteArrayList;
+    QTest::newRow("unchanged") << ""
+                               << "" << B{"BDAY:1815-12-10", "X-CUSTOM:kept", "TEL;TYPE=CELL:+44 2"}
+                               << B{};
+    QTest::newRow("changed") << "Birthday: 1815-12-10"
+                             << "Birthday: 1815-12-11" << B{"BDAY;", ":1815-12-11", "X-CUSTOM:kept"}
+                             << B{"1815-12-10"};
+    QTest::newRow("removed") << "\nX-CUSTOM: kept"
+                             << "" << B{"BDAY:1815-12-10"} << B{"X-CUSTOM", "kept"};
+    QTest::newRow("added") << "X-CUSTOM: kept"
+                           << "X-CUSTOM: kept\nNickname: Addy"
+                           << B{"X-CUSTOM:kept", "NICKNAME;", ":Addy", "BDAY:1815-12-10"} << B{};
+    QTest::newRow("a second telephone changed")
+        << "Phone (cell): +44 2"
+        << "Phone (cell): +44 3" << B{"+44 3"} << B{"+44 2"};
+    // The heading inside the user's own text is no section of its own.
+    QTest::newRow("heading in the note's text")
+        << "Mathematician"
+        << "Mathematician\nFrom vCard:\nwhat the phone said"
+        << B{"NOTE:Mathematician\\nFrom vCard:\\nwhat the phone said", "BDAY:1815-12-10",
+             "X-CUSTOM:kept"}
+        << B{};
+}
+
+void TestSyncMatch::mergeFollowsTheNote() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QByteArrayList, present);
+    QFETCH(QByteArrayList, absent);
+    const std::optional<CEntry> read = EntryOfCardText(kForeignCard, kGroup, CodePage::Utf8);
+    QVERIFY(read);
+    QString note = QString::fromStdString(read->GetNote()).replace(QStringLiteral("\r\n"), "\n");
+    if (!from.isEmpty()) {
+        QVERIFY2(note.contains(from), qPrintable(note));
+        note.replace(from, to);
+    }
+    CEntry edited = *read;
+    edited.SetNote(note.toStdString());
+    const QByteArray merged = MergedCardText(kForeignCard, edited, kGroup, CodePage::Utf8);
+    for (const QByteArray& line : present)
+        QVERIFY2(merged.contains(line), merged.constData());
+    for (const QByteArray& line : absent)
+        QVERIFY2(!merged.contains(line), merged.constData());
+    for (const char* once : {"UID:other-1", "PHOTO", "NOTE", "\nN:"})
+        QCOMPARE(merged.count(once), 1);
+    // Read back, it is the edited entry.
+    const std::optional<CEntry> back = EntryOfCardText(merged, kGroup, CodePage::Utf8);
+    QVERIFY(back);
+    QStringList wanted = vcard::SplitNote(note).text.split(QLatin1Char('\n'));
+    for (const vcard::CNoteExtra& extra : vcard::SplitNote(note).extras)
+        wanted << extra.label + QStringLiteral(": ") + extra.value;
+    QStringList got =
+        vcard::SplitNote(QString::fromStdString(back->GetNote())).text.split(QLatin1Char('\n'));
+    for (const vcard::CNoteExtra& extra :
+         vcard::SplitNote(QString::fromStdString(back->GetNote())).extras)
+        got << extra.label + QStringLiteral(": ") + extra.value;
+    wanted.sort();
+    got.sort();
+    QCOMPARE(got, wanted);
 }
 
 void TestSyncMatch::newCardUid() {

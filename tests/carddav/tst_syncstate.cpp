@@ -23,7 +23,8 @@ CSyncState TwoGroups() {
                              QStringLiteral("5e1f")});
     friends.cards.push_back(
         {QUrl(QStringLiteral("https://dav.example.com/alice/contacts/%C3%A9t%C3%A9%20b.vcf")),
-         QStringLiteral("W/\"7\""), QStringLiteral("\u00e9t\u00e9 b"), QStringLiteral("99aa")});
+         QStringLiteral("W/\"7\""), QStringLiteral("\u00e9t\u00e9 b"), QStringLiteral("99aa"),
+         QStringLiteral("77bc")});
     CSyncedGroup work;
     work.group = QStringLiteral("Work");
     work.collection = QUrl(QStringLiteral("http://127.0.0.1:5232/alice/work/"));
@@ -38,9 +39,9 @@ QString Describe(const CSyncState& state) {
                      .arg(group.group, group.collection.toString(QUrl::FullyEncoded),
                           group.syncToken);
         for (const CSyncedCard& card : group.cards)
-            lines << QStringLiteral("  %1 %2 %3 %4")
+            lines << QStringLiteral("  %1 %2 %3 %4 %5")
                          .arg(card.href.toString(QUrl::FullyEncoded), card.etag, card.uid,
-                              card.fingerprint);
+                              card.fingerprint, card.editedTo);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -94,6 +95,8 @@ void TestSyncState::roundTrip() {
     QVERIFY(bytes.find("\"format\": \"orvanta-carddav-sync\"") != std::string::npos);
     QVERIFY(bytes.find("\"version\": 1") != std::string::npos);
     QVERIFY(bytes.find("%C3%A9t%C3%A9%20b.vcf") != std::string::npos);
+    // Only an edited card has the optional member, so a file without one still reads.
+    QCOMPARE(QByteArray::fromStdString(bytes).count("\"editedTo\""), 1);
 }
 
 void TestSyncState::noFileYet() {

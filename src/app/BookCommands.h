@@ -145,8 +145,12 @@ public:
     CCommandOutcome SaveBook();
     // Save As: the book saved into path and living there from now on.
     CCommandOutcome SaveBookAs(const QString& path);
-    // Backup: the book's file as it is on disk copied to path.
-    CCommandOutcome BackupBook(const QString& path);
+    // Backup: refused at once onto the book's own file; onto another file that is
+    // there, the question whether to replace it. BackupBook with the answer then copies
+    // the book's file as it is on disk to path.
+    CCommandOutcome BeginBackup(const QString& path);
+    CCommandOutcome BackupBook(const QString& path,
+                               platform::Answer answer = platform::Answer::Yes);
     // Open: the book saved, and the file at path found readable; then the window
     // reads it in with the steps of a start.
     CCommandOutcome BeginOpen(const QString& path);

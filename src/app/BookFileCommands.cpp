@@ -3,6 +3,7 @@
 #include "carddav/SyncTie.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 // The file commands of the command layer: saving, saving elsewhere, copying the book's
 // file and switching to another one.
@@ -49,7 +50,22 @@ CCommandOutcome CBookCommands::SaveBookAs(const QString& path) {
     return outcome;
 }
 
-CCommandOutcome CBookCommands::BackupBook(const QString& path) {
+CCommandOutcome CBookCommands::BeginBackup(const QString& path) {
+    if (CContactBook::SameFile(path, book_.Path()))
+        return BackupBook(path); // says why not
+    CCommandOutcome outcome =
+        CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
+    if (QFileInfo::exists(path))
+        outcome.messages.push_back({QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                        .arg(QDir::toNativeSeparators(path)),
+                                    QStringLiteral("Backup"), platform::Icon::Warning,
+                                    platform::Buttons::YesNo});
+    return outcome;
+}
+
+CCommandOutcome CBookCommands::BackupBook(const QString& path, platform::Answer answer) {
+    if (answer != platform::Answer::Yes)
+        return {};
     return Saved(book_.Backup(path), CCommandOutcome::None);
 }
 

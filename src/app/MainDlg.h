@@ -202,7 +202,8 @@ private:
     void OnFileSaveAs();
     void OnFileBackup();
     // The file dialog of the file commands, with their title; the path, or none.
-    std::optional<QString> AskDataFile(const QString& title, bool save);
+    std::optional<QString> AskDataFile(const QString& title, bool save,
+                                       bool confirmOverwrite = true);
     // The claim on path for a command that moves the book there; another running
     // copy holding it is refused with a message (heldByOther).
     CBookClaim::Pending PrepareClaim(const QString& path);

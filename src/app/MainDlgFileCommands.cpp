@@ -7,13 +7,15 @@
 
 // The File menu's commands on the data file as a whole.
 
-std::optional<QString> CMainDlg::AskDataFile(const QString& title, bool save) {
+std::optional<QString> CMainDlg::AskDataFile(const QString& title, bool save,
+                                             bool confirmOverwrite) {
     platform::FileDialogRequest request;
     request.caption = title;
     request.directory = QFileInfo(book_.Path()).absolutePath();
     request.fileName = QStringLiteral("data.dat");
     request.filters = {QStringLiteral("Orvanta data (*.dat)")};
     request.defaultSuffix = QStringLiteral("dat");
+    request.confirmOverwrite = confirmOverwrite;
     return save ? prompter_.SaveFileName(request) : prompter_.OpenFileName(request);
 }
 
@@ -83,12 +85,20 @@ void CMainDlg::OnFileSaveAs() {
 }
 
 void CMainDlg::OnFileBackup() {
-    const std::optional<QString> path = AskDataFile(QStringLiteral("Backup"), true);
+    // The book's own file is refused before any question whether to replace it.
+    const std::optional<QString> path = AskDataFile(QStringLiteral("Backup"), true, false);
     if (!path)
         return;
+    const CCommandOutcome begun = commands_.BeginBackup(*path);
+    if (!begun.done) {
+        Apply(begun);
+        return;
+    }
     // Copying over a book another window has open would change it under that window.
     const CBookClaim::Pending claim = PrepareClaim(*path);
     if (claim.heldByOther)
         return;
-    Apply(commands_.BackupBook(*path));
+    const platform::Answer answer =
+        begun.messages.empty() ? platform::Answer::Yes : prompter_.Message(begun.messages.front());
+    Apply(commands_.BackupBook(*path, answer));
 }

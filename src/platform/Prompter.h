@@ -28,6 +28,9 @@ struct FileDialogRequest {
     QString fileName;      // preselected name
     QStringList filters;   // "Text files (*.txt)", ...
     QString defaultSuffix; // added to a typed name without one, before any overwrite question
+    // False: a save dialog does not ask whether to replace a file that is there, as
+    // the caller asks itself once it has looked at the choice.
+    bool confirmOverwrite = true;
 };
 
 // A file chosen in a save dialog with several filters, and the filter active when the

@@ -102,6 +102,7 @@ std::optional<FileChoice> QtPrompter::SaveFileChoice(const FileDialogRequest& re
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(request.defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const int filter = int(request.filters.indexOf(dialog.selectedNameFilter()));

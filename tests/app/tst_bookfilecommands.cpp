@@ -44,6 +44,8 @@ struct Fixture {
 
 } // namespace
 
+using platform::Answer;
+
 class TestBookFileCommands : public QObject {
     Q_OBJECT
 
@@ -102,6 +104,45 @@ private slots:
         // The book stays where it is, its change still to be saved.
         QCOMPARE(fixture.book->Path(), fixture.Path("data.dat"));
         QVERIFY(fixture.book->HasUnsavedChanges());
+    }
+
+    // The book's own file is refused with one message and no question; a file that
+    // is there is replaced only when the user says Yes.
+    void backupAsksBeforeReplacing_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("begun");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("the book itself")
+            << "./data.dat" << false << false << int(Answer::Yes) << false;
+        QTest::newRow("a new file") << "new.dat" << true << false << int(Answer::Yes) << true;
+        QTest::newRow("a file there, Yes") << "old.dat" << true << true << int(Answer::Yes) << true;
+        QTest::newRow("a file there, No") << "old.dat" << true << true << int(Answer::No) << false;
+    }
+    void backupAsksBeforeReplacing() {
+        QFETCH(QString, target);
+        QFETCH(bool, begun);
+        QFETCH(bool, asked);
+        QFETCH(int, answer);
+        QFETCH(bool, copied);
+        Fixture fixture;
+        WriteBytes(fixture.Path("old.dat"), "an older backup");
+        const std::string book = ReadBytes(fixture.Path("data.dat"));
+        const QString path = fixture.Path(target);
+        const CCommandOutcome first = fixture.commands.BeginBackup(path);
+        QCOMPARE(first.done, begun);
+        QCOMPARE(first.messages.size(), std::size_t(begun ? (asked ? 1 : 0) : 1));
+        if (asked) {
+            QCOMPARE(first.messages.front().buttons, platform::Buttons::YesNo);
+            QVERIFY(first.messages.front().text.endsWith(
+                "already exists.\nDo you want to replace it?"));
+        }
+        if (begun)
+            QCOMPARE(fixture.commands.BackupBook(path, Answer(answer)).done, copied);
+        if (target != "./data.dat")
+            QCOMPARE(ReadBytes(path) == book, copied);
+        QCOMPARE(ReadBytes(fixture.Path("data.dat")), book);
     }
 
     void backupRefusals_data() {

@@ -68,6 +68,8 @@ private slots:
         QCOMPARE(request.fileName, QString("data.dat"));
         QCOMPARE(request.filters, QStringList{"Orvanta data (*.dat)"});
         QCOMPARE(request.defaultSuffix, QString("dat"));
+        // Backup asks itself, after refusing the book's own file.
+        QCOMPARE(request.confirmOverwrite, command != cmd::FileBackup);
         QCOMPARE(QDir(request.directory), QDir(session.folder.path()));
         QVERIFY(session.prompter.messages.empty());
         QCOMPARE(window.Book().Path(), session.Path());

@@ -19,7 +19,7 @@ const CEntry* CBookCommands::SelectedEntry() const {
 CCommandOutcome CBookCommands::NothingSelected() const {
     CCommandOutcome outcome;
     outcome.messages.push_back(platform::MessageBox{QStringLiteral("You must select a name"),
-                                                    QStringLiteral("Opps..."), platform::Icon::None,
+                                                    QStringLiteral("Oops..."), platform::Icon::None,
                                                     platform::Buttons::Ok});
     return outcome;
 }

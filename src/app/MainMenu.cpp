@@ -13,8 +13,7 @@ std::vector<CMenuItem> CopyItems(bool list) {
     using namespace cmd;
     // The name list's menu names its items a little differently from the menu bar.
     return {Item(list ? ListCopyFullName : CopyFullName, "&Full Name"),
-            Item(list ? ListCopyCompanyName : CopyCompanyName,
-                 list ? "&Company Name" : "&Comapny Name"),
+            Item(list ? ListCopyCompanyName : CopyCompanyName, "&Company Name"),
             Item(list ? ListCopyEmailAddress : CopyEmailAddress, "&Email Address"),
             Item(list ? ListCopyWorkPhone : CopyWorkPhone, "&Work Phone"),
             Item(list ? ListCopyHomePhone : CopyHomePhone, list ? "&Home Number" : "&Home Phone"),

@@ -192,7 +192,7 @@ std::optional<platform::MessageBox> CImportSession::Choose(int column, int choic
                 return platform::MessageBox{
                     QStringLiteral("This field <%1> has been used")
                         .arg(QLatin1String(FieldChoices()[std::size_t(choice)].text)),
-                    QStringLiteral("Opps..."), platform::Icon::None, platform::Buttons::Ok};
+                    QStringLiteral("Oops..."), platform::Icon::None, platform::Buttons::Ok};
         }
     }
     mapping_[std::size_t(column)] = choice;

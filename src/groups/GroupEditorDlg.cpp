@@ -228,7 +228,7 @@ void CGroupEditorDlg::OnTransfer(Side from, bool move) {
     const TransferResult result = move ? MoveEntry(store_, group_[from], group_[to], position)
                                        : CopyEntry(store_, group_[from], group_[to], position);
     if (result == TransferResult::SourceIsEmpty) {
-        prompter_.Message({QStringLiteral("Can't swap { EMPTY }"), QStringLiteral("Opps..."),
+        prompter_.Message({QStringLiteral("Can't swap { EMPTY }"), QStringLiteral("Oops..."),
                            platform::Icon::None, platform::Buttons::Ok});
         return;
     }

@@ -8,7 +8,7 @@ namespace composetext {
 inline constexpr std::string_view kProgramName = "Orvanta";
 
 inline constexpr std::string_view kNoSmtp =
-    "Pleaes enter your SMTP address in Options->Settings before you can send email.";
+    "Please enter your SMTP address in Options->Settings before you can send email.";
 inline constexpr std::string_view kNoSmtpCaption = "SMTP address not found";
 inline constexpr std::string_view kBadPort =
     "The \"SMTP Port\" setting is not a port number from 1 to 65535, so no mail can be "

@@ -94,7 +94,7 @@ void CSettingsDlg::CreateControls() {
     auto* put = controls::Named(new QPushButton(tr("&Put a shortcut in StartUp folder"), startup),
                                 kIdPutShortcut);
     auto* remove = controls::Named(
-        new QPushButton(tr("&Remove shorcut from StartUp folder"), startup), kIdRemoveShortcut);
+        new QPushButton(tr("&Remove shortcut from StartUp folder"), startup), kIdRemoveShortcut);
     for (QPushButton* button : {put, remove})
         button->setAutoDefault(false);
     startupColumn->addWidget(minimize_);

@@ -88,7 +88,7 @@ private slots:
         QVERIFY(!edit.done);
         QCOMPARE(edit.messages.size(), std::size_t(1));
         QCOMPARE(edit.messages.front().text, QString("You must select a name"));
-        QCOMPARE(edit.messages.front().caption, QString("Opps..."));
+        QCOMPARE(edit.messages.front().caption, QString("Oops..."));
         // Nothing to save, nothing edited.
         QVERIFY(!fixture.commands.Edited().done);
         QVERIFY(!fixture.commands.Delete(platform::Answer::Yes).done);

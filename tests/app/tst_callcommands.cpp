@@ -74,7 +74,7 @@ private slots:
         QTest::addColumn<int>("icon");
         QTest::newRow("nothing selected") << ""
                                           << "You must select a name"
-                                          << "Opps..." << int(platform::Icon::Information);
+                                          << "Oops..." << int(platform::Icon::Information);
         QTest::newRow("fax number only") << "Fax"
                                          << "Phone number is not found"
                                          << "Oops..." << int(platform::Icon::Warning);

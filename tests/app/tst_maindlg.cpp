@@ -231,7 +231,7 @@ private slots:
         CMainDlg& window = session.Start();
         window.OnCommand(cmd::EntryDelete); // nothing selected
         QCOMPARE(session.prompter.Texts(), QStringList{"You must select a name"});
-        QCOMPARE(session.prompter.messages.back().caption, QString("Opps..."));
+        QCOMPARE(session.prompter.messages.back().caption, QString("Oops..."));
 
         session.List().SelectRow(1); // "Grace Hopper"
         session.prompter.answers.push_back(platform::Answer::No);
@@ -340,7 +340,7 @@ private slots:
         // Alt+E: the Email button, not the Entry menu (no server is set up here).
         QTest::keyClick(&session.List(), Qt::Key_E, Qt::AltModifier);
         QTRY_COMPARE(session.prompter.messages.size(), std::size_t(1));
-        QVERIFY(session.prompter.Texts().front().startsWith("Pleaes enter your SMTP address"));
+        QVERIFY(session.prompter.Texts().front().startsWith("Please enter your SMTP address"));
     }
 
     void addAndEditReachTheFile() {
@@ -672,7 +672,7 @@ private slots:
         QTest::newRow("add entry") << cmd::EntryAdd << "&Add New Entry..." << true;
         QTest::newRow("rename group") << cmd::GroupRename << "&Rename This Group..." << true;
         QTest::newRow("exit") << cmd::FileExit << "E&xit" << true;
-        QTest::newRow("company copy") << cmd::CopyCompanyName << "&Comapny Name" << true;
+        QTest::newRow("company copy") << cmd::CopyCompanyName << "&Company Name" << true;
         QTest::newRow("delete entry") << cmd::EntryDelete << "&Delete Selected Entry" << true;
         QTest::newRow("delete group") << cmd::GroupDelete << "&Delete This Group" << false;
         QTest::newRow("swap") << cmd::GroupSwap << "&Swap Entries..." << true;

@@ -90,7 +90,7 @@ private slots:
         f.Values().setCurrentRow(1);
         f.Pick(8);
         QCOMPARE(f.prompter.Texts(), QStringList{"This field <Email> has been used"});
-        QCOMPARE(f.prompter.messages[0].caption, QStringLiteral("Opps..."));
+        QCOMPARE(f.prompter.messages[0].caption, QStringLiteral("Oops..."));
         QCOMPARE(Lines(f.Mapping()), (QStringList{"<none>", "<none>", "<none>", "Email"}));
         QCOMPARE(f.Mapping().currentRow(), 1);
 

@@ -200,7 +200,7 @@ private slots:
         const std::optional<platform::MessageBox> refusal = session.Choose(4, email);
         QVERIFY(refusal);
         QCOMPARE(refusal->text, QStringLiteral("This field <Email> has been used"));
-        QCOMPARE(refusal->caption, QStringLiteral("Opps..."));
+        QCOMPARE(refusal->caption, QStringLiteral("Oops..."));
         QCOMPARE(refusal->buttons, platform::Buttons::Ok);
         QCOMPARE(session.Mapping(4), exchange::kNoField);
         // Choosing it again for its own column is refused too, and changes nothing.

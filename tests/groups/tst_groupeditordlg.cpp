@@ -216,7 +216,7 @@ private slots:
         editor.Pick(R, "{ EMPTY }");
         editor.Click(button);
         QCOMPARE(editor.prompter.Texts(), QStringList{"Can't swap { EMPTY }"});
-        QCOMPARE(editor.prompter.messages.back().caption, QString("Opps..."));
+        QCOMPARE(editor.prompter.messages.back().caption, QString("Oops..."));
         QCOMPARE(editor.prompter.messages.back().buttons, platform::Buttons::Ok);
         QCOMPARE(editor.store.Group(0).GetCount(), 3);
         QCOMPARE(editor.store.Group(1).GetCount(), 1);

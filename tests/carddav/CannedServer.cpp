@@ -4,8 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-CCannedServer::CCannedServer() {
-    server_.listen(QHostAddress::LocalHost, 0);
+CCannedServer::CCannedServer(const QString& address) : address_(address) {
+    server_.listen(QHostAddress(address), 0);
     connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
             ++connections_;
@@ -16,7 +16,7 @@ CCannedServer::CCannedServer() {
 }
 
 QUrl CCannedServer::Url(const QString& path) const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(path));
+    return QUrl(QStringLiteral("http://%1:%2%3").arg(address_).arg(Port()).arg(path));
 }
 
 QByteArray CCannedServer::Answer(const QByteArray& status, const QByteArray& body,

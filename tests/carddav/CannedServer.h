@@ -13,7 +13,8 @@
 // redirect elsewhere, a broken or hostile reply, one that trickles).
 class CCannedServer : public QObject {
 public:
-    CCannedServer();
+    // address: another loopback address than 127.0.0.1 names another host.
+    explicit CCannedServer(const QString& address = QStringLiteral("127.0.0.1"));
 
     // The whole response, status line to body; the connection closes after it.
     void SetAnswer(const QByteArray& answer) { answer_ = answer; }
@@ -37,6 +38,7 @@ public:
 private:
     void Read(class QTcpSocket* socket);
 
+    QString address_;
     QTcpServer server_;
     QByteArray answer_;
     bool silent_ = false;

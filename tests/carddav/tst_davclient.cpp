@@ -415,14 +415,16 @@ void TestDavClient::passwordOnlyToItsOrigin_data() {
     QTest::addColumn<bool>("sent");
     QTest::newRow("the account's own server") << QString() << true;
     QTest::newRow("another port") << QStringLiteral("http://127.0.0.1:%1/dav/") << false;
-    QTest::newRow("another name of this computer")
-        << QStringLiteral("http://localhost:%1/dav/") << false;
+    // Another host, on loopback so that no test depends on how names resolve.
+    QTest::newRow("another host") << QStringLiteral("http://127.0.0.2:%1/dav/") << false;
 }
 
 void TestDavClient::passwordOnlyToItsOrigin() {
     QFETCH(QString, redirect);
     QFETCH(bool, sent);
-    CCannedServer asking;
+    CCannedServer asking(redirect.contains(QLatin1String("127.0.0.2"))
+                             ? QStringLiteral("127.0.0.2")
+                             : QStringLiteral("127.0.0.1"));
     asking.SetAnswer(
         CCannedServer::Answer("401 Unauthorized", {}, "WWW-Authenticate: Basic realm=\"dav\"\r\n"));
     CCannedServer account;

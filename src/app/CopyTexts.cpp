@@ -16,6 +16,14 @@ void AddLine(std::string& out, std::string_view caption, std::string_view text,
     out.append(caption).append(text).append(lineEnd);
 }
 
+// The full name, or for a firm without a person's names the firm's name: a lone
+// blank is no name to paste.
+std::string NameOf(const CEntry& entry) {
+    if (entry.Get(Field::FirstName).empty() && entry.Get(Field::LastName).empty())
+        return std::string(entry.Get(Field::CompanyName));
+    return entry.GetFullName();
+}
+
 } // namespace
 
 std::string AllFieldsOf(const CParts& parts, std::string_view lineEnd) {
@@ -53,7 +61,7 @@ std::string StreetBlock(const CEntry& entry) {
 }
 
 std::string AllFields(const CEntry& shown, const CEntry& working) {
-    const std::string fullName = shown.GetFullName();
+    const std::string fullName = NameOf(shown);
     const std::string cityLine = working.GetCityStateZip();
     CParts parts;
     parts.fullName = fullName;
@@ -86,7 +94,7 @@ std::string Text(CopyItem item, const CEntry& shown, const CEntry& working) {
     const auto field = [&shown](Field which) { return std::string(shown.Get(which)); };
     switch (item) {
     case CopyItem::FullName:
-        return shown.GetFullName();
+        return NameOf(shown);
     case CopyItem::CompanyName:
         return field(Field::CompanyName);
     case CopyItem::EmailAddress:

@@ -167,7 +167,7 @@ private slots:
         window.OnCommand(cmd::CopyCompanyName);
         window.OnCommand(cmd::CopyFullName);
         window.OnCommand(cmd::CopyLetterAddress);
-        QCOMPARE(session.clipboard.texts, QStringList({"", " ", " \n\n\n"}));
+        QCOMPARE(session.clipboard.texts, QStringList({"", "", " \n\n\n"}));
 
         session.SelectName("Ada");
         session.Groups().setCurrentIndex(1);

@@ -92,13 +92,13 @@ private slots:
 
         CEntry firm = Person({}, {}, "Acme Widgets");
         firm.SetWorkPhone("555-0400");
-        QTest::newRow("firm: full name is a blank")
-            << firm << CopyItem::FullName << QByteArray(" ");
+        QTest::newRow("firm: full name is the firm's")
+            << firm << CopyItem::FullName << QByteArray("Acme Widgets");
         QTest::newRow("firm: empty field") << firm << CopyItem::EmailAddress << QByteArray();
         QTest::newRow("firm: street block")
             << firm << CopyItem::StreetAddress << QByteArray("\r\r");
         QTest::newRow("firm: all fields")
-            << firm << CopyItem::AllFields << QByteArray(" \r\n(Work) 555-0400\r\n");
+            << firm << CopyItem::AllFields << QByteArray("Acme Widgets\r\n(Work) 555-0400\r\n");
         QTest::newRow("firm: letter address")
             << firm << CopyItem::LetterAddress << QByteArray("Acme Widgets\r\n \r\n\r\n\r\n");
 

@@ -61,8 +61,11 @@ CCommandOutcome CBookCommands::Edited() {
     // The card the entry synced as is known by this edit, not by the names it may have
     // changed. Not recorded (a state file that cannot be read or written, which the
     // next sync reports), the sync still pairs it by its names.
-    QString error;
-    carddav::RecordEditInFile(SyncStatePath(), CurrentGroupName(), was, is, error);
+    // An edit that leaves what syncs as it was has nothing to record.
+    if (was != is) {
+        QString error;
+        carddav::RecordEditInFile(SyncStatePath(), CurrentGroupName(), was, is, error);
+    }
     return Done(true, CCommandOutcome::NameList, selected_);
 }
 

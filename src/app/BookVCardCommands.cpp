@@ -21,6 +21,12 @@ using Scope = CBookCommands::VCardScope;
 
 using Source = vcard::CCardSource;
 
+// Whether some card is new to the book, and so needs a group.
+bool AnyNew(const std::vector<CCardMatch>& matches) {
+    return std::any_of(matches.begin(), matches.end(),
+                       [](const CCardMatch& match) { return match.kind == CCardMatch::Kind::New; });
+}
+
 // A message box's worth of problems: the first few, and how many more there were.
 QString ProblemList(const QStringList& problems) {
     constexpr qsizetype kShown = 8;
@@ -344,9 +350,7 @@ std::vector<CCardMatch> CBookCommands::MatchCards(const CVCardImport& import) co
 }
 
 bool CBookCommands::NeedsGroup(const CVCardImport& import) const {
-    const std::vector<CCardMatch> matches = MatchCards(import);
-    return std::any_of(matches.begin(), matches.end(),
-                       [](const CCardMatch& match) { return match.kind == CCardMatch::Kind::New; });
+    return AnyNew(MatchCards(import));
 }
 
 CCommandOutcome CBookCommands::ImportVCards(const CVCardImport& import,
@@ -354,10 +358,7 @@ CCommandOutcome CBookCommands::ImportVCards(const CVCardImport& import,
     const std::vector<CCardMatch> matches = MatchCards(import);
     CGroupStore& store = Store();
     const TextCodec codec(store.GetCodePage());
-    const bool made =
-        std::any_of(matches.begin(), matches.end(),
-                    [](const CCardMatch& match) { return match.kind == CCardMatch::Kind::New; }) &&
-        OpenNewGroup();
+    const bool made = AnyNew(matches) && OpenNewGroup();
     newGroup_.reset();
     const QString folder = QFileInfo(book_.Path()).absolutePath();
     const QString group = codec.ToUi(store.GroupName(store.CurrentGroup()));

@@ -381,28 +381,24 @@ CEntryMatch MatchEntries(const std::vector<QString>& entryFingerprints,
     for (std::size_t e = 0; e < entryFingerprints.size(); ++e)
         if (!entryFingerprints[e].isEmpty())
             byFingerprint[entryFingerprints[e]].push_back(e);
+    // The first entry not yet taken with that fingerprint, as a 1-based number; 0 for none.
+    const auto take = [&](const QString& fingerprint) {
+        auto found = byFingerprint.find(fingerprint);
+        if (found == byFingerprint.end() || found->empty())
+            return 0;
+        const std::size_t e = found->front();
+        found->erase(found->begin());
+        taken[e] = true;
+        return int(e) + 1;
+    };
     // An edit recorded as it was made knows its card, whatever the names are now.
     for (std::size_t r = 0; r < records && r < recordEdits.size(); ++r) {
-        if (recordEdits[r].isEmpty())
-            continue;
-        auto found = byFingerprint.find(recordEdits[r]);
-        if (found == byFingerprint.end() || found->empty())
-            continue;
-        const std::size_t e = found->front();
-        found->erase(found->begin());
-        taken[e] = true;
-        match.edited[r] = int(e) + 1;
+        if (!recordEdits[r].isEmpty())
+            match.edited[r] = take(recordEdits[r]);
     }
     for (std::size_t r = 0; r < records; ++r) {
-        if (match.edited[r] != 0)
-            continue;
-        auto found = byFingerprint.find(recordFingerprints[r]);
-        if (found == byFingerprint.end() || found->empty())
-            continue;
-        const std::size_t e = found->front();
-        found->erase(found->begin());
-        taken[e] = true;
-        match.unchanged[r] = int(e) + 1;
+        if (match.edited[r] == 0)
+            match.unchanged[r] = take(recordFingerprints[r]);
     }
     // Leftovers pair by name key only where the pairing is beyond doubt.
     QHash<QString, std::vector<std::size_t>> entriesByName;

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kPhotoWidth = 4000;
 constexpr int kPhotoHeight = 3000;
+constexpr std::size_t kNoteBytes = 200 * 1024;
 
 // A photograph-like picture: smooth gradients with fine detail, so that the encoder
 // and the decoder have real work and the quantizer many colours.
@@ -69,6 +70,8 @@ struct Fixture {
     std::string photo;
     CEntry plain;
     CEntry withPhoto;
+    CEntry linedNote;
+    CEntry wordNote;
 
     Fixture() {
         const QString path = dir.filePath(QStringLiteral("photo.jpg"));
@@ -91,6 +94,14 @@ struct Fixture {
         plain.SetWorkPhone("555-0100");
         withPhoto = plain;
         withPhoto.SetPicture(photo);
+        // 200 KB of note either way: short lines, or one word the card must cut.
+        std::string lines;
+        while (lines.size() < kNoteBytes)
+            lines += "Met at the trade fair, prefers calls after ten.\r\n";
+        linedNote = plain;
+        linedNote.SetNote(lines);
+        wordNote = plain;
+        wordNote.SetNote(std::string(kNoteBytes, 'x'));
         main.show();
         display->show();
     }
@@ -98,8 +109,9 @@ struct Fixture {
     // What a selection costs the window: new texts and the paint that follows.
     void Select(const CEntry& entry) {
         display->SetEntry(entry);
-        // A paint as the screen would get it, also where no screen shows the window.
-        benchmark::DoNotOptimize(display->grab());
+        // A paint as the screen would get it, also where no screen shows the window: of
+        // a card taller than the screen, the part that shows.
+        benchmark::DoNotOptimize(display->grab(QRect(QPoint(0, 0), main.size())));
     }
 };
 
@@ -127,6 +139,17 @@ void SelectWith12MpPhoto(benchmark::State& state) {
     }
 }
 
+void SelectWithLinedNote(benchmark::State& state) {
+    for (auto _ : state)
+        Data().Select(Data().linedNote);
+}
+
+// Wrapping a word wider than the card must cost no more than the same bytes in lines.
+void SelectWithOneWordNote(benchmark::State& state) {
+    for (auto _ : state)
+        Data().Select(Data().wordNote);
+}
+
 void DecodeFullSize12MpPhoto(benchmark::State& state) {
     for (auto _ : state) {
         const CardImage decoded = DecodeCardImage(Data().photo, {});
@@ -147,6 +170,8 @@ void DecodeForScreen12MpPhoto(benchmark::State& state) {
 
 BENCHMARK(SelectWithoutPicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectWith12MpPhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectWithLinedNote)->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectWithOneWordNote)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeFullSize12MpPhoto)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(DecodeForScreen12MpPhoto)->Unit(benchmark::kMillisecond)->Iterations(4);
 
@@ -159,6 +184,7 @@ int main(int argc, char** argv) {
     const int result =
         RunWithRatios(argc, argv,
                       {{"SelectWith12MpPhoto", "SelectWithoutPicture", 2.0},
+                       {"SelectWithOneWordNote", "SelectWithLinedNote", 3.0},
                        {"DecodeForScreen12MpPhoto", "DecodeFullSize12MpPhoto", 0.5}});
     data.reset();
     return result;

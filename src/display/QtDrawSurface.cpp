@@ -51,6 +51,7 @@ CQtDrawSurface::CQtDrawSurface(QPainter& painter, const TextCodec& codec, const 
 }
 
 CQtDrawSurface::~CQtDrawSurface() {
+    laid_.reset();
     painter_.restore();
 }
 
@@ -144,9 +145,28 @@ DisplayFontMetrics CQtDrawSurface::Metrics() {
     return {metrics.height(), std::max(0, metrics.leading())};
 }
 
+const CSurfaceText& CQtDrawSurface::Laid(const char* text, DisplayTextLayout layout,
+                                         int wrapWidth) {
+    const std::string_view bytes = text ? std::string_view(text) : std::string_view();
+    const CSurfaceText::Mode mode = ModeOf(layout);
+    if (mode != CSurfaceText::Mode::WordWrap)
+        wrapWidth = 0;
+    // A card measures its text and then draws it in the same box: lay it out once.
+    if (!laid_ || laidFont_ != selected_ || laidMode_ != mode || laidWidth_ != wrapWidth ||
+        laidBytes_ != bytes) {
+        laid_.reset();
+        laid_ = std::make_unique<CSurfaceText>(Decode(text), fonts_.at(selected_), mode, wrapWidth);
+        laidBytes_.assign(bytes);
+        laidFont_ = selected_;
+        laidMode_ = mode;
+        laidWidth_ = wrapWidth;
+    }
+    return *laid_;
+}
+
 DisplaySize CQtDrawSurface::Measure(const char* text, DisplayTextLayout layout,
                                     std::int32_t wrapWidth) {
-    const CSurfaceText laid(Decode(text), fonts_.at(selected_), ModeOf(layout), wrapWidth);
+    const CSurfaceText& laid = Laid(text, layout, wrapWidth);
     return {laid.Size().width(), laid.Size().height()};
 }
 
@@ -154,7 +174,7 @@ void CQtDrawSurface::PutText(const char* text, const DisplayRect& rect, DisplayT
     const QRect box = ToQRect(rect);
     if (box.isEmpty())
         return;
-    const CSurfaceText laid(Decode(text), fonts_.at(selected_), ModeOf(layout), box.width());
+    const CSurfaceText& laid = Laid(text, layout, box.width());
     painter_.save();
     painter_.setClipRect(box, Qt::IntersectClip);
     if (!transparent_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/SurfaceText.h"
 #include "displayer/DisplayContract.h"
 #include "store/TextCodec.h"
 
@@ -7,6 +8,8 @@
 #include <QFont>
 #include <QRect>
 #include <map>
+#include <memory>
+#include <string>
 
 class QPainter;
 
@@ -47,6 +50,7 @@ public:
 
 private:
     QString Decode(const char* text) const;
+    const CSurfaceText& Laid(const char* text, DisplayTextLayout layout, int wrapWidth);
 
     static constexpr DisplayFontId kBaseFont = 1;
 
@@ -59,4 +63,11 @@ private:
     // A fresh surface paints the text's background, as a fresh device context does.
     bool transparent_ = false;
     QColor backgroundColor_ = Qt::white;
+
+    // The last text laid out, and what it was laid out for.
+    std::unique_ptr<CSurfaceText> laid_;
+    std::string laidBytes_;
+    DisplayFontId laidFont_ = 0;
+    CSurfaceText::Mode laidMode_ = CSurfaceText::Mode::SingleLine;
+    int laidWidth_ = 0;
 };

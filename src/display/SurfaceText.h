@@ -29,7 +29,16 @@ public:
     static QStringList SplitLines(const QString& text);
 
 private:
-    std::vector<std::unique_ptr<QTextLayout>> paragraphs_;
+    struct Paragraph {
+        std::unique_ptr<QTextLayout> layout;
+        // Without a layout, one line of text laid out when drawn.
+        QString line;
+    };
+
+    QFont font_;
+    std::vector<Paragraph> paragraphs_;
+    // Where each paragraph ends, from the top; rising.
+    std::vector<int> bottoms_;
     std::vector<QRect> lines_;
     QSize size_;
 };

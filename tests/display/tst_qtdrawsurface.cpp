@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QTextLayout>
 #include <QtMath>
 #include <array>
 #include <memory>
@@ -78,6 +79,9 @@ private slots:
     void lineBreaks_data();
     void lineBreaks();
     void wordWrapStaysInsideTheWidth();
+    void overlongWordIsCutWhereItFills_data();
+    void overlongWordIsCutWhereItFills();
+    void onlyTheVisibleLinesOfALongTextAreDrawn();
     void textIsClippedToItsRectangle();
     void transparentBackground();
     void storeBytesAreDecoded();
@@ -207,6 +211,71 @@ void TestQtDrawSurface::wordWrapStaysInsideTheWidth() {
     const QImage image = canvas.Finish();
     QVERIFY(AnyInk(image, QRect(10, 10 + wrapped.height - 14, width, 14)));
     QVERIFY(!InkOutside(image, QRect(10, 10, width, wrapped.height)));
+}
+
+void TestQtDrawSurface::overlongWordIsCutWhereItFills_data() {
+    QTest::addColumn<QString>("text");
+    const QString word(1500, QLatin1Char('m'));
+    QTest::newRow("word alone") << word;
+    QTest::newRow("after text") << QStringLiteral("Call ") + word;
+    QTest::newRow("blanks before") << QStringLiteral("   ") + word;
+    QTest::newRow("text follows") << word + QStringLiteral(" ok");
+    QTest::newRow("short word follows") << word.left(1234) + QStringLiteral(" ok");
+    QTest::newRow("between words") << QStringLiteral("a ") + word.left(700) + QStringLiteral(" b");
+    QTest::newRow("mixed letters") << QStringLiteral("Note: ") + QString(900, QLatin1Char('i')) +
+                                          QString(400, QLatin1Char('W')) + QStringLiteral(" end");
+    QTest::newRow("accents") << QString(300, QChar(0x00E9)) +
+                                    QStringLiteral("e\u0301").repeated(300);
+}
+
+// A word wider than the line breaks where Qt's own wrapping breaks it, on as many lines.
+void TestQtDrawSurface::overlongWordIsCutWhereItFills() {
+    QFETCH(QString, text);
+    Canvas canvas(QSize(160, 120));
+    const int width = 100;
+    QTextLayout reference(text, canvas.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    reference.setTextOption(option);
+    reference.beginLayout();
+    int referenceLines = 0;
+    for (QTextLine line = reference.createLine(); line.isValid(); line = reference.createLine())
+        line.setLineWidth(width), ++referenceLines;
+    reference.endLayout();
+
+    const QByteArray bytes = text.toUtf8();
+    const DisplaySize size =
+        canvas.surface->Measure(bytes.constData(), DisplayTextLayout::WordWrap, width);
+    const int lineHeight = QFontMetrics(canvas.font).height();
+    QCOMPARE(size.height, referenceLines * lineHeight);
+    QVERIFY2(size.width <= width, qPrintable(QString::number(size.width)));
+
+    // Its last line is drawn too, inside the width.
+    canvas.surface->UseTransparentBackground();
+    canvas.surface->PutText(
+        bytes.constData(), {10, 10 + 2 * lineHeight - size.height, 10 + width, 10 + 2 * lineHeight},
+        DisplayTextLayout::WordWrap);
+    const QImage image = canvas.Finish();
+    QVERIFY(AnyInk(image, QRect(10, 10 + lineHeight, width, lineHeight)));
+    QVERIFY(!InkOutside(image, QRect(10, 0, width, 10 + 2 * lineHeight)));
+}
+
+void TestQtDrawSurface::onlyTheVisibleLinesOfALongTextAreDrawn() {
+    // A note of many lines on a small window: its lines past the window are not drawn,
+    // and those on it are, wherever the text begins.
+    Canvas canvas(QSize(200, 60));
+    const QByteArray line = "Line of the note\r\n";
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i)
+        text += line;
+    const DisplaySize size =
+        canvas.surface->Measure(text.constData(), DisplayTextLayout::WordWrap, 180);
+    QVERIFY(size.height > 20000 * 10);
+    canvas.surface->UseTransparentBackground();
+    canvas.surface->PutText(text.constData(), {10, -size.height / 2, 190, size.height / 2},
+                            DisplayTextLayout::WordWrap);
+    const QImage image = canvas.Finish();
+    QVERIFY(AnyInk(image, QRect(10, 0, 180, 60)));
 }
 
 void TestQtDrawSurface::textIsClippedToItsRectangle() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DavTypes.h"
+#include "RemoteBook.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -33,7 +34,7 @@ struct CDavResponse;
 // reply names only cards inside the collection asked about; others are set aside,
 // never requested. Every failure comes back as a CDavError whose message names the
 // server and what failed.
-class CDavClient {
+class CDavClient final : public CRemoteBook {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
     // How long one request may take in all, however steadily the server trickles.
@@ -44,7 +45,7 @@ public:
     static constexpr qint64 kMaxReplyBytes = 256 * 1024 * 1024;
 
     explicit CDavClient(CAccount account);
-    ~CDavClient();
+    ~CDavClient() override;
     CDavClient(const CDavClient&) = delete;
     CDavClient& operator=(const CDavClient&) = delete;
 
@@ -83,15 +84,23 @@ public:
     // The cards at hrefs with their ETags and texts, asked for in batches; an answer
     // counts only for an href its batch asked for. Hrefs outside the collection are
     // not asked for.
-    CDavResult<CFetchedCards> FetchCards(const QUrl& collection, const std::vector<QUrl>& hrefs);
+    CDavResult<CFetchedCards> FetchCards(const QUrl& collection,
+                                         const std::vector<QUrl>& hrefs) override;
+    // What changed since syncToken through ChangesSince; a full listing by ETags when
+    // the token is empty or forgotten, or the server offers no sync-collection.
+    CDavResult<CRemoteChanges> ReadChanges(const QUrl& collection,
+                                           const QString& syncToken) override;
+    // CardUrlFor.
+    QUrl NewCardUrl(const QUrl& collection, const QString& uid) const override;
 
     // Stores a card at href: only when nothing is there yet if etag is empty, only
     // over that version otherwise (ErrorKind::PreconditionFailed if the server's
     // is another). The new ETag, empty when the server sends none (it changed the
     // card as it stored it): fetch the card again then.
-    CDavResult<QString> PutCard(const QUrl& href, const QByteArray& card, const QString& etag);
+    CDavResult<QString> PutCard(const QUrl& href, const QByteArray& card,
+                                const QString& etag) override;
     // Deletes the card at href, only that version when etag is given.
-    CDavError DeleteCard(const QUrl& href, const QString& etag);
+    CDavError DeleteCard(const QUrl& href, const QString& etag) override;
 
 private:
     struct CReply;

@@ -1,199 +1,102 @@
 #include "GroupSync.h"
 
 #include "DavUrl.h"
+#include "SyncReconcile.h"
 
-#include <QHash>
-#include <QSet>
 #include <QUuid>
-#include <algorithm>
-#include <map>
 #include <optional>
 
 namespace carddav {
 
 namespace {
 
-// Pages of changes asked for before a server that keeps saying "more" is given up on.
-constexpr int kMaxChangePages = 1000;
 // Saves of one card tried while others keep changing it.
 constexpr int kMaxSaveTries = 3;
-
-enum class ServerSide { Unchanged, Changed, Deleted };
-
-bool IsConflictCopy(const CEntry& entry, CodePage page) {
-    return TextCodec(page)
-        .ToUi(entry.Get(CEntry::Field::Note))
-        .startsWith(QStringLiteral("Conflict from the server ("));
-}
 
 } // namespace
 
 class CGroupSync::CRun {
 public:
-    CRun(CGroupSync& sync, const CGroupList& list, const CSyncedGroup& record)
-        : sync_(sync), old_(record) {
-        result_.record = record;
+    CRun(CGroupSync& sync, const CGroupList& list, const CSyncedGroup& record) : sync_(sync) {
+        context_.groupName = sync.groupName_;
+        context_.page = sync.page_;
+        context_.now = sync.clock_ ? sync.clock_() : QDateTime::currentDateTimeUtc();
+        group_ = record;
         // A card recorded outside the collection (a server once named it so) is
         // neither written to nor deleted: the record forgets it.
+        group_.cards.clear();
         for (const CSyncedCard& card : record.cards) {
-            if (!InCollection(record.collection, card.href)) {
-                result_.report.outside.Add(card.href);
-                continue;
-            }
-            records_.push_back(card);
-            cards_[ResourceKey(card.href)] = card;
+            if (InCollection(record.collection, card.href))
+                group_.cards.push_back(card);
+            else
+                outside_.Add(card.href);
         }
-        for (const CEntry& entry : list) {
-            entries_.push_back(entry);
-            const bool placeholder = entry.IsPlaceholder();
-            fingerprints_.push_back(placeholder ? QString() : Fingerprint(entry));
-            nameKeys_.push_back(placeholder || IsConflictCopy(entry, sync_.page_)
-                                    ? QString()
-                                    : NameKey(entry, sync_.page_));
-        }
+        local_ = LocalSideOf(list, context_);
     }
 
     CGroupSyncResult Go();
 
 private:
-    // A write still to be made once every read is done.
-    struct CWrite {
-        enum class Kind { Update, Delete, Create } kind;
-        QUrl href;
-        QString etag;
-        // The entry to send (Update, Create).
-        CEntry entry;
-        // The card on the server to merge into (Update).
-        QByteArray serverCard;
-    };
-
-    QString Fingerprint(const CEntry& entry) const {
-        return EntryFingerprint(entry, sync_.groupName_, sync_.page_);
-    }
-    std::optional<CEntry> EntryOf(const QByteArray& text) const {
-        return EntryOfCardText(text, sync_.groupName_, sync_.page_);
-    }
     void Before(Step step, const QUrl& href) const {
         if (sync_.beforeStep_)
             sync_.beforeStep_(step, href);
     }
     bool Stop(const CDavError& error) {
-        result_.report.error = error.message;
-        result_.report.errorKind = error.kind;
+        stop_ = error;
         return false;
     }
-    void Remember(const QUrl& href, const QString& etag, const QString& uid,
-                  const QString& fingerprint) {
-        CSyncedCard& card = cards_[ResourceKey(href)];
-        if (card.href.isEmpty())
-            card.href = href;
-        card.etag = etag;
-        card.fingerprint = fingerprint;
-        // The edit has reached the card.
-        if (card.editedTo == fingerprint)
-            card.editedTo.clear();
-        if (!uid.isEmpty())
-            card.uid = uid;
+    QString Fingerprint(const CEntry& entry) const {
+        return EntryFingerprint(entry, context_.groupName, context_.page);
     }
-    void Forget(const QUrl& href) { cards_.erase(ResourceKey(href)); }
-    // The result with the record as the server holds it now.
-    CGroupSyncResult Finish() {
-        result_.record.cards.clear();
-        for (auto& [key, card] : cards_)
-            result_.record.cards.push_back(card);
-        return std::move(result_);
-    }
-    void AddConflictCopy(const CEntry& serverVersion) {
-        const QDateTime when = sync_.clock_ ? sync_.clock_() : QDateTime::currentDateTimeUtc();
-        CEntry copy = ConflictCopy(serverVersion, when, sync_.page_);
-        result_.changes.added.push_back(copy);
-        writes_.push_back({CWrite::Kind::Create, {}, {}, std::move(copy), {}});
-        ++result_.report.conflicts;
+    CGroupSyncResult Finish();
+    // Stopped before deciding: the record stays as it was.
+    CGroupSyncResult KeepRecord() {
+        for (const CSyncedCard& card : group_.cards)
+            decisions_.cards[ResourceKey(card.href)] = card;
+        return Finish();
     }
 
-    bool ReadChanges();
-    bool ReadAllByEtag();
     // The card at href now; nothing when it is gone, or on a failure (then false).
     bool FetchOne(const QUrl& href, std::optional<CFetchedCard>& card);
-    bool Write(CWrite write);
-    bool Update(CWrite write);
-    bool Delete(const CWrite& write);
-    bool Create(const CWrite& write);
+    bool Write(CSyncWrite write);
+    bool Update(CSyncWrite write);
+    bool Delete(const CSyncWrite& write);
+    bool Create(const CSyncWrite& write);
     // The card came back with no ETag: the server changed it as it stored it.
     bool EtagAfterSave(const QUrl& href, QString& etag);
 
     CGroupSync& sync_;
-    const CSyncedGroup& old_;
-    // The record's cards inside the collection.
-    std::vector<CSyncedCard> records_;
-    CGroupSyncResult result_;
-    std::vector<CEntry> entries_;
-    std::vector<QString> fingerprints_;
-    std::vector<QString> nameKeys_;
-
-    // What the server says changed; with full, a listing of every card.
-    std::vector<CCardRef> changed_;
-    std::vector<QUrl> deleted_;
-    bool full_ = false;
+    CSyncContext context_;
+    // The record with only its cards inside the collection.
+    CSyncedGroup group_;
+    COutsideHrefs outside_;
+    CLocalSide local_;
+    CSyncDecisions decisions_;
+    CDavError stop_;
     QString newToken_;
-
-    std::vector<CWrite> writes_;
-    // The record's cards by ResourceKey, kept up to date with each step.
-    std::map<QString, CSyncedCard> cards_;
+    bool through_ = false;
 };
 
-bool CGroupSync::CRun::ReadAllByEtag() {
-    COutsideHrefs outside;
-    CDavResult<std::vector<CCardRef>> listed = sync_.client_.ListCards(old_.collection, &outside);
-    if (!listed.Ok())
-        return Stop(listed.error);
-    changed_ = std::move(listed.value);
-    result_.report.outside.Add(outside);
-    deleted_.clear();
-    full_ = true;
-    newToken_.clear();
-    return true;
-}
-
-bool CGroupSync::CRun::ReadChanges() {
-    QString token = old_.syncToken;
-    full_ = token.isEmpty();
-    for (int page = 0; page < kMaxChangePages; ++page) {
-        CDavResult<CCollectionChanges> changes = sync_.client_.ChangesSince(old_.collection, token);
-        if (!changes.Ok()) {
-            const ErrorKind kind = changes.error.kind;
-            if (kind == ErrorKind::InvalidSyncToken && !token.isEmpty()) {
-                // The server forgot the last sync: start over from a full listing.
-                changed_.clear();
-                deleted_.clear();
-                token.clear();
-                full_ = true;
-                continue;
-            }
-            // A server without sync-collection: compare ETags instead.
-            if (kind == ErrorKind::Forbidden || kind == ErrorKind::ServerError ||
-                kind == ErrorKind::BadResponse || kind == ErrorKind::InvalidSyncToken)
-                return ReadAllByEtag();
-            return Stop(changes.error);
-        }
-        result_.report.outside.Add(changes.value.outside);
-        for (CCardRef& ref : changes.value.changed)
-            changed_.push_back(std::move(ref));
-        for (QUrl& href : changes.value.deleted)
-            deleted_.push_back(std::move(href));
-        token = changes.value.syncToken;
-        if (!changes.value.truncated || token.isEmpty()) {
-            newToken_ = token;
-            return true;
-        }
-    }
-    // A server that never finishes its list: compare ETags instead.
-    return ReadAllByEtag();
+CGroupSyncResult CGroupSync::CRun::Finish() {
+    CGroupSyncResult result;
+    result.changes = std::move(decisions_.changes);
+    result.report = std::move(decisions_.report);
+    result.report.outside.Add(outside_);
+    result.report.error = stop_.message;
+    result.report.errorKind = stop_.kind;
+    result.record = group_;
+    result.record.cards = decisions_.Records();
+    // Only a sync that went through moves on to the new token: after a stop, the next
+    // one is shown the same changes again, and the ETags recorded meanwhile tell
+    // which are done.
+    if (through_)
+        result.record.syncToken = newToken_;
+    return result;
 }
 
 bool CGroupSync::CRun::FetchOne(const QUrl& href, std::optional<CFetchedCard>& card) {
     Before(Step::Fetch, href);
-    CDavResult<CFetchedCards> fetched = sync_.client_.FetchCards(old_.collection, {href});
+    CDavResult<CFetchedCards> fetched = sync_.book_.FetchCards(group_.collection, {href});
     if (!fetched.Ok())
         return Stop(fetched.error);
     card.reset();
@@ -213,17 +116,17 @@ bool CGroupSync::CRun::EtagAfterSave(const QUrl& href, QString& etag) {
     return true;
 }
 
-bool CGroupSync::CRun::Update(CWrite write) {
+bool CGroupSync::CRun::Update(CSyncWrite write) {
     for (int attempt = 0;; ++attempt) {
         Before(Step::Save, write.href);
         const QByteArray text =
-            MergedCardText(write.serverCard, write.entry, sync_.groupName_, sync_.page_);
-        CDavResult<QString> saved = sync_.client_.PutCard(write.href, text, write.etag);
+            MergedCardText(write.serverCard, write.entry, context_.groupName, context_.page);
+        CDavResult<QString> saved = sync_.book_.PutCard(write.href, text, write.etag);
         if (saved.Ok()) {
             if (!EtagAfterSave(write.href, saved.value))
                 return false;
-            Remember(write.href, saved.value, {}, Fingerprint(write.entry));
-            ++result_.report.updatedOnServer;
+            decisions_.Remember(write.href, saved.value, {}, Fingerprint(write.entry));
+            ++decisions_.report.updatedOnServer;
             return true;
         }
         if (saved.error.kind != ErrorKind::PreconditionFailed || attempt + 1 == kMaxSaveTries)
@@ -233,64 +136,47 @@ bool CGroupSync::CRun::Update(CWrite write) {
         std::optional<CFetchedCard> now;
         if (!FetchOne(write.href, now))
             return false;
-        if (!now) {
-            // Deleted meanwhile: the book's version goes up as a card of its own.
-            Forget(write.href);
-            return Create({CWrite::Kind::Create, {}, {}, write.entry, {}});
-        }
-        const std::optional<CEntry> theirs = EntryOf(now->text);
-        const QString ours = Fingerprint(write.entry);
-        if (theirs && Fingerprint(*theirs) == ours) {
-            Remember(write.href, now->etag, {}, ours);
+        switch (DecideSaveRace(context_, decisions_, write, now)) {
+        case RaceStep::Done:
             return true;
+        case RaceStep::CreateInstead:
+            return Create({CSyncWrite::Kind::Create, {}, {}, write.entry, {}});
+        case RaceStep::Retry:
+            break;
         }
-        if (theirs) {
-            Remember(write.href, now->etag, {}, Fingerprint(*theirs));
-            AddConflictCopy(*theirs);
-        }
-        write.etag = now->etag;
-        write.serverCard = now->text;
     }
 }
 
-bool CGroupSync::CRun::Delete(const CWrite& write) {
+bool CGroupSync::CRun::Delete(const CSyncWrite& write) {
     Before(Step::Delete, write.href);
-    const CDavError error = sync_.client_.DeleteCard(write.href, write.etag);
+    const CDavError error = sync_.book_.DeleteCard(write.href, write.etag);
     if (!error.Failed() || error.kind == ErrorKind::NotFound) {
-        Forget(write.href);
-        ++result_.report.deletedOnServer;
+        decisions_.Forget(write.href);
+        ++decisions_.report.deletedOnServer;
         return true;
     }
     if (error.kind != ErrorKind::PreconditionFailed)
         return Stop(error);
-    // Changed on the server after the book deleted it: the change comes back.
     std::optional<CFetchedCard> now;
     if (!FetchOne(write.href, now))
         return false;
-    const std::optional<CEntry> theirs = now ? EntryOf(now->text) : std::nullopt;
-    if (!theirs) {
-        Forget(write.href);
-        return true;
-    }
-    Remember(write.href, now->etag, {}, Fingerprint(*theirs));
-    result_.changes.added.push_back(*theirs);
-    ++result_.report.downloaded;
+    DecideDeleteRace(context_, decisions_, write, now);
     return true;
 }
 
-bool CGroupSync::CRun::Create(const CWrite& write) {
+bool CGroupSync::CRun::Create(const CSyncWrite& write) {
     for (int attempt = 0;; ++attempt) {
         const QString uid =
             QStringLiteral("urn:uuid:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QUrl href = CardUrlFor(old_.collection, uid);
+        const QUrl href = sync_.book_.NewCardUrl(group_.collection, uid);
         Before(Step::Save, href);
-        CDavResult<QString> saved = sync_.client_.PutCard(
-            href, NewCardText(write.entry, sync_.groupName_, sync_.page_, uid), {});
+        CDavResult<QString> saved = sync_.book_.PutCard(
+            href, NewCardText(write.entry, context_.groupName, context_.page, uid), {});
         if (saved.Ok()) {
             if (!EtagAfterSave(href, saved.value))
                 return false;
-            Remember(href, saved.value, uid, Fingerprint(write.entry));
-            ++result_.report.uploaded;
+            decisions_.Remember(href, saved.value, uid, Fingerprint(write.entry));
+            ++decisions_.report.uploaded;
             return true;
         }
         // Only a card already at that address refuses: another UID then.
@@ -299,214 +185,60 @@ bool CGroupSync::CRun::Create(const CWrite& write) {
     }
 }
 
-bool CGroupSync::CRun::Write(CWrite write) {
-    if (!write.href.isEmpty() && !InCollection(old_.collection, write.href)) {
-        result_.report.outside.Add(write.href);
+bool CGroupSync::CRun::Write(CSyncWrite write) {
+    if (!write.href.isEmpty() && !InCollection(group_.collection, write.href)) {
+        outside_.Add(write.href);
         return true;
     }
     switch (write.kind) {
-    case CWrite::Kind::Update:
+    case CSyncWrite::Kind::Update:
         return Update(std::move(write));
-    case CWrite::Kind::Delete:
+    case CSyncWrite::Kind::Delete:
         return Delete(write);
-    case CWrite::Kind::Create:
+    case CSyncWrite::Kind::Create:
         return Create(write);
     }
     return false;
 }
 
 CGroupSyncResult CGroupSync::CRun::Go() {
-    if (!ReadChanges())
-        return Finish();
-
-    // Where each record stands on the server; cards it does not know yet.
-    const std::vector<CSyncedCard>& records = records_;
-    std::vector<ServerSide> server(records.size(), ServerSide::Unchanged);
-    std::vector<CCardRef> fresh;
-    QHash<QString, int> recordIndex;
-    for (std::size_t r = 0; r < records.size(); ++r)
-        recordIndex.insert(ResourceKey(records[r].href), int(r));
-    const auto recordOf = [&](const QUrl& href) {
-        return recordIndex.value(ResourceKey(href), -1);
-    };
-    QSet<QString> freshSeen;
-    std::vector<bool> listed(records.size(), false);
-    for (const CCardRef& ref : changed_) {
-        const int r = recordOf(ref.href);
-        if (r < 0) {
-            if (!freshSeen.contains(ResourceKey(ref.href))) {
-                freshSeen.insert(ResourceKey(ref.href));
-                fresh.push_back(ref);
-            }
-            continue;
-        }
-        listed[std::size_t(r)] = true;
-        // Its own ETag is what the last sync wrote or read.
-        if (ref.etag.isEmpty() || ref.etag != records[std::size_t(r)].etag)
-            server[std::size_t(r)] = ServerSide::Changed;
-        else
-            server[std::size_t(r)] = ServerSide::Unchanged;
+    // Read both sides.
+    CDavResult<CRemoteChanges> changes =
+        sync_.book_.ReadChanges(group_.collection, group_.syncToken);
+    if (!changes.Ok()) {
+        Stop(changes.error);
+        return KeepRecord();
     }
-    for (const QUrl& href : deleted_)
-        if (const int r = recordOf(href); r >= 0 && !listed[std::size_t(r)])
-            server[std::size_t(r)] = ServerSide::Deleted;
-    if (full_)
-        for (std::size_t r = 0; r < records.size(); ++r)
-            if (!listed[r])
-                server[r] = ServerSide::Deleted;
-
-    // Which entries are as last synced; the cards the rest need read.
-    std::vector<QString> recordPrints;
-    std::vector<QString> recordEdits;
-    for (const CSyncedCard& card : records) {
-        recordPrints.push_back(card.fingerprint);
-        recordEdits.push_back(card.editedTo);
-    }
-    const CEntryMatch first = MatchEntries(fingerprints_, nameKeys_, recordPrints,
-                                           std::vector<QString>(records.size()), recordEdits);
-    std::vector<QUrl> toFetch;
-    for (std::size_t r = 0; r < records.size(); ++r)
-        if (server[r] == ServerSide::Changed ||
-            (server[r] == ServerSide::Unchanged && first.unchanged[r] == 0))
-            toFetch.push_back(records[r].href);
-    for (const CCardRef& ref : fresh)
-        toFetch.push_back(ref.href);
+    outside_.Add(changes.value.outside);
+    newToken_ = changes.value.syncToken;
+    const CServerSide server = ServerSideOf(group_.cards, changes.value);
+    const std::vector<QUrl> toRead = CardsToRead(local_, group_.cards, server);
     std::vector<CFetchedCard> cards;
-    if (!toFetch.empty()) {
-        Before(Step::Fetch, old_.collection);
-        CDavResult<CFetchedCards> fetched = sync_.client_.FetchCards(old_.collection, toFetch);
+    if (!toRead.empty()) {
+        Before(Step::Fetch, group_.collection);
+        CDavResult<CFetchedCards> fetched = sync_.book_.FetchCards(group_.collection, toRead);
         if (!fetched.Ok()) {
             Stop(fetched.error);
-            return Finish();
+            return KeepRecord();
         }
         cards = std::move(fetched.value.cards);
     }
-    QHash<QString, const CFetchedCard*> cardIndex;
-    for (const CFetchedCard& card : cards)
-        cardIndex.insert(ResourceKey(card.href), &card);
-    const auto cardAt = [&](const QUrl& href) { return cardIndex.value(ResourceKey(href)); };
-    std::vector<QString> recordKeys(records.size());
-    std::vector<std::optional<CEntry>> serverEntries(records.size());
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        const CFetchedCard* card = cardAt(records[r].href);
-        if (!card) {
-            // Gone between the listing and the fetch.
-            if (server[r] != ServerSide::Unchanged || first.unchanged[r] == 0)
-                server[r] = ServerSide::Deleted;
-            continue;
-        }
-        serverEntries[r] = EntryOf(card->text);
-        if (serverEntries[r])
-            recordKeys[r] = NameKey(*serverEntries[r], sync_.page_);
-    }
-    const CEntryMatch match =
-        MatchEntries(fingerprints_, nameKeys_, recordPrints, recordKeys, recordEdits);
 
-    // Every decision that needs no write, taken now: the server holds these
-    // versions whatever happens to the writes.
-    CLocalChanges& changes = result_.changes;
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        const CSyncedCard& record = records[r];
-        const CFetchedCard* card = cardAt(record.href);
-        const std::optional<CEntry>& theirs = serverEntries[r];
-        const int unchangedAt = match.unchanged[r];
-        const int editedAt = match.edited[r];
-        const ServerSide side = server[r];
-        if (card && !theirs) {
-            // A card the reader makes nothing of: left alone on both sides, and
-            // never deleted for it.
-            continue;
-        }
-        if (unchangedAt != 0) {
-            // An edit undone since it was recorded.
-            if (auto at = cards_.find(ResourceKey(record.href)); at != cards_.end())
-                at->second.editedTo.clear();
-            if (side == ServerSide::Changed && card) {
-                changes.replaced.emplace_back(unchangedAt, *theirs);
-                Remember(record.href, card->etag, {}, Fingerprint(*theirs));
-                ++result_.report.updatedLocally;
-            } else if (side == ServerSide::Deleted) {
-                changes.removed.push_back(unchangedAt);
-                Forget(record.href);
-                ++result_.report.deletedLocally;
-            }
-            continue;
-        }
-        if (editedAt != 0) {
-            const CEntry& ours = entries_[std::size_t(editedAt) - 1];
-            if (side == ServerSide::Deleted || !card) {
-                // Deleted there, changed here: the change is not lost.
-                Forget(record.href);
-                writes_.push_back({CWrite::Kind::Create, {}, {}, ours, {}});
-                continue;
-            }
-            if (side == ServerSide::Changed) {
-                const QString theirPrint = Fingerprint(*theirs);
-                if (theirPrint == fingerprints_[std::size_t(editedAt) - 1]) {
-                    // The same change on both sides.
-                    Remember(record.href, card->etag, {}, theirPrint);
-                    continue;
-                }
-                Remember(record.href, card->etag, {}, theirPrint);
-                AddConflictCopy(*theirs);
-            }
-            writes_.push_back({CWrite::Kind::Update, record.href, card->etag, ours, card->text});
-            continue;
-        }
-        // Not in the book any more.
-        if (side == ServerSide::Unchanged && card) {
-            writes_.push_back({CWrite::Kind::Delete, record.href, card->etag, {}, {}});
-        } else if (side == ServerSide::Changed && card) {
-            // Changed there after it was deleted here: it comes back.
-            changes.added.push_back(*theirs);
-            Remember(record.href, card->etag, {}, Fingerprint(*theirs));
-            ++result_.report.downloaded;
-        } else {
-            Forget(record.href);
-        }
-    }
+    // Decide: every decision that needs no write is in the result before the first
+    // write, since the server holds those versions whatever happens to the writes.
+    decisions_ = Reconcile(context_, local_, group_.cards, server, cards);
 
-    // Cards new to this group; one with the contents of a new entry ties with it.
-    std::vector<int> unsent = match.fresh;
-    for (const CCardRef& ref : fresh) {
-        const CFetchedCard* card = cardAt(ref.href);
-        const std::optional<CEntry> theirs = card ? EntryOf(card->text) : std::nullopt;
-        if (!theirs)
-            continue;
-        const QString print = Fingerprint(*theirs);
-        const QString uid = UidOfCardText(card->text);
-        const auto twin = std::find_if(unsent.begin(), unsent.end(), [&](int position) {
-            return fingerprints_[std::size_t(position) - 1] == print;
-        });
-        if (twin != unsent.end()) {
-            unsent.erase(twin);
-        } else {
-            changes.added.push_back(*theirs);
-            ++result_.report.downloaded;
-        }
-        Remember(card->href, card->etag, uid, print);
-    }
-    for (const int position : unsent)
-        writes_.push_back({CWrite::Kind::Create, {}, {}, entries_[std::size_t(position) - 1], {}});
-
-    // Deletes first, so that a full server takes the rest more likely.
-    std::stable_sort(writes_.begin(), writes_.end(), [](const CWrite& a, const CWrite& b) {
-        return (a.kind == CWrite::Kind::Delete) > (b.kind == CWrite::Kind::Delete);
-    });
-    // A 412 may add a conflict copy to send: the list grows while it is worked off.
-    for (std::size_t w = 0; w < writes_.size(); ++w)
-        if (!Write(writes_[w]))
+    // Write. A 412 may add a conflict copy to send: the list grows while it is
+    // worked off.
+    for (std::size_t w = 0; w < decisions_.writes.size(); ++w)
+        if (!Write(decisions_.writes[w]))
             return Finish();
-
-    // Only a sync that went through moves on to the new token: after a stop, the
-    // next one is shown the same changes again, and the ETags recorded meanwhile
-    // tell which are done.
-    result_.record.syncToken = newToken_;
+    through_ = true;
     return Finish();
 }
 
-CGroupSync::CGroupSync(CDavClient& client, std::string groupName, CodePage page)
-    : client_(client), groupName_(std::move(groupName)), page_(page) {}
+CGroupSync::CGroupSync(CRemoteBook& book, std::string groupName, CodePage page)
+    : book_(book), groupName_(std::move(groupName)), page_(page) {}
 
 CGroupSyncResult CGroupSync::Run(const CGroupList& entries, const CSyncedGroup& record) {
     return CRun(*this, entries, record).Go();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DavClient.h"
+#include "RemoteBook.h"
 #include "SyncMatch.h"
 #include "SyncResult.h"
 #include "SyncState.h"
@@ -12,11 +13,11 @@
 
 namespace carddav {
 
-// Syncs one group of the book with one address book, two ways: changes on the
-// server come through its sync token (RFC 6578), or by ETags when it has none or
-// forgot it; changes in the book show by the entries' fingerprints. Runs on a
-// worker thread: it reads a copy of the group and hands back what to change in it,
-// never touching the book.
+// Syncs one group of the book with one address book, two ways: it reads what
+// changed on the server (CRemoteBook, which CDavClient is over CardDAV) and in the
+// book (by the entries' fingerprints), has Reconcile decide, and carries that out.
+// Runs on a worker thread: it reads a copy of the group and hands back what to
+// change in it, never touching the book.
 //
 // An entry changed on both sides is kept twice: the book's version goes to the
 // server, the server's comes in as a second entry whose note starts with
@@ -26,7 +27,7 @@ namespace carddav {
 // sync carries on from there.
 class CGroupSync {
 public:
-    CGroupSync(CDavClient& client, std::string groupName, CodePage page);
+    CGroupSync(CRemoteBook& book, std::string groupName, CodePage page);
 
     // The time conflicts are marked with; now unless set.
     void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
@@ -48,7 +49,7 @@ public:
 private:
     class CRun;
 
-    CDavClient& client_;
+    CRemoteBook& book_;
     std::string groupName_;
     CodePage page_;
     std::function<QDateTime()> clock_;

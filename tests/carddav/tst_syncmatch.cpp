@@ -1,9 +1,12 @@
 #include "StoreBuilders.h"
+#include "carddav/DavUrl.h"
 #include "carddav/SyncMatch.h"
+#include "carddav/SyncReconcile.h"
 #include "vcard/VCardEntry.h"
 #include "vcard/VCardReader.h"
 
 #include <QTest>
+#include <map>
 
 Q_DECLARE_METATYPE(CEntry)
 
@@ -60,6 +63,100 @@ const QByteArray kForeignCard = "BEGIN:VCARD\r\n"
                                 "NOTE:Mathematician\r\n"
                                 "END:VCARD\r\n";
 
+// The decision table's sides: Ada in her versions (as last synced, changed here,
+// changed there, renamed here), and Bob, unchanged everywhere.
+const QUrl kBook(QStringLiteral("https://dav.example/book/"));
+const QDateTime kNow(QDate(2026, 12, 17), QTime(4, 0), Qt::UTC);
+
+QUrl Href(const QString& name) {
+    return QUrl(kBook.toString() + name + QStringLiteral(".vcf"));
+}
+
+struct CVersions {
+    CEntry ada0 = Full("Ada", "Lovelace");
+    CEntry here = ada0;
+    CEntry there = ada0;
+    CEntry renamed = ada0;
+    CEntry bob = Full("Bob", "Babbage");
+    CVersions() {
+        here.SetMobilePhone("+1 here");
+        there.SetCity("There");
+        renamed.SetFirstName("Augusta");
+    }
+    // Which version an entry is, by its contents; "conflict" for the marked copy.
+    QString Name(const CEntry& entry) const {
+        const std::pair<const char*, const CEntry*> known[] = {{"ada0", &ada0},
+                                                               {"here", &here},
+                                                               {"there", &there},
+                                                               {"renamed", &renamed},
+                                                               {"bob", &bob}};
+        for (const auto& [name, version] : known) {
+            if (Print(entry) == Print(*version))
+                return QLatin1String(name);
+            if (Print(entry) == Print(ConflictCopy(*version, kNow, CodePage::Utf8)))
+                return QStringLiteral("conflict ") + QLatin1String(name);
+        }
+        return QStringLiteral("?");
+    }
+    QString NameOfPrint(const QString& print) const {
+        for (const CEntry* version : {&ada0, &here, &there, &renamed, &bob})
+            if (print == Print(*version))
+                return Name(*version);
+        return QStringLiteral("?");
+    }
+};
+
+QByteArray Card(const CEntry& entry, const QString& uid) {
+    return NewCardText(entry, kGroup, CodePage::Utf8, uid);
+}
+
+CSyncContext Context() {
+    return {kGroup, CodePage::Utf8, kNow};
+}
+
+// The decisions in short: the writes in order, the changes to the book, the record
+// (its cards by name, but Bob's) and the counts.
+QStringList Facts(const CSyncDecisions& decisions, const CVersions& versions) {
+    QStringList facts;
+    const auto nameOf = [](const QUrl& href) { return href.fileName().chopped(4); };
+    for (const CSyncWrite& write : decisions.writes) {
+        switch (write.kind) {
+        case CSyncWrite::Kind::Create:
+            facts << QStringLiteral("create ") + versions.Name(write.entry);
+            break;
+        case CSyncWrite::Kind::Update:
+            facts << QStringLiteral("update %1@%2 %3")
+                         .arg(nameOf(write.href), write.etag, versions.Name(write.entry));
+            break;
+        case CSyncWrite::Kind::Delete:
+            facts << QStringLiteral("delete %1@%2").arg(nameOf(write.href), write.etag);
+            break;
+        }
+    }
+    for (const auto& [position, entry] : decisions.changes.replaced)
+        facts << QStringLiteral("replace %1 %2").arg(position).arg(versions.Name(entry));
+    for (const int position : decisions.changes.removed)
+        facts << QStringLiteral("remove %1").arg(position);
+    for (const CEntry& entry : decisions.changes.added)
+        facts << QStringLiteral("add ") + versions.Name(entry);
+    for (const CSyncedCard& card : decisions.Records()) {
+        if (nameOf(card.href) == QLatin1String("b"))
+            continue;
+        facts << QStringLiteral("record %1@%2 %3%4")
+                     .arg(nameOf(card.href), card.etag, versions.NameOfPrint(card.fingerprint),
+                          card.editedTo.isEmpty() ? QString() : QStringLiteral(" edited"));
+    }
+    const CSyncReport& report = decisions.report;
+    const std::pair<const char*, int> counts[] = {{"down", report.downloaded},
+                                                  {"updated", report.updatedLocally},
+                                                  {"deleted", report.deletedLocally},
+                                                  {"conflicts", report.conflicts}};
+    for (const auto& [what, count] : counts)
+        if (count != 0)
+            facts << QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(count);
+    return facts;
+}
+
 } // namespace
 
 class TestSyncMatch : public QObject {
@@ -82,6 +179,12 @@ private slots:
     void newCardUid();
     void conflictCopy();
     void apply();
+    void reconcile_data();
+    void reconcile();
+    void saveRace_data();
+    void saveRace();
+    void deleteRace_data();
+    void deleteRace();
 };
 
 void TestSyncMatch::fingerprintRoundTrip_data() {
@@ -438,6 +541,196 @@ void TestSyncMatch::apply() {
     add.added = {orvtest::Person("F")};
     ApplySyncChanges(list, add, kGroup);
     QCOMPARE(FirstNames(list), QStringList{"F"});
+}
+
+// Every way Ada can stand here and there since the last sync, and what the sync then
+// does; Bob, unchanged on both sides, is never touched.
+void TestSyncMatch::reconcile_data() {
+    QTest::addColumn<QString>(
+        "here"); // same, changed, renamed, renamed unrecorded, deleted, new, none
+    QTest::addColumn<QString>("there"); // same, changed, same change, deleted, gone when read,
+                                        // unreadable, new same, new other, none
+    QTest::addColumn<bool>("full");     // the server listed every card (no token)
+    QTest::addColumn<QStringList>("facts");
+    const auto row = [](const char* here, const char* there, bool full, QStringList facts) {
+        QTest::addRow("%s here, %s there%s", here, there, full ? ", listed" : "")
+            << QString::fromLatin1(here) << QString::fromLatin1(there) << full << facts;
+    };
+    row("same", "same", false, {"record a@1 ada0"});
+    row("same", "same", true, {"record a@1 ada0"});
+    row("same", "changed", false, {"replace 1 there", "record a@2 there", "updated 1"});
+    row("same", "deleted", false, {"remove 1", "deleted 1"});
+    row("same", "deleted", true, {"remove 1", "deleted 1"});
+    row("same", "gone when read", false, {"remove 1", "deleted 1"});
+    row("changed", "same", false, {"update a@1 here", "record a@1 ada0"});
+    row("changed", "same", true, {"update a@1 here", "record a@1 ada0"});
+    // The book's version over the card, the server's beside it on both sides.
+    row("changed", "changed", false,
+        {"create conflict there", "update a@2 here", "add conflict there", "record a@2 there",
+         "conflicts 1"});
+    row("changed", "same change", false, {"record a@2 here"});
+    row("changed", "deleted", false, {"create here"});
+    row("changed", "gone when read", false, {"create here"});
+    row("deleted", "same", false, {"delete a@1", "record a@1 ada0"});
+    row("deleted", "changed", false, {"add there", "record a@2 there", "down 1"});
+    row("deleted", "deleted", false, {});
+    // A rename known by its recorded edit updates the same card; one made by other
+    // means goes up as a new card, the old one away.
+    row("renamed", "same", false, {"update a@1 renamed", "record a@1 ada0 edited"});
+    row("renamed", "changed", false,
+        {"create conflict there", "update a@2 renamed", "add conflict there",
+         "record a@2 there edited", "conflicts 1"});
+    row("renamed unrecorded", "same", false, {"delete a@1", "create renamed", "record a@1 ada0"});
+    row("new", "none", false, {"create ada0"});
+    // The same entry new on both sides ties instead of doubling.
+    row("new", "new same", false, {"record c@7 ada0"});
+    row("new", "new other", false, {"create ada0", "add there", "record c@7 there", "down 1"});
+    row("none", "new other", false, {"add there", "record c@7 there", "down 1"});
+    // A card the reader makes nothing of is left alone, and never deleted for it.
+    row("same", "unreadable", false, {"record a@1 ada0"});
+    // Changed here, the entry cannot pair with it: it goes up as a card of its own.
+    row("changed", "unreadable", false, {"create here", "record a@1 ada0"});
+    row("deleted", "unreadable", false, {"record a@1 ada0"});
+}
+
+void TestSyncMatch::reconcile() {
+    QFETCH(QString, here);
+    QFETCH(QString, there);
+    QFETCH(bool, full);
+    QFETCH(QStringList, facts);
+    const CVersions v;
+    const bool fresh = there.startsWith(QLatin1String("new")) || there == QLatin1String("none");
+
+    CGroupList book;
+    std::vector<CSyncedCard> records;
+    if (here == QLatin1String("same") || here == QLatin1String("new"))
+        orvtest::Append(book, v.ada0);
+    else if (here == QLatin1String("changed"))
+        orvtest::Append(book, v.here);
+    else if (here.startsWith(QLatin1String("renamed")))
+        orvtest::Append(book, v.renamed);
+    orvtest::Append(book, v.bob);
+    if (!fresh && here != QLatin1String("new") && here != QLatin1String("none"))
+        records.push_back({Href("a"), "1", "a", Print(v.ada0),
+                           here == QLatin1String("renamed") ? Print(v.renamed) : QString()});
+    records.push_back({Href("b"), "1", "b", Print(v.bob)});
+
+    // The server now: name -> ETag and text.
+    std::map<QString, std::pair<QString, QByteArray>> server{{"b", {"1", Card(v.bob, "b")}}};
+    std::vector<QUrl> deleted;
+    bool goneWhenRead = false;
+    if (there == QLatin1String("same"))
+        server["a"] = {"1", Card(v.ada0, "a")};
+    else if (there == QLatin1String("changed"))
+        server["a"] = {"2", Card(v.there, "a")};
+    else if (there == QLatin1String("same change"))
+        server["a"] = {"2", Card(v.here, "a")};
+    else if (there == QLatin1String("unreadable"))
+        server["a"] = {"2", "not a card"};
+    else if (there == QLatin1String("deleted"))
+        deleted.push_back(Href("a"));
+    else if (there == QLatin1String("gone when read"))
+        goneWhenRead = true;
+    else if (there == QLatin1String("new same"))
+        server["c"] = {"7", Card(v.ada0, "c")};
+    else if (there == QLatin1String("new other"))
+        server["c"] = {"7", Card(v.there, "c")};
+
+    CRemoteChanges changes;
+    changes.full = full;
+    changes.deleted = deleted;
+    for (const auto& [name, card] : server) {
+        const auto known = std::find_if(records.begin(), records.end(),
+                                        [&](const CSyncedCard& r) { return r.href == Href(name); });
+        if (full || known == records.end() || known->etag != card.first)
+            changes.changed.push_back({Href(name), card.first});
+    }
+    if (goneWhenRead)
+        changes.changed.push_back({Href("a"), "2"});
+
+    const CSyncContext context = Context();
+    const CLocalSide local = LocalSideOf(book, context);
+    const CServerSide side = ServerSideOf(records, changes);
+    std::vector<CFetchedCard> cards;
+    for (const QUrl& href : CardsToRead(local, records, side)) {
+        const QString name = href.fileName().chopped(4);
+        // Bob is as last synced on both sides: never read.
+        QVERIFY(name != QLatin1String("b"));
+        if (const auto at = server.find(name); at != server.end())
+            cards.push_back({href, at->second.first, at->second.second});
+    }
+    const CSyncDecisions decisions = Reconcile(context, local, records, side, cards);
+    QCOMPARE(Facts(decisions, v), facts);
+    const auto bob = decisions.cards.find(ResourceKey(Href("b")));
+    QVERIFY(bob != decisions.cards.end());
+    QCOMPARE(bob->second.etag, QStringLiteral("1"));
+    QCOMPARE(bob->second.fingerprint, Print(v.bob));
+}
+
+// A save refused because the card changed on the server after it was read: it is
+// read again and decided anew, never written over unseen.
+void TestSyncMatch::saveRace_data() {
+    QTest::addColumn<QString>("now"); // the card when read again
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QStringList>("facts");
+    QTest::newRow("deleted meanwhile") << "gone" << int(RaceStep::CreateInstead) << QStringList{};
+    QTest::newRow("the same change")
+        << "here" << int(RaceStep::Done) << QStringList{"record a@3 here"};
+    QTest::newRow("another change") << "there" << int(RaceStep::Retry)
+                                    << QStringList{"create conflict there", "add conflict there",
+                                                   "record a@3 there", "conflicts 1"};
+    QTest::newRow("unreadable") << "unreadable" << int(RaceStep::Retry)
+                                << QStringList{"record a@1 ada0"};
+}
+
+void TestSyncMatch::saveRace() {
+    QFETCH(QString, now);
+    QFETCH(int, step);
+    QFETCH(QStringList, facts);
+    const CVersions v;
+    CSyncDecisions decisions;
+    decisions.Remember(Href("a"), "1", "a", Print(v.ada0));
+    CSyncWrite write{CSyncWrite::Kind::Update, Href("a"), "1", v.here, Card(v.ada0, "a")};
+    std::optional<CFetchedCard> card;
+    if (now == QLatin1String("here"))
+        card = CFetchedCard{Href("a"), "3", Card(v.here, "a")};
+    else if (now == QLatin1String("there"))
+        card = CFetchedCard{Href("a"), "3", Card(v.there, "a")};
+    else if (now == QLatin1String("unreadable"))
+        card = CFetchedCard{Href("a"), "3", "not a card"};
+    QCOMPARE(int(DecideSaveRace(Context(), decisions, write, card)), step);
+    QCOMPARE(Facts(decisions, v), facts);
+    if (step == int(RaceStep::Retry)) {
+        // Over the version just read, merged into it.
+        QCOMPARE(write.etag, QStringLiteral("3"));
+        QCOMPARE(write.serverCard, card->text);
+        QCOMPARE(v.Name(write.entry), QStringLiteral("here"));
+    }
+}
+
+void TestSyncMatch::deleteRace_data() {
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<QStringList>("facts");
+    QTest::newRow("deleted meanwhile") << "gone" << QStringList{};
+    // Changed there after it was deleted here: the change comes back.
+    QTest::newRow("changed") << "there" << QStringList{"add there", "record a@3 there", "down 1"};
+    QTest::newRow("unreadable") << "unreadable" << QStringList{};
+}
+
+void TestSyncMatch::deleteRace() {
+    QFETCH(QString, now);
+    QFETCH(QStringList, facts);
+    const CVersions v;
+    CSyncDecisions decisions;
+    decisions.Remember(Href("a"), "1", "a", Print(v.ada0));
+    std::optional<CFetchedCard> card;
+    if (now == QLatin1String("there"))
+        card = CFetchedCard{Href("a"), "3", Card(v.there, "a")};
+    else if (now == QLatin1String("unreadable"))
+        card = CFetchedCard{Href("a"), "3", "not a card"};
+    DecideDeleteRace(Context(), decisions, {CSyncWrite::Kind::Delete, Href("a"), "1", {}, {}},
+                     card);
+    QCOMPARE(Facts(decisions, v), facts);
 }
 
 QTEST_GUILESS_MAIN(TestSyncMatch)

@@ -2,8 +2,10 @@
 
 #include "DavUrl.h"
 #include "SyncReconcile.h"
+#include "vcard/VCardEntry.h"
 
 #include <QUuid>
+#include <algorithm>
 #include <optional>
 
 namespace carddav {
@@ -12,6 +14,13 @@ namespace {
 
 // Saves of one card tried while others keep changing it.
 constexpr int kMaxSaveTries = 3;
+
+// A UID kept in a note that a card's line can carry.
+bool FitsUid(const QString& uid) {
+    return !uid.isEmpty() && uid.size() <= 255 &&
+           std::none_of(uid.begin(), uid.end(),
+                        [](QChar ch) { return ch.unicode() < 0x20 || ch.unicode() == 0x7f; });
+}
 
 } // namespace
 
@@ -165,9 +174,17 @@ bool CGroupSync::CRun::Delete(const CSyncWrite& write) {
 }
 
 bool CGroupSync::CRun::Create(const CSyncWrite& write) {
+    // An entry that came from a card keeps its UID in the note: other address books
+    // know the contact by it.
+    QString kept =
+        vcard::UidOfNote(TextCodec(context_.page).ToUi(write.entry.Get(CEntry::Field::Note)));
+    if (!FitsUid(kept))
+        kept.clear();
     for (int attempt = 0;; ++attempt) {
-        const QString uid =
-            QStringLiteral("urn:uuid:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const bool keeping = attempt == 0 && !kept.isEmpty();
+        const QString uid = keeping ? kept
+                                    : QStringLiteral("urn:uuid:") +
+                                          QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QUrl href = sync_.book_.NewCardUrl(group_.collection, uid);
         Before(Step::Save, href);
         CDavResult<QString> saved = sync_.book_.PutCard(
@@ -179,8 +196,13 @@ bool CGroupSync::CRun::Create(const CSyncWrite& write) {
             ++decisions_.report.uploaded;
             return true;
         }
-        // Only a card already at that address refuses: another UID then.
-        if (saved.error.kind != ErrorKind::PreconditionFailed || attempt + 1 == kMaxSaveTries)
+        // Only a card already at that address refuses, or for the kept UID, a server
+        // that holds it elsewhere: another UID then.
+        const ErrorKind kind = saved.error.kind;
+        const bool taken =
+            kind == ErrorKind::PreconditionFailed ||
+            (keeping && (kind == ErrorKind::Forbidden || kind == ErrorKind::ServerError));
+        if (!taken || attempt + 1 == kMaxSaveTries)
             return Stop(saved.error);
     }
 }

@@ -72,6 +72,8 @@ private slots:
     void companyChangeKeepsTheCard();
     void extrasStayOnServer();
     void importedExtrasSurviveBothWays();
+    void firstUploadKeepsTheNotesUid_data();
+    void firstUploadKeepsTheNotesUid();
     void renameKeepsTheCard_data();
     void renameKeepsTheCard();
     void deleteOnEachSide();
@@ -371,6 +373,64 @@ void TestGroupSync::importedExtrasSurviveBothWays() {
     QCOMPARE(card.count("BDAY"), 0);
     QCOMPARE(card.count("ada@work.example"), 1);
     QCOMPARE(CardsOnServer(first.record.collection), 1);
+}
+
+// An entry imported from a card keeps its UID in the note: its first upload is that
+// card again, for every other address book that knows it; only a UID the address
+// book already holds gives way to a new one.
+void TestGroupSync::firstUploadKeepsTheNotesUid_data() {
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("free") << false;
+    QTest::newRow("taken there") << true;
+}
+
+void TestGroupSync::firstUploadKeepsTheNotesUid() {
+    QFETCH(bool, taken);
+    const QUrl book = NewBook(taken ? QStringLiteral("uid-taken") : QStringLiteral("uid-free"));
+    QVERIFY(book.isValid());
+    const QString uid = QStringLiteral("phone-3");
+    CDavClient other(Account());
+    if (taken)
+        QVERIFY(other
+                    .PutCard(CardUrlFor(book, uid),
+                             "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-3\r\nFN:Someone Else\r\n"
+                             "N:Else;Someone;;;\r\nEND:VCARD\r\n",
+                             {})
+                    .Ok());
+    CDevice device;
+    device.record.collection = book;
+    CEntry ada = Filled(1);
+    ada.SetNote("Met at a fair\r\n\r\nFrom vCard:\r\nTitle: Analyst\r\nUID: phone-3");
+    orvtest::Append(device.list, ada);
+
+    const CGroupSyncResult result = Sync(device);
+    QVERIFY2(result.report.Complete(), qPrintable(result.report.error));
+    COMPARE_REPORT(result.report, 1, 0, 0, taken ? 1 : 0, 0, 0, 0);
+    const auto mine = std::find_if(
+        device.record.cards.begin(), device.record.cards.end(), [](const CSyncedCard& card) {
+            return !card.uid.isEmpty() && card.href.fileName() != QLatin1String("phone-3.vcf");
+        });
+    QString sent;
+    QUrl href;
+    if (taken) {
+        QVERIFY(mine != device.record.cards.end());
+        QVERIFY(mine->uid != uid);
+        href = mine->href;
+    } else {
+        QCOMPARE(device.record.cards.size(), std::size_t(1));
+        QCOMPARE(device.record.cards.front().uid, uid);
+        href = device.record.cards.front().href;
+        QCOMPARE(href, CardUrlFor(book, uid));
+    }
+    const CDavResult<CFetchedCards> fetched = other.FetchCards(book, {href});
+    QVERIFY(fetched.Ok() && fetched.value.cards.size() == 1);
+    const QByteArray card = fetched.value.cards.front().text;
+    QCOMPARE(UidOfCardText(card) == uid, !taken);
+    QVERIFY2(card.contains("TITLE") && card.contains("Analyst") && card.contains("First1"),
+             card.constData());
+    QCOMPARE(card.count("phone-3"), taken ? 0 : 1);
+    QCOMPARE(CardsOnServer(book), taken ? 2 : 1);
+    COMPARE_REPORT(Sync(device).report, 0, 0, 0, 0, 0, 0, 0);
 }
 
 // A name fixed here, with and without another change on the server meanwhile: the

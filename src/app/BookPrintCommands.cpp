@@ -20,6 +20,10 @@ void PrintOut(platform::PrintDevice& device, const std::vector<print::PrintedPag
         outcome.messages.push_back(PrintMessage("Printing error!", platform::Icon::Stop));
 }
 
+print::TextWidth MeasureOn(const platform::PrintDevice& device) {
+    return [&device](const QString& text) { return device.TextWidth(text); };
+}
+
 } // namespace
 
 CCommandOutcome CBookCommands::PrintSelected(platform::PrintDevice& device) {
@@ -35,7 +39,8 @@ CCommandOutcome CBookCommands::PrintSelected(platform::PrintDevice& device) {
         return {};
     CCommandOutcome outcome = Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
     PrintOut(device,
-             print::SelectedEntryPages(*entry, device.Metrics(), TextCodec(Store().GetCodePage())),
+             print::SelectedEntryPages(*entry, device.Metrics(), TextCodec(Store().GetCodePage()),
+                                       MeasureOn(device)),
              outcome);
     return outcome;
 }
@@ -46,6 +51,8 @@ CCommandOutcome CBookCommands::PrintAll(platform::PrintDevice& device, int order
     const platform::PageMetrics page = device.Metrics();
     // The list shows the order printed, and keeps it afterwards.
     CCommandOutcome outcome = ChangeSortMode(order);
-    PrintOut(device, print::GroupPages(Store(), Store().CurrentGroup(), order, page), outcome);
+    PrintOut(device,
+             print::GroupPages(Store(), Store().CurrentGroup(), order, page, MeasureOn(device)),
+             outcome);
     return outcome;
 }

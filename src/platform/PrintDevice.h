@@ -27,6 +27,8 @@ public:
     virtual bool BeginDocument(const QString& title) = 0;
     // One line with its top at top. Whatever runs past the page's edge is cut off.
     virtual void DrawLine(int top, const QString& text) = 0;
+    // How wide text prints, in the units of Metrics().
+    virtual int TextWidth(const QString& text) const = 0;
     // Ends the page and starts the next one; false when the printer failed.
     virtual bool NewPage() = 0;
     // Ends the last page and the job.

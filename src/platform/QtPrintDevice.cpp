@@ -83,6 +83,12 @@ void QtPrintDevice::DrawLine(int top, const QString& text) {
     painter_->drawText(QPoint(0, top + metrics.ascent()), text.left(fits));
 }
 
+int QtPrintDevice::TextWidth(const QString& text) const {
+    if (!printer_)
+        return QFontMetrics(font_).horizontalAdvance(text);
+    return QFontMetrics(font_, printer_.get()).horizontalAdvance(text);
+}
+
 bool QtPrintDevice::NewPage() {
     return painter_ && printer_->newPage();
 }

@@ -26,6 +26,7 @@ public:
     PageMetrics Metrics() const override;
     bool BeginDocument(const QString& title) override;
     void DrawLine(int top, const QString& text) override;
+    int TextWidth(const QString& text) const override;
     bool NewPage() override;
     void EndDocument() override;
 

@@ -16,6 +16,8 @@ using orvtest::Person;
 namespace {
 
 const TextCodec kCodec(CodePage::Utf8);
+// Every character ten units wide.
+const print::TextWidth kTen = [](const QString& text) { return int(text.size()) * 10; };
 const QString kRule(30, QLatin1Char('-'));
 
 CEntry FullEntry() {
@@ -98,7 +100,7 @@ private slots:
                                   "Address:  London  ",
                                   "Email Address: ",
                                   "Homepage: ",
-                                  "Note: first line second third fourth"};
+                                  "Note: first line\nsecond\nthird\nfourth"};
         QTest::newRow("note of four lines") << noted << false << notedLines;
     }
     void blocks() {
@@ -110,26 +112,90 @@ private slots:
         QCOMPARE(QStringList(block.begin(), block.end()), lines);
     }
 
-    // The selected entry's block from the top of one page, a line height apart; what
-    // does not fit a short page is left out rather than printed past its edge.
+    // The selected entry's block from the top of the first page, a line height apart;
+    // what does not fit goes on to the next page.
     void selectedEntryPage_data() {
         QTest::addColumn<int>("height");
-        QTest::addColumn<int>("lines");
-        QTest::newRow("roomy") << 620 << 11;
-        QTest::newRow("exactly eleven") << 110 << 11;
-        QTest::newRow("seven and a half") << 75 << 7;
-        QTest::newRow("none") << 9 << 0;
+        QTest::addColumn<QList<int>>("perPage");
+        QTest::newRow("roomy") << 620 << QList<int>{11};
+        QTest::newRow("exactly eleven") << 110 << QList<int>{11};
+        QTest::newRow("seven and a half") << 75 << QList<int>{7, 4};
+        QTest::newRow("no room for a line") << 9 << QList<int>{0};
     }
     void selectedEntryPage() {
         QFETCH(int, height);
-        QFETCH(int, lines);
-        const auto pages = print::SelectedEntryPages(FullEntry(), {600, height, 10}, kCodec);
-        QCOMPARE(pages.size(), std::size_t(1));
-        QCOMPARE(int(pages[0].size()), lines);
-        for (int k = 0; k < lines; ++k)
-            QCOMPARE(pages[0][std::size_t(k)].top, k * 10);
-        if (lines > 0)
+        QFETCH(QList<int>, perPage);
+        const auto pages = print::SelectedEntryPages(FullEntry(), {600, height, 10}, kCodec, kTen);
+        QList<int> counted;
+        for (const print::PrintedPage& page : pages) {
+            counted << int(page.size());
+            for (std::size_t k = 0; k < page.size(); ++k)
+                QCOMPARE(page[k].top, int(k) * 10);
+        }
+        QCOMPARE(counted, perPage);
+        if (!pages[0].empty())
             QCOMPARE(pages[0][0].text, QStringLiteral("Company Name: Navy"));
+    }
+
+    // Lines wider than the page wrap between words inside the block; a word wider than
+    // the line is cut where it fills it; the note keeps its own lines.
+    void wrapping_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("fits") << "Name: Ada Lovelace" << 180 << QStringList{"Name: Ada Lovelace"};
+        QTest::newRow("between words") << "Address: 1 Main St Arlington" << 120
+                                       << QStringList{"Address: 1 ", "Main St ", "Arlington"};
+        QTest::newRow("word wider than the line")
+            << "Note: abcdefghijklmnopq" << 80
+            << QStringList{"Note: ", "abcdefgh", "ijklmnop", "q"};
+        QTest::newRow("own lines")
+            << "Note: one\ntwo\n\nthree" << 300 << QStringList{"Note: one", "two", "", "three"};
+        QTest::newRow("narrower than a letter") << "ab" << 5 << QStringList{"a", "b"};
+    }
+    void wrapping() {
+        QFETCH(QString, line);
+        QFETCH(int, width);
+        const std::vector<QString> printed = print::WrapBlock({line}, width, kTen);
+        QTEST(QStringList(printed.begin(), printed.end()), "printed");
+    }
+
+    // Printed whole: a note of many lines runs on over the following pages, and the
+    // wrapped block of Print All's next entry starts a page rather than being split.
+    void longBlocksRunOn() {
+        CEntry noted = Person("Ada", "Lovelace");
+        std::string note;
+        for (int i = 0; i < 100; ++i)
+            note += "line " + std::to_string(i) + "\r\n";
+        noted.SetNote(note + std::string(200, 'x'));
+        const platform::PageMetrics page{600, 620, 10};
+        const auto pages = print::SelectedEntryPages(noted, page, kCodec, kTen);
+        QStringList lines;
+        for (const print::PrintedPage& one : pages) {
+            QVERIFY(int(one.size()) <= 62);
+            for (const print::PrintedLine& line : one) {
+                QVERIFY(line.text.size() <= 60);
+                lines << line.text;
+            }
+        }
+        QCOMPARE(lines.size(), 10 + 100 + 4); // "Note: line 0" joins its label
+        QCOMPARE(lines[10], QStringLiteral("Note: line 0"));
+        QCOMPARE(lines.last(), QString(20, QLatin1Char('x')));
+        QCOMPARE(pages.size(), std::size_t(2));
+
+        CGroupStore store;
+        for (int i = 0; i < 5; ++i) {
+            CEntry entry = Person("P" + std::to_string(i));
+            entry.SetStreetAddress(std::string(i == 4 ? 600 : 1, 'a'));
+            Append(store.Group(0), entry);
+        }
+        const auto group = print::GroupPages(store, 0, SortByFirstName, page, kTen);
+        // Four blocks of 11 lines, then one of 21 that no longer fits the first page.
+        QCOMPARE(group.size(), std::size_t(2));
+        QCOMPARE(Names(group[0]), (QStringList{"P0 ", "P1 ", "P2 ", "P3 "}));
+        QCOMPARE(Names(group[1]), QStringList{"P4 "});
+        QCOMPARE(group[1].size(), std::size_t(21));
+        QCOMPARE(group[1][0].top, 0);
     }
 
     // Whole blocks of eleven lines per page; the rest of the list on further pages.
@@ -154,7 +220,7 @@ private slots:
         const int h = 13;
         const platform::PageMetrics page{600, pageLines * h + h - 1, h};
         QCOMPARE(print::EntriesPerPage(page), pageLines / 11);
-        const auto pages = print::GroupPages(store, 0, SortByFirstName, page);
+        const auto pages = print::GroupPages(store, 0, SortByFirstName, page, kTen);
         QList<int> counted;
         QStringList printed;
         for (const print::PrintedPage& one : pages) {
@@ -189,7 +255,7 @@ private slots:
         Append(store.Group(0), Person("Ada", "Lovelace"));
         Append(store.Group(0), Person("Alan", "Turing", "Bletchley"));
         Append(store.Group(0), Person("", "", "Acme"));
-        const auto pages = print::GroupPages(store, 0, order, {600, 620, 10});
+        const auto pages = print::GroupPages(store, 0, order, {600, 620, 10}, kTen);
         QCOMPARE(pages.size(), std::size_t(1));
         QTEST(Names(pages[0]), "names");
     }
@@ -211,7 +277,7 @@ private slots:
             Append(store.Group(1), Person(std::string(CEntry::kPlaceholderName)));
         if (order == SortByCompany)
             Append(store.Group(1), Person("Ada", "Lovelace"));
-        const auto pages = print::GroupPages(store, 1, order, {600, 620, 10});
+        const auto pages = print::GroupPages(store, 1, order, {600, 620, 10}, kTen);
         QCOMPARE(pages.size(), std::size_t(1));
         QVERIFY(pages[0].empty());
     }

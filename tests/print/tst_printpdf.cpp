@@ -37,6 +37,10 @@ QList<QStringList> ReadBack(const QString& pdf) {
     return pages;
 }
 
+print::TextWidth Measure(const platform::QtPrintDevice& device) {
+    return [&device](const QString& text) { return device.TextWidth(text); };
+}
+
 QList<QStringList> Expected(const std::vector<print::PrintedPage>& pages) {
     QList<QStringList> expected;
     for (const print::PrintedPage& page : pages) {
@@ -80,7 +84,7 @@ private slots:
         const platform::PageMetrics page = device.Metrics();
         QVERIFY(page.lineHeight > 0);
         QVERIFY2(print::EntriesPerPage(page) > 0, "a page holds at least one entry");
-        const auto pages = print::GroupPages(store, 0, SortByFirstName, page);
+        const auto pages = print::GroupPages(store, 0, SortByFirstName, page, Measure(device));
         QVERIFY(pages.size() > 1);
         QVERIFY(print::PrintPages(device, pages));
         device.EndDocument();
@@ -90,34 +94,42 @@ private slots:
         QCOMPARE(read, Expected(pages));
     }
 
-    // A line longer than the page is cut at its edge: what is printed is the start of
-    // the line, and nothing of it lies past the page.
-    void longLineIsCutAtThePageEdge() {
+    // A note longer than the page's width and height prints whole: wrapped between
+    // words inside the page, on as many pages as it takes, every word in its order.
+    void longNotePrintsWhole() {
         QTemporaryDir folder;
         const QString pdf = folder.filePath(QStringLiteral("entry.pdf"));
         CEntry entry = Person("Ada", "Lovelace");
         QString note;
-        for (int i = 0; i < 60; ++i)
-            note += QStringLiteral("word%1 ").arg(i);
+        QStringList words;
+        for (int i = 0; i < 3000; ++i)
+            words << QStringLiteral("word%1").arg(i);
+        note = words.join(QLatin1Char(' ')) + QStringLiteral("\r\nlast line");
         entry.SetNote(note.toStdString());
         platform::QtPrintDevice device;
         device.PrintToFile(pdf);
         QVERIFY(device.Choose());
+        const platform::PageMetrics page = device.Metrics();
         const auto pages =
-            print::SelectedEntryPages(entry, device.Metrics(), TextCodec(CodePage::Utf8));
+            print::SelectedEntryPages(entry, page, TextCodec(CodePage::Utf8), Measure(device));
+        QVERIFY(pages.size() > 1);
+        for (const print::PrintedPage& one : pages)
+            for (const print::PrintedLine& line : one)
+                QVERIFY2(device.TextWidth(line.text.trimmed()) <= page.width,
+                         qPrintable(line.text));
         QVERIFY(print::PrintPages(device, pages));
         device.EndDocument();
 
         const QList<QStringList> read = ReadBack(pdf);
-        QCOMPARE(read.size(), 1);
-        QCOMPARE(read[0].size(), print::kBlockLines);
-        QCOMPARE(read[0].mid(0, 10), Expected(pages)[0].mid(0, 10));
-        const QString printedNote = read[0].last();
-        const QString laidOut = pages[0].back().text.simplified();
-        QVERIFY2(printedNote.startsWith(QStringLiteral("Note: word0 word1")),
-                 qPrintable(printedNote));
-        QVERIFY2(laidOut.startsWith(printedNote), qPrintable(printedNote));
-        QVERIFY(printedNote.size() < laidOut.size());
+        QCOMPARE(read, Expected(pages));
+        QStringList lines;
+        for (const QStringList& one : read)
+            lines << one;
+        const QString printed = lines.join(QLatin1Char(' '));
+        const qsizetype noteAt = printed.indexOf(QStringLiteral("Note: "));
+        QVERIFY(noteAt >= 0);
+        QCOMPARE(printed.mid(noteAt + 6),
+                 words.join(QLatin1Char(' ')) + QStringLiteral(" last line"));
     }
 };
 

@@ -35,6 +35,8 @@ public:
     void DrawLine(int top, const QString& text) override {
         jobs.back().pages.back().emplace_back(top, text);
     }
+    // Every character is charWidth wide.
+    int TextWidth(const QString& text) const override { return int(text.size()) * charWidth; }
     bool NewPage() override {
         jobs.back().pages.emplace_back();
         return true;
@@ -52,6 +54,7 @@ public:
     bool choose = true;
     bool refuse = false;
     platform::PageMetrics metrics{600, 620, 10}; // 62 lines: five entries
+    int charWidth = 10;                          // 60 characters a line
     int asked = 0;
     std::vector<Job> jobs;
 };

@@ -35,8 +35,15 @@ void CBookClaim::Adopt(Pending pending) {
     Serve();
 }
 
+void CBookClaim::SetSyncRequest(CHandoverServer::SyncRequest sync) {
+    sync_ = std::move(sync);
+    if (server_)
+        server_->SetSyncRequest(sync_);
+}
+
 void CBookClaim::Serve() {
     if (!lock_.IsHeld())
         return;
     server_ = std::make_unique<CHandoverServer>(lock_.ServerName(), show_);
+    server_->SetSyncRequest(sync_);
 }

@@ -9,9 +9,9 @@
 #include <optional>
 
 // This run's claim on the book it has open: the lock that keeps a second writer out
-// and the server a second start asks to show the window. A file command that moves
-// the book to another file moves the claim with it, in two steps, so that a command
-// that fails on the way keeps the old claim.
+// and the server a second start asks to show the window, or the command line to sync. A file
+// command that moves the book to another file moves the claim with it, in two steps, so that a
+// command that fails on the way keeps the old claim.
 class CBookClaim {
 public:
     // The claim on another file, taken but not yet in force.
@@ -33,11 +33,15 @@ public:
 
     const CBookLock& Lock() const { return lock_; }
 
+    // What a sync asked for from the command line does, for this book and the next.
+    void SetSyncRequest(CHandoverServer::SyncRequest sync);
+
 private:
     void Serve();
 
     CBookLock lock_;
     std::function<void()> show_;
+    CHandoverServer::SyncRequest sync_;
     std::unique_ptr<CHandoverServer> server_;
     QString book_;
 };

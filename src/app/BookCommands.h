@@ -262,10 +262,10 @@ public:
     // file of the book, where the group's tie to an address book is kept.
     QString CurrentGroupName();
     QString SyncStatePath() const;
-    // Sync Now: the account, its password from secrets and a copy of every group the
+    // Sync Now: the account, where its password is kept and a copy of every group the
     // state file ties to an address book, in plan; or the message why there is nothing
     // to sync. The groups must not change until FinishSync.
-    CCommandOutcome BeginSync(platform::SecretStore& secrets, carddav::CSyncPlan& plan);
+    CCommandOutcome BeginSync(carddav::CSyncPlan& plan);
     // The sync has ended, gone through or not: what it brought is applied to the
     // groups and the book saved, and only then does the state file learn what the
     // server holds now. A group that changed while it synced takes none of it, and
@@ -274,6 +274,10 @@ public:
     CCommandOutcome FinishSync(const carddav::CSyncPlan& plan,
                                const std::vector<carddav::CGroupSyncResult>& results,
                                bool quiet = false);
+    // The last FinishSync's report in words, whether it was shown or not, and whether
+    // the sync went wrong: it stopped before its end, or was not recorded.
+    const QString& LastSyncReport() const { return syncReport_; }
+    bool LastSyncFailed() const { return syncFailed_; }
 
     const CImportSummary& LastImport() const { return lastImport_; }
 
@@ -289,4 +293,6 @@ private:
     std::optional<exchange::CImportSession> importing_;
     std::optional<std::string> newGroup_;
     CImportSummary lastImport_;
+    QString syncReport_;
+    bool syncFailed_ = false;
 };

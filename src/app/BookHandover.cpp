@@ -3,12 +3,45 @@
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QThread>
 
 namespace {
 
 const QByteArray kShowRequest = "show\n";
 const QByteArray kShownReply = "shown\n";
+// "sync\n" for every tied group, "sync <group in Base64>\n" for one.
+const QByteArray kSyncRequest = "sync";
+const QByteArray kSyncedReply = "synced ";
+// Longer than any request of ours.
+constexpr qint64 kLongestRequest = 4096;
+
+QByteArray EndWord(CHandoverServer::SyncEnd end) {
+    switch (end) {
+    case CHandoverServer::SyncEnd::Done:
+        return "done";
+    case CHandoverServer::SyncEnd::Busy:
+        return "busy";
+    case CHandoverServer::SyncEnd::Failed:
+        break;
+    }
+    return "failed";
+}
+
+// The holder's socket, tried again until the time is up: it may be between taking
+// its lock and listening.
+bool Connect(QLocalSocket& socket, const QString& name, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        socket.connectToServer(name);
+        if (socket.waitForConnected(int(std::max<qint64>(1, timeoutMs - clock.elapsed()))))
+            return true;
+        socket.abort();
+        QThread::msleep(50);
+    }
+    return false;
+}
 
 } // namespace
 
@@ -32,19 +65,46 @@ void CHandoverServer::OnConnection() {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
             if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > 64)
+                if (socket->bytesAvailable() > kLongestRequest)
                     socket->abort(); // not one of ours
                 return;
             }
-            const QByteArray request = socket->readLine(64);
+            const QByteArray request = socket->readLine(kLongestRequest + 1);
             if (request == kShowRequest) {
                 // Answered first: showing may run a nested event loop.
                 socket->write(kShownReply);
                 socket->flush();
                 if (show_)
                     show_();
+                socket->disconnectFromServer();
+                return;
             }
-            socket->disconnectFromServer();
+            const QByteArray line = request.trimmed();
+            if (line != kSyncRequest && !line.startsWith(kSyncRequest + ' ')) {
+                socket->disconnectFromServer();
+                return;
+            }
+            // Answered once the sync has ended, if the asker is still there.
+            QPointer<QLocalSocket> asker(socket);
+            SyncReply reply = [asker](SyncEnd end, const QString& report) {
+                if (!asker)
+                    return;
+                asker->write(kSyncedReply + EndWord(end) + '\n' + report.toUtf8());
+                asker->flush();
+                asker->disconnectFromServer();
+            };
+            if (!sync_) {
+                reply(SyncEnd::Busy, QStringLiteral("Orvanta cannot sync this book just now."));
+                return;
+            }
+            const QByteArray::FromBase64Result group = QByteArray::fromBase64Encoding(
+                line.mid(kSyncRequest.size()).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+            if (!group) {
+                reply(SyncEnd::Failed,
+                      QStringLiteral("The request named no group Orvanta can read."));
+                return;
+            }
+            sync_(QString::fromUtf8(*group), std::move(reply));
         });
     }
 }
@@ -52,20 +112,44 @@ void CHandoverServer::OnConnection() {
 bool AskHolderToShow(const QString& name, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
-    // The holder may be between taking its lock and listening: try again until the
-    // time is up.
-    while (clock.elapsed() < timeoutMs) {
-        QLocalSocket socket;
-        socket.connectToServer(name);
-        if (socket.waitForConnected(int(std::max<qint64>(1, timeoutMs - clock.elapsed())))) {
-            socket.write(kShowRequest);
-            socket.flush();
-            while (!socket.canReadLine() && clock.elapsed() < timeoutMs &&
-                   socket.state() == QLocalSocket::ConnectedState)
-                socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - clock.elapsed())));
-            return socket.canReadLine() && socket.readLine(64) == kShownReply;
-        }
-        QThread::msleep(50);
+    QLocalSocket socket;
+    if (!Connect(socket, name, timeoutMs))
+        return false;
+    socket.write(kShowRequest);
+    socket.flush();
+    while (!socket.canReadLine() && clock.elapsed() < timeoutMs &&
+           socket.state() == QLocalSocket::ConnectedState)
+        socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - clock.elapsed())));
+    return socket.canReadLine() && socket.readLine(64) == kShownReply;
+}
+
+std::optional<CHolderSync> AskHolderToSync(const QString& name, const QString& group, int connectMs,
+                                           int answerMs) {
+    QLocalSocket socket;
+    if (!Connect(socket, name, connectMs))
+        return std::nullopt;
+    QByteArray request = kSyncRequest;
+    if (!group.isEmpty())
+        request += ' ' + group.toUtf8().toBase64();
+    socket.write(request + '\n');
+    socket.flush();
+    // The holder closes the connection once it has answered.
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray answer;
+    while (clock.elapsed() < answerMs && socket.state() == QLocalSocket::ConnectedState) {
+        socket.waitForReadyRead(int(std::max<qint64>(1, answerMs - clock.elapsed())));
+        answer += socket.readAll();
     }
-    return false;
+    answer += socket.readAll();
+    const qsizetype lineEnd = answer.indexOf('\n');
+    if (!answer.startsWith(kSyncedReply) || lineEnd < 0)
+        return std::nullopt;
+    const QByteArray end = answer.mid(kSyncedReply.size(), lineEnd - kSyncedReply.size());
+    CHolderSync sync;
+    sync.end = end == "done"   ? CHandoverServer::SyncEnd::Done
+               : end == "busy" ? CHandoverServer::SyncEnd::Busy
+                               : CHandoverServer::SyncEnd::Failed;
+    sync.report = QString::fromUtf8(answer.mid(lineEnd + 1));
+    return sync;
 }

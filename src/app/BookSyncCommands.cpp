@@ -54,7 +54,7 @@ QString CBookCommands::SyncStatePath() const {
     return carddav::SyncStatePath(book_.Path());
 }
 
-CCommandOutcome CBookCommands::BeginSync(platform::SecretStore& secrets, carddav::CSyncPlan& plan) {
+CCommandOutcome CBookCommands::BeginSync(carddav::CSyncPlan& plan) {
     CCommandOutcome outcome;
     const carddav::CAccountSettings account = carddav::LoadAccount();
     if (!account.IsSet()) {
@@ -91,17 +91,8 @@ CCommandOutcome CBookCommands::BeginSync(platform::SecretStore& secrets, carddav
         outcome.messages.push_back(SyncMessage(text, platform::Icon::Information));
         return outcome;
     }
-    // No password kept is not an error: a server may not ask for one, and one that
-    // does says so in its answer.
-    const platform::SecretStore::Result password = secrets.Read(carddav::SecretKeyFor(account));
-    if (password.status == platform::SecretStore::Status::Failed) {
-        outcome.messages.push_back(SyncMessage(
-            QStringLiteral("The desktop's keyring could not give the password of %1: %2")
-                .arg(account.userName, password.error),
-            platform::Icon::Warning));
-        return outcome;
-    }
-    plan.account = {account.server, account.userName, password.secret};
+    plan.account = {account.server, account.userName, {}};
+    plan.secretKey = carddav::SecretKeyFor(account);
     outcome.done = true;
     return outcome;
 }
@@ -178,6 +169,8 @@ CCommandOutcome CBookCommands::FinishSync(const carddav::CSyncPlan& plan,
             recorded = false;
         }
     }
+    syncReport_ = summary;
+    syncFailed_ = failed || !recorded;
     if (!quiet || failed || conflicts || !recorded)
         outcome.messages.push_back(
             SyncMessage(summary, trouble ? platform::Icon::Warning : platform::Icon::Information));

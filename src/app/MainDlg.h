@@ -66,7 +66,8 @@ public:
     void BringToFront();
     // The lock on the open book, which the file commands move to another file; none
     // in tests that do not look at it.
-    void SetBookClaim(CBookClaim* claim) { claim_ = claim; }
+    // Through it the command line asks the window to sync.
+    void SetBookClaim(CBookClaim* claim);
     // The notification-area icon the window minimises to, which must outlive the
     // window. Without one every minimise is an ordinary one.
     void SetTray(platform::Tray& tray);
@@ -88,6 +89,10 @@ public:
     // by the interval's timer. Quiet unless there are conflicts or it fails (the
     // first time in a row).
     void SyncByItself();
+    // The same for the command line, which the sync's end answers with its report
+    // (group: only that one when not empty). Busy while a sync runs or a dialog is
+    // open.
+    void SyncAsked(const QString& group, CHandoverServer::SyncReply reply);
     // The timer of the account's interval; inactive without one.
     const QTimer* SyncTimer() const { return syncTimer_; }
     bool IsSyncingByItself() const;
@@ -223,6 +228,7 @@ private:
     void OnSyncNow();
     // Starts or stops the interval's timer after the account's settings.
     void ScheduleSync();
+    void StartSyncByItself(carddav::CSyncPlan plan);
     void SyncByItselfFinished();
     platform::SecretStore& Secrets();
     // The tray icon's commands.
@@ -300,6 +306,8 @@ private:
     // The book the background sync was planned on; another one by its end takes nothing.
     QString autoSyncBook_;
     bool autoSyncFailed_ = false;
+    // Who asked for the sync under way; empty for one of the window's own.
+    CHandoverServer::SyncReply syncReply_;
     std::unique_ptr<platform::PrintDevice> ownPrintDevice_;
     CContactBook book_;
     CBookCommands commands_{book_};

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <utility>
 
 // Sync Account: the CardDAV account and the address book the current group syncs with.
 // Sync Now: every group tied to an address book synced with it; and the same by itself
@@ -37,9 +38,9 @@ void CMainDlg::OnSyncNow() {
     }
     SyncSelection();
     carddav::CSyncPlan plan;
-    if (!Apply(commands_.BeginSync(Secrets(), plan)))
+    if (!Apply(commands_.BeginSync(plan)))
         return;
-    carddav::CSyncDlg progress(std::move(plan), this);
+    carddav::CSyncDlg progress(std::move(plan), &Secrets(), this);
     progress.exec();
     Apply(commands_.FinishSync(progress.Plan(), progress.Results()));
 }
@@ -62,22 +63,60 @@ bool CMainDlg::IsSyncingByItself() const {
     return autoSync_ && autoSync_->IsRunning();
 }
 
+void CMainDlg::SetBookClaim(CBookClaim* claim) {
+    claim_ = claim;
+    if (claim_)
+        claim_->SetSyncRequest([this](const QString& group, CHandoverServer::SyncReply reply) {
+            SyncAsked(group, std::move(reply));
+        });
+}
+
 void CMainDlg::SyncByItself() {
     // Not over a dialog: its work may be about to change a group.
     if (finished_ || IsSyncingByItself() || QApplication::activeModalWidget() != nullptr)
         return;
     SyncSelection();
     carddav::CSyncPlan plan;
-    // Nothing to sync, or no password to be had: the timer only tries again.
-    if (!commands_.BeginSync(Secrets(), plan).done)
+    // Nothing to sync: the timer only tries again.
+    if (!commands_.BeginSync(plan).done)
         return;
+    StartSyncByItself(std::move(plan));
+}
+
+void CMainDlg::SyncAsked(const QString& group, CHandoverServer::SyncReply reply) {
+    using End = CHandoverServer::SyncEnd;
+    if (finished_ || IsSyncingByItself() || QApplication::activeModalWidget() != nullptr) {
+        reply(End::Busy, QStringLiteral("Orvanta is syncing or has a dialog open just now; try "
+                                        "again in a moment."));
+        return;
+    }
+    SyncSelection();
+    carddav::CSyncPlan plan;
+    const CCommandOutcome begun = commands_.BeginSync(plan);
+    if (!begun.done) {
+        QStringList texts;
+        for (const platform::MessageBox& message : begun.messages)
+            texts << message.text;
+        reply(End::Failed, texts.join(QStringLiteral("\n\n")));
+        return;
+    }
+    if (!group.isEmpty() && !carddav::KeepOnlyGroup(plan, group)) {
+        reply(End::Failed,
+              QStringLiteral("The group \"%1\" does not sync with an address book.").arg(group));
+        return;
+    }
+    syncReply_ = std::move(reply);
+    StartSyncByItself(std::move(plan));
+}
+
+void CMainDlg::StartSyncByItself(carddav::CSyncPlan plan) {
     if (!autoSync_) {
         autoSync_ = std::make_unique<carddav::CBackgroundSync>();
         connect(autoSync_.get(), &carddav::CBackgroundSync::Finished, this,
                 &CMainDlg::SyncByItselfFinished);
     }
     autoSyncBook_ = book_.Path();
-    autoSync_->Start(std::move(plan));
+    autoSync_->Start(std::move(plan), &Secrets());
 }
 
 void CMainDlg::SyncByItselfFinished() {
@@ -91,9 +130,15 @@ void CMainDlg::SyncByItselfFinished() {
         });
         return;
     }
+    const CHandoverServer::SyncReply reply = std::exchange(syncReply_, {});
     // Another book was opened meanwhile: this one's sync is taken up by its next.
-    if (!CContactBook::SameFile(autoSyncBook_, book_.Path()))
+    if (!CContactBook::SameFile(autoSyncBook_, book_.Path())) {
+        if (reply)
+            reply(CHandoverServer::SyncEnd::Failed,
+                  QStringLiteral("Another book was opened in Orvanta while this one synced; "
+                                 "the next sync takes up what this one did."));
         return;
+    }
     SyncSelection();
     const std::vector<carddav::CGroupSyncResult>& results = autoSync_->Results();
     const bool failed = carddav::SyncStopped(autoSync_->Plan(), results);
@@ -103,5 +148,15 @@ void CMainDlg::SyncByItselfFinished() {
         outcome.messages.size() == 1)
         outcome.messages.clear();
     autoSyncFailed_ = failed;
+    if (reply) {
+        reply(commands_.LastSyncFailed() ? CHandoverServer::SyncEnd::Failed
+                                         : CHandoverServer::SyncEnd::Done,
+              commands_.LastSyncReport());
+        // The report went to whoever asked; the window tells only of a book it could
+        // not save.
+        std::erase_if(outcome.messages, [](const platform::MessageBox& message) {
+            return message.icon != platform::Icon::Stop;
+        });
+    }
     Apply(outcome);
 }

@@ -17,7 +17,7 @@ CBackgroundSync::~CBackgroundSync() {
         thread_->wait();
 }
 
-bool CBackgroundSync::Start(CSyncPlan plan) {
+bool CBackgroundSync::Start(CSyncPlan plan, platform::SecretStore* secrets) {
     if (thread_)
         return false;
     plan_ = std::move(plan);
@@ -25,7 +25,13 @@ bool CBackgroundSync::Start(CSyncPlan plan) {
     auto work = std::make_shared<CClientCancel>();
     work_ = work;
     QPointer<CBackgroundSync> owner(this);
-    thread_.reset(QThread::create([this, work, owner] {
+    thread_.reset(QThread::create([this, work, owner, secrets] {
+        if (secrets) {
+            if (std::optional<CGroupSyncResult> stopped = TakePassword(plan_, *secrets)) {
+                results_.push_back(std::move(*stopped));
+                return;
+            }
+        }
         CDavClient client(plan_.account);
         client.SetTimeout(timeout_);
         work->Attach(&client);

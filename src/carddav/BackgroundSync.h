@@ -28,8 +28,9 @@ public:
     void SetTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
     void SetBeforeStep(CGroupSync::Hook hook) { beforeStep_ = std::move(hook); }
 
-    // Starts syncing plan; false while a sync runs.
-    bool Start(CSyncPlan plan);
+    // Starts syncing plan, with the password read from secrets (which must outlive
+    // this) on the sync's thread; false while a sync runs.
+    bool Start(CSyncPlan plan, platform::SecretStore* secrets = nullptr);
     bool IsRunning() const { return thread_ != nullptr; }
     // Ends the request under way at once; Finished follows.
     void Cancel();

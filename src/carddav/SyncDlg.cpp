@@ -10,7 +10,8 @@
 
 namespace carddav {
 
-CSyncDlg::CSyncDlg(CSyncPlan plan, QWidget* parent) : QDialog(parent), plan_(std::move(plan)) {
+CSyncDlg::CSyncDlg(CSyncPlan plan, platform::SecretStore* secrets, QWidget* parent)
+    : QDialog(parent), plan_(std::move(plan)), secrets_(secrets) {
     controls::Named(this, kIdDialog);
     setWindowTitle(kSyncCaption);
     setModal(true);
@@ -42,7 +43,7 @@ void CSyncDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!started_) {
         started_ = true;
-        sync_.Start(std::move(plan_));
+        sync_.Start(std::move(plan_), secrets_);
     }
 }
 

@@ -24,7 +24,8 @@ public:
     static constexpr int kIdProgress = 1302;
     static constexpr int kIdCancel = 2;
 
-    explicit CSyncDlg(CSyncPlan plan, QWidget* parent = nullptr);
+    // secrets gives the account's password, on the sync's thread.
+    CSyncDlg(CSyncPlan plan, platform::SecretStore* secrets, QWidget* parent = nullptr);
 
     CBackgroundSync& Sync() { return sync_; }
     const CSyncPlan& Plan() const { return sync_.Plan(); }
@@ -41,6 +42,7 @@ private:
     void Show(const CSyncProgress& progress);
 
     CSyncPlan plan_;
+    platform::SecretStore* secrets_;
     CBackgroundSync sync_;
     bool started_ = false;
 

@@ -70,6 +70,31 @@ QString GroupSummary(const CSyncJob& job, const CGroupSyncResult& result) {
 
 } // namespace
 
+std::optional<CGroupSyncResult> TakePassword(CSyncPlan& plan, platform::SecretStore& secrets) {
+    if (plan.secretKey.isEmpty() || plan.jobs.empty())
+        return std::nullopt;
+    const platform::SecretStore::Result password = secrets.Read(plan.secretKey);
+    if (password.status != platform::SecretStore::Status::Failed) {
+        plan.account.password = password.secret;
+        return std::nullopt;
+    }
+    CGroupSyncResult stopped;
+    stopped.record = plan.jobs.front().record;
+    stopped.report.error = QStringLiteral("The desktop's keyring could not give the password "
+                                          "of %1: %2")
+                               .arg(plan.account.userName, password.error);
+    // Like a refused password, it concerns every group.
+    stopped.report.errorKind = ErrorKind::Unauthorized;
+    return stopped;
+}
+
+bool KeepOnlyGroup(CSyncPlan& plan, const QString& group) {
+    std::erase_if(plan.jobs, [&group](const CSyncJob& job) { return job.group != group; });
+    // The groups the book lost are no concern of a sync of one.
+    plan.missing.clear();
+    return !plan.jobs.empty();
+}
+
 bool SyncStopped(const CSyncPlan& plan, const std::vector<CGroupSyncResult>& results) {
     return results.size() < plan.jobs.size() ||
            std::any_of(results.begin(), results.end(),

@@ -3,8 +3,10 @@
 #include "DavTypes.h"
 #include "SyncMatch.h"
 #include "SyncState.h"
+#include "platform/SecretStore.h"
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,12 +53,26 @@ struct CSyncJob {
 
 // Everything a sync needs, so that it can run on a worker thread without the book.
 struct CSyncPlan {
+    // Without its password: the sync reads that from the keyring under secretKey on
+    // its own thread, where a keyring that waits for the user, or hangs, stalls no
+    // window.
     CAccount account;
+    QString secretKey;
     CodePage page = CodePage::Utf8;
     std::vector<CSyncJob> jobs;
     // Groups the state file ties that the book no longer has.
     QStringList missing;
 };
+
+// Reads the password of plan's account from secrets into it, on the sync's own
+// thread. No password kept is not an error: a server may not ask for one, and one
+// that does says so. When the keyring fails, the result that stops the sync, for its
+// first group.
+std::optional<CGroupSyncResult> TakePassword(CSyncPlan& plan, platform::SecretStore& secrets);
+
+// Narrows plan to the group of that name (as the user reads it); false when the
+// plan has no such group.
+bool KeepOnlyGroup(CSyncPlan& plan, const QString& group);
 
 // The report of a sync in words: per group what moved in each direction, the
 // conflicts and what to make of them, and why a sync stopped. results holds one

@@ -172,6 +172,11 @@ QString HelpText() {
         "                    row, else as export writes them) to the group NAME, which\n"
         "                    is made when there is none; by default to a new group\n"
         "                    named after the file\n"
+        "  sync [--group NAME]\n"
+        "                    syncs every group that is tied to a CardDAV address book\n"
+        "                    (Options, Sync Account in Orvanta), or the one named, and\n"
+        "                    prints what moved; when Orvanta has the book open, it asks\n"
+        "                    Orvanta to sync and prints its report\n"
         "\n"
         "Options:\n"
         "  -b, --book FILE   the data file to use; by default data.dat in $ORVANTA_DATA,\n"
@@ -183,12 +188,14 @@ QString HelpText() {
         "      --version     the program's version\n"
         "\n"
         "A book protected by a password asks for it on the terminal. Import will not\n"
-        "write a book that Orvanta has open.\n"
+        "write a book that Orvanta has open. Sync takes the account's password from the\n"
+        "desktop's keyring.\n"
         "\n"
         "Exit status: 0 done, 1 a query found nothing, 2 wrong usage, 3 the book cannot\n"
         "be read (or the password was wrong), 4 the book or the export cannot be written\n"
         "(the book is open in Orvanta, or saving failed), 5 the file to import cannot be\n"
-        "read or holds no contact.\n");
+        "read or holds no contact, 6 nothing to sync or the sync failed (the report says\n"
+        "why; what was done is kept), 7 Orvanta is busy and could not sync just now.\n");
 }
 
 int Run(const QStringList& arguments, Context& context) {
@@ -215,6 +222,11 @@ int Run(const QStringList& arguments, Context& context) {
         return Export(parsed, path, context);
     if (parsed.command == u"import")
         return Import(parsed, path, context);
+    if (parsed.command == u"sync") {
+        if (!context.sync)
+            return Fail(context, kUsage, QStringLiteral("this build of orvanta-cli cannot sync"));
+        return context.sync(parsed, path, context);
+    }
     if (parsed.command.isEmpty())
         return Fail(context, kUsage, QStringLiteral("no command given; see orvanta-cli --help"));
     return Fail(context, kUsage,

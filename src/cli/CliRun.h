@@ -20,7 +20,11 @@ enum ExitStatus {
     kCannotRead = 3,  // no book, a book that cannot be read, a wrong password
     kCannotWrite = 4, // the book is open in Orvanta, or the save failed
     kBadInput = 5,    // a file to import that cannot be read or holds no contact
+    kSyncFailed = 6,  // nothing to sync, or a sync that stopped or was not recorded
+    kBusy = 7,        // the running Orvanta could not sync just now: try again later
 };
+
+struct Arguments;
 
 struct Context {
     QProcessEnvironment environment;
@@ -34,6 +38,9 @@ struct Context {
     // Turns an imported card's picture into one the card shows, as the window does
     // (vcard::MakeShowable, which needs Qt Gui); pictures stay as they came without.
     std::function<void(vcard::CPhoto& photo)> makeShowable;
+    // The sync command (cli::SyncCommand), which needs the network; without it the
+    // program cannot sync.
+    std::function<int(const Arguments& arguments, const QString& path, Context& context)> sync;
 };
 
 // arguments: without the program's name.

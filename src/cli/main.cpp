@@ -1,6 +1,10 @@
 #include "cli/CliRun.h"
 #include "cli/TerminalPassword.h"
 #include "vcard/ShowablePhoto.h"
+#ifdef ORV_CLI_SYNC
+#include "cli/CliSync.h"
+#include "platform/KeychainSecretStore.h"
+#endif
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,7 +26,12 @@ int main(int argc, char* argv[]) {
                          &err,
                          cli::AskOnTerminal,
                          true,
-                         vcard::MakeShowable};
+                         vcard::MakeShowable,
+                         {}};
+#ifdef ORV_CLI_SYNC
+    platform::KeychainSecretStore secrets;
+    context.sync = cli::SyncCommand(secrets);
+#endif
     const int status = cli::Run(QCoreApplication::arguments().mid(1), context);
     out.flush();
     err.flush();

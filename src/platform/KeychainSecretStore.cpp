@@ -1,6 +1,11 @@
 #include "platform/KeychainSecretStore.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <future>
+#include <memory>
 #include <qt6keychain/keychain.h>
 
 namespace platform {
@@ -25,25 +30,13 @@ QString Explain(QKeychain::Error error, const QString& detail) {
                             : QStringLiteral("The keyring could not be used: %1").arg(detail);
 }
 
-// Starts the job and waits for its answer.
-SecretStore::Result Run(QKeychain::Job& job, bool reading) {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
-        finished = true;
-        loop.quit();
-    });
-    job.start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+SecretStore::Result ResultOf(const QKeychain::Job& job, bool reading) {
     SecretStore::Result result;
     const QKeychain::Error error = job.error();
     if (error == QKeychain::NoError) {
         result.status = SecretStore::Status::Ok;
         if (reading)
-            result.secret = static_cast<QKeychain::ReadPasswordJob&>(job).textData();
+            result.secret = static_cast<const QKeychain::ReadPasswordJob&>(job).textData();
     } else if (error == QKeychain::EntryNotFound) {
         result.status = SecretStore::Status::NotFound;
     } else {
@@ -52,27 +45,96 @@ SecretStore::Result Run(QKeychain::Job& job, bool reading) {
     return result;
 }
 
+SecretStore::Result NoAnswer(std::chrono::milliseconds patience) {
+    SecretStore::Result result;
+    result.error = QStringLiteral("The keyring did not answer within %1 seconds.")
+                       .arg(std::chrono::duration_cast<std::chrono::seconds>(patience).count());
+    return result;
+}
+
+// Starts the job and waits for its answer, or until patience runs out. A job left
+// waiting is not destroyed under the keyring's pending answer: it goes by itself once
+// that comes.
+SecretStore::Result Run(std::unique_ptr<QKeychain::Job> job, bool reading,
+                        std::chrono::milliseconds patience) {
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(job.get(), &QKeychain::Job::finished, &loop, [&finished, &loop] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer patienceOver;
+    patienceOver.setSingleShot(true);
+    QObject::connect(&patienceOver, &QTimer::timeout, &loop, &QEventLoop::quit);
+    job->start();
+    if (!finished) {
+        patienceOver.start(patience);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!finished) {
+        job->disconnect(&loop);
+        job.release()->setAutoDelete(true);
+        return NoAnswer(patience);
+    }
+    return ResultOf(*job, reading);
+}
+
+// QtKeychain's jobs all belong to the application's thread; another thread hands the
+// read over to it and waits for the answer there, while the application's thread goes
+// on with its events.
+SecretStore::Result ReadFromOtherThread(const QString& service, const QString& key,
+                                        std::chrono::milliseconds patience) {
+    auto answer = std::make_shared<std::promise<SecretStore::Result>>();
+    std::future<SecretStore::Result> answered = answer->get_future();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [service, key, answer] {
+            auto* job = new QKeychain::ReadPasswordJob(service);
+            job->setAutoDelete(true);
+            job->setInsecureFallback(false);
+            job->setKey(key);
+            QObject::connect(job, &QKeychain::Job::finished, [answer](QKeychain::Job* done) {
+                answer->set_value(ResultOf(*done, true));
+            });
+            job->start();
+        },
+        Qt::QueuedConnection);
+    if (answered.wait_for(patience) != std::future_status::ready)
+        return NoAnswer(patience);
+    return answered.get();
+}
+
+bool OnApplicationThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application == nullptr || QThread::currentThread() == application->thread();
+}
+
 } // namespace
 
-KeychainSecretStore::KeychainSecretStore(QString service) : service_(std::move(service)) {}
+KeychainSecretStore::KeychainSecretStore(QString service, std::chrono::milliseconds patience)
+    : service_(std::move(service)), patience_(patience) {}
 
 SecretStore::Result KeychainSecretStore::Read(const QString& key) {
-    QKeychain::ReadPasswordJob job(service_);
-    job.setKey(key);
-    return Run(job, true);
+    if (!OnApplicationThread())
+        return ReadFromOtherThread(service_, key, patience_);
+    auto job = std::make_unique<QKeychain::ReadPasswordJob>(service_);
+    job->setKey(key);
+    return Run(std::move(job), true, patience_);
 }
 
 SecretStore::Result KeychainSecretStore::Write(const QString& key, const QString& secret) {
-    QKeychain::WritePasswordJob job(service_);
-    job.setKey(key);
-    job.setTextData(secret);
-    return Run(job, false);
+    auto job = std::make_unique<QKeychain::WritePasswordJob>(service_);
+    job->setKey(key);
+    job->setTextData(secret);
+    return Run(std::move(job), false, patience_);
 }
 
 SecretStore::Result KeychainSecretStore::Remove(const QString& key) {
-    QKeychain::DeletePasswordJob job(service_);
-    job.setKey(key);
-    return Run(job, false);
+    auto job = std::make_unique<QKeychain::DeletePasswordJob>(service_);
+    job->setKey(key);
+    return Run(std::move(job), false, patience_);
 }
 
 } // namespace platform

@@ -88,11 +88,15 @@ private slots:
         QVERIFY(TieGroupInFile(fixture.commands.SyncStatePath(), "Gone", kContacts, false).kind ==
                 CTieOutcome::Kind::Tied);
         CSyncPlan plan;
-        const CCommandOutcome begun = fixture.commands.BeginSync(fixture.secrets, plan);
+        const CCommandOutcome begun = fixture.commands.BeginSync(plan);
         QVERIFY(begun.done);
         QVERIFY(begun.messages.empty());
         QCOMPARE(plan.account.server, kServer);
         QCOMPARE(plan.account.userName, QString("alice"));
+        // The password is read on the sync's own thread, not here.
+        QVERIFY(plan.account.password.isEmpty());
+        QCOMPARE(plan.secretKey, SecretKeyFor(LoadAccount()));
+        QVERIFY(!TakePassword(plan, fixture.secrets));
         QCOMPARE(plan.account.password, QString("pw-1"));
         QCOMPARE(plan.jobs.size(), std::size_t(1));
         QCOMPARE(plan.jobs[0].group, QString("Personal"));
@@ -155,8 +159,6 @@ private slots:
                                        << "No group of this book syncs";
         QTest::newRow("broken state file") << "state"
                                            << "data.dat.sync";
-        QTest::newRow("keyring fails") << "keyring"
-                                       << "could not give the password of alice";
     }
     void syncThatCannotStartSaysWhy() {
         QFETCH(QString, fault);
@@ -172,14 +174,39 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("{ not json");
         }
-        if (fault == "keyring")
-            fixture.secrets.failWith = "no Secret Service";
         CSyncPlan plan;
-        const CCommandOutcome begun = fixture.commands.BeginSync(fixture.secrets, plan);
+        const CCommandOutcome begun = fixture.commands.BeginSync(plan);
         QVERIFY(!begun.done);
         QCOMPARE(begun.messages.size(), std::size_t(1));
         QVERIFY2(begun.messages[0].text.contains(says), qPrintable(begun.messages[0].text));
         QCOMPARE(begun.messages[0].caption, kSyncCaption);
+    }
+
+    // A keyring that fails stops the sync before any request: the report says why, and
+    // the book and the state file stay as they were.
+    void keyringThatFailsStopsTheSync() {
+        Fixture fixture;
+        fixture.secrets.failWith = "no Secret Service";
+        CSyncPlan plan;
+        QVERIFY(fixture.commands.BeginSync(plan).done);
+        const QStringList namesBefore = fixture.NamesOnDisk();
+        const CSyncState stateBefore = fixture.State();
+        const std::optional<CGroupSyncResult> stopped = TakePassword(plan, fixture.secrets);
+        QVERIFY(stopped);
+        QVERIFY(plan.account.password.isEmpty());
+        QVERIFY(stopped->changes.Empty());
+        QVERIFY(!stopped->report.Complete());
+
+        const CCommandOutcome finished = fixture.commands.FinishSync(plan, {*stopped}, true);
+        QVERIFY(fixture.commands.LastSyncFailed());
+        const QString report = fixture.commands.LastSyncReport();
+        QVERIFY2(report.contains("could not give the password of alice: no Secret Service"),
+                 qPrintable(report));
+        // Quiet or not, a failure is told.
+        QCOMPARE(finished.messages.size(), std::size_t(1));
+        QCOMPARE(fixture.NamesOnDisk(), namesBefore);
+        QCOMPARE(fixture.State().groups.size(), stateBefore.groups.size());
+        QCOMPARE(fixture.State().groups.at(0).syncToken, stateBefore.groups.at(0).syncToken);
     }
 
     // The book is saved before the state file learns of the sync, and the selection
@@ -187,7 +214,7 @@ private slots:
     void finishedSyncIsAppliedSavedThenRecorded() {
         Fixture fixture;
         CSyncPlan plan;
-        QVERIFY(fixture.commands.BeginSync(fixture.secrets, plan).done);
+        QVERIFY(fixture.commands.BeginSync(plan).done);
         fixture.commands.SetSelected(2); // Alan
         const CCommandOutcome finished =
             fixture.commands.FinishSync(plan, {Fixture::Brought(plan)});
@@ -217,7 +244,7 @@ private slots:
     void syncIntoABookThatCannotBeSavedIsNotRecorded() {
         Fixture fixture;
         CSyncPlan plan;
-        QVERIFY(fixture.commands.BeginSync(fixture.secrets, plan).done);
+        QVERIFY(fixture.commands.BeginSync(plan).done);
         const QByteArray stateBefore = [&] {
             QFile file(fixture.commands.SyncStatePath());
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -241,7 +268,7 @@ private slots:
     void stoppedSyncKeepsWhatItDidAndSaysWhy() {
         Fixture fixture;
         CSyncPlan plan;
-        QVERIFY(fixture.commands.BeginSync(fixture.secrets, plan).done);
+        QVERIFY(fixture.commands.BeginSync(plan).done);
         CGroupSyncResult result = Fixture::Brought(plan);
         result.record.syncToken.clear(); // a stop keeps the old token
         result.report.error = "dav.example.com did not answer.";
@@ -261,14 +288,14 @@ private slots:
     void groupChangedWhileSyncingTakesNothing() {
         Fixture fixture;
         CSyncPlan plan;
-        QVERIFY(fixture.commands.BeginSync(fixture.secrets, plan).done);
+        QVERIFY(fixture.commands.BeginSync(plan).done);
         const CGroupSyncResult brought = Fixture::Brought(plan);
 
         const CCommandOutcome unchanged = fixture.commands.FinishSync(plan, {brought}, true);
         QVERIFY(unchanged.messages.empty());
         QCOMPARE(fixture.NamesInBook(), (QStringList{"Alan", "Grace", "Barbara"}));
 
-        QVERIFY(fixture.commands.BeginSync(fixture.secrets, plan).done);
+        QVERIFY(fixture.commands.BeginSync(plan).done);
         fixture.book.Store().AddEntry(Person("Edsger"));
         CGroupSyncResult later = Fixture::Brought(plan);
         later.record.syncToken = "token-3";

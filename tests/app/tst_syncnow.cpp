@@ -9,8 +9,13 @@
 #include "carddav/SyncDlg.h"
 #include "carddav/SyncMatch.h"
 #include "carddav/SyncTie.h"
+#include "cli/CliSync.h"
+#include "store/BookLock.h"
 
+#include <QBuffer>
+#include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -62,12 +67,35 @@ struct SyncSession : Session {
     }
 };
 
+// orvanta-cli run in this process, with the keyring given.
+struct CliRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+CliRun RunCli(const QStringList& arguments, platform::SecretStore& secrets) {
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    cli::Context context{QProcessEnvironment::systemEnvironment(), &out, &err, {}, false, {}, {}};
+    context.sync = cli::SyncCommand(secrets);
+    CliRun run;
+    run.status = cli::Run(arguments, context);
+    run.out = QString::fromUtf8(out.data());
+    run.err = QString::fromUtf8(err.data());
+    return run;
+}
+
 } // namespace
 
 class TestSyncNow : public QObject {
     Q_OBJECT
 
     orvtest::CRadicaleServer server_;
+    // Where book locks and the window's socket live.
+    QTemporaryDir runtime_;
 
     CAccount Account() const { return {server_.BaseUrl(), server_.User(), server_.Password()}; }
     QUrl NewBook(const QString& name) {
@@ -78,6 +106,7 @@ class TestSyncNow : public QObject {
 
 private slots:
     void initTestCase() {
+        qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
         if (const QString why = orvtest::CRadicaleServer::Unavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
         const QString why = server_.Start();
@@ -203,6 +232,93 @@ private slots:
         QVERIFY2(report.contains("The sync stopped: "), qPrintable(report));
         QVERIFY(!report.contains("not-the-password"));
         QVERIFY(session.Record().syncToken.isEmpty());
+    }
+
+    // orvanta-cli sync with no window: the same sync, its report on the output and an
+    // exit status a timer can act on.
+    void commandLineSyncsWithoutTheWindow() {
+        const QUrl book = NewBook("command-line");
+        QVERIFY(book.isValid());
+        SyncSession session(server_.BaseUrl(), server_.User(), server_.Password(), book);
+        QVERIFY(session.window->Book().Save().ok);
+        const QString path = session.Path();
+
+        const CliRun first = RunCli({"--book", path, "sync"}, session.secrets);
+        QVERIFY2(first.status == cli::kOk, qPrintable(first.err));
+        QVERIFY2(first.out.contains("To the server: 2 new entries."), qPrintable(first.out));
+        QCOMPARE(session.Record().cards.size(), std::size_t(2));
+
+        CDavClient other(Account());
+        const QUrl href(book.toString() + "barbara.vcf");
+        QVERIFY(other
+                    .PutCard(href,
+                             NewCardText(orvtest::Person("Barbara", "Liskov"), "Personal",
+                                         CodePage::Utf8, "b-cli"),
+                             {})
+                    .Ok());
+        const CliRun second =
+            RunCli({"--book", path, "sync", "--group", "Personal"}, session.secrets);
+        QVERIFY2(second.status == cli::kOk, qPrintable(second.err));
+        QVERIFY2(second.out.contains("From the server: 1 new entry."), qPrintable(second.out));
+        QVERIFY(orvtest::FirstNamesInFile(path).contains("Barbara"));
+
+        const CliRun unknown =
+            RunCli({"--book", path, "sync", "--group", "Business"}, session.secrets);
+        QCOMPARE(unknown.status, int(cli::kSyncFailed));
+        QVERIFY2(unknown.err.contains("\"Business\" does not sync"), qPrintable(unknown.err));
+
+        orvtest::FakeSecretStore broken;
+        broken.failWith = "the keyring is locked";
+        const CliRun locked = RunCli({"--book", path, "sync"}, broken);
+        QCOMPARE(locked.status, int(cli::kSyncFailed));
+        QVERIFY2(locked.err.contains("the keyring is locked"), qPrintable(locked.err));
+    }
+
+    // With the book open in a window, the real orvanta-cli asks that window to sync
+    // through its socket, and prints the window's report; a busy window says so.
+    void commandLineAsksTheRunningWindow() {
+        const QUrl book = NewBook("handed-over");
+        QVERIFY(book.isValid());
+        SyncSession session(server_.BaseUrl(), server_.User(), server_.Password(), book);
+        CMainDlg& window = *session.window;
+        const CBookLock lock = CBookLock::Take(session.Path());
+        QVERIFY(lock.IsHeld());
+        CHandoverServer holder(lock.ServerName(), {});
+        holder.SetSyncRequest([&window](const QString& group, CHandoverServer::SyncReply reply) {
+            window.SyncAsked(group, std::move(reply));
+        });
+        QVERIFY(holder.IsListening());
+
+        const auto runProgram = [&](const QStringList& arguments) {
+            QProcess program;
+            program.start(QCoreApplication::applicationDirPath() + "/orvanta-cli",
+                          QStringList{"--book", session.Path()} + arguments);
+            QSignalSpy ended(&program, &QProcess::finished);
+            if (!ended.wait(60000))
+                qWarning("orvanta-cli did not end");
+            return CliRun{program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
+                          QString::fromUtf8(program.readAllStandardOutput()),
+                          QString::fromUtf8(program.readAllStandardError())};
+        };
+        const CliRun synced = runProgram({"sync"});
+        QVERIFY2(synced.status == cli::kOk, qPrintable(synced.err));
+        QVERIFY2(synced.out.contains("To the server: 2 new entries."), qPrintable(synced.out));
+        QCOMPARE(session.Record().cards.size(), std::size_t(2));
+        // The report went to the command line, not into a box on the screen.
+        QVERIFY2(session.prompter.messages.empty(), qPrintable(session.prompter.Texts().join("")));
+
+        const CliRun unknown = runProgram({"sync", "--group", "Business"});
+        QCOMPARE(unknown.status, int(cli::kSyncFailed));
+        QVERIFY2(unknown.err.contains("\"Business\" does not sync"), qPrintable(unknown.err));
+
+        // A window already syncing answers busy at once.
+        window.SyncByItself();
+        QVERIFY(window.IsSyncingByItself());
+        std::optional<CHandoverServer::SyncEnd> answered;
+        window.SyncAsked(
+            {}, [&answered](CHandoverServer::SyncEnd end, const QString&) { answered = end; });
+        QCOMPARE(answered, std::optional(CHandoverServer::SyncEnd::Busy));
+        QVERIFY(QTest::qWaitFor([&window] { return !window.IsSyncingByItself(); }, 60000));
     }
 };
 

@@ -4,13 +4,44 @@
 
 #include "platform/KeychainSecretStore.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
+#include <QThread>
+#include <memory>
 
 using platform::KeychainSecretStore;
 using Status = platform::SecretStore::Status;
+using Result = platform::SecretStore::Result;
+
+namespace {
+
+// A Secret Service that takes every call and never answers: a keyring that hangs.
+class SilentKeyring final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        calls << message.member();
+        return true;
+    }
+    QStringList calls;
+};
+
+// Reads key on a thread of its own, as a sync does, while this thread goes on serving.
+Result ReadOnWorker(KeychainSecretStore& store, const QString& key) {
+    Result result;
+    std::unique_ptr<QThread> worker(QThread::create([&] { result = store.Read(key); }));
+    worker->start();
+    if (!QTest::qWaitFor([&worker] { return worker->isFinished(); }, 60000))
+        qFatal("the keyring's answer never came");
+    return result;
+}
+
+} // namespace
 
 class TestSecretStore : public QObject {
     Q_OBJECT
@@ -33,8 +64,32 @@ private slots:
         QCOMPARE(store.Read(key).secret, QStringLiteral("changed"));
         QVERIFY(store.Read(QStringLiteral("carddav:other@dav.example")).status == Status::NotFound);
 
+        // A sync reads it on its own thread.
+        const Result onWorker = ReadOnWorker(store, key);
+        QCOMPARE(onWorker.status, Status::Ok);
+        QCOMPARE(onWorker.secret, QStringLiteral("changed"));
+
         QCOMPARE(store.Remove(key).status, Status::Ok);
         QCOMPARE(store.Read(key).status, Status::NotFound);
+    }
+
+    // A keyring that never answers fails the read once patience is over, with a
+    // message, instead of holding the thread that asked.
+    void keyringThatHangsFailsInTime() {
+        if (qEnvironmentVariable("ORV_TEST_KEYRING") != QLatin1String("silent"))
+            QSKIP("run in a private session bus without a keyring only (see CMakeLists.txt)");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY2(bus.isConnected(), qPrintable(bus.lastError().message()));
+        SilentKeyring silent;
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
+        QVERIFY(bus.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
+        KeychainSecretStore store(QStringLiteral("Orvanta test"), std::chrono::milliseconds(500));
+        const Result read = ReadOnWorker(store, QStringLiteral("carddav:ann@dav.example"));
+        QCOMPARE(read.status, Status::Failed);
+        QVERIFY2(read.error.contains(QStringLiteral("did not answer")), qPrintable(read.error));
+        // It did ask the keyring, which kept it waiting.
+        QVERIFY(!silent.calls.isEmpty());
+        bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
     }
 
     void withoutAKeyringNothingIsKeptInTheClear() {

@@ -263,7 +263,13 @@ int CDialSession::PlaceCall(const std::string& dial) {
     callParams_.callParamFlags = call_param_flag::Idle;
     callParams_.addressMode = address_mode::AddressId;
     callParams_.addressId = 0;
-    return library_.lineMakeCall(line, &call_, dial.c_str(), 0, &callParams_);
+    const LineResult placed = library_.lineMakeCall(line, &call_, dial.c_str(), 0, &callParams_);
+    if (placed < 0) {
+        // No call holds the line: left open, it would refuse every later Dial.
+        library_.lineClose(line);
+        SetProperty(kLineProperty, 0);
+    }
+    return placed;
 }
 
 int CDialSession::EndCall() {

@@ -82,10 +82,31 @@ private slots:
         QCOMPARE(dialer.session->PlaceCall("T5550100"), line_error::OperationUnavailable);
         QVERIFY(dialer.prompter.messages.empty());
         QCOMPARE(dialer.statuses, QStringList{"Tapi initialized..."});
-        QVERIFY(Property(dialer.window, "HLINE") != 0); // the line was opened
-        dialer.session->EndCall();
+        // The line was opened, and closed again when the call could not be made.
         QCOMPARE(Property(dialer.window, "HLINE"), 0u);
         QCOMPARE(modem.CommandCount(), 0);
+    }
+
+    // A number the service refuses leaves no line open behind it: the next Dial, in the
+    // same dialog or the next one, gets through.
+    void refusedNumberThenGoodOne() {
+        FakeModem modem;
+        {
+            Dialer dialer(modem);
+            QCOMPARE(dialer.session->PlaceCall("T555 0199 ext 12"), line_error::InvalidAddress);
+            QCOMPARE(Property(dialer.window, "HLINE"), 0u);
+            QVERIFY(dialer.prompter.messages.empty());
+            QVERIFY(dialer.session->PlaceCall("T5550100") > 0);
+            QTRY_VERIFY(dialer.statuses.contains("Hey I am connected!"));
+            dialer.session->EndCall();
+        }
+        Dialer next(modem);
+        QCOMPARE(next.session->PlaceCall("T555 0199 ext 12"), line_error::InvalidAddress);
+        Dialer after(modem);
+        QVERIFY(after.session->PlaceCall("T5550199") > 0);
+        QTRY_VERIFY(after.statuses.contains("Hey I am connected!"));
+        QVERIFY(after.prompter.messages.empty());
+        after.session->EndCall();
     }
 
     void emptyDialString() {

@@ -228,6 +228,7 @@ private:
     void OnSyncNow();
     // Starts or stops the interval's timer after the account's settings.
     void ScheduleSync();
+    bool IsInDialog() const;
     void StartSyncByItself(carddav::CSyncPlan plan);
     void SyncByItselfFinished();
     platform::SecretStore& Secrets();

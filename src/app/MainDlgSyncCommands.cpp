@@ -63,6 +63,13 @@ bool CMainDlg::IsSyncingByItself() const {
     return autoSync_ && autoSync_->IsRunning();
 }
 
+// A dialog over the window, or an open menu. The window itself runs modally, as the
+// program's one dialog, so it does not count.
+bool CMainDlg::IsInDialog() const {
+    const QWidget* modal = QApplication::activeModalWidget();
+    return (modal != nullptr && modal != this) || QApplication::activePopupWidget() != nullptr;
+}
+
 void CMainDlg::SetBookClaim(CBookClaim* claim) {
     claim_ = claim;
     if (claim_)
@@ -73,7 +80,7 @@ void CMainDlg::SetBookClaim(CBookClaim* claim) {
 
 void CMainDlg::SyncByItself() {
     // Not over a dialog: its work may be about to change a group.
-    if (finished_ || IsSyncingByItself() || QApplication::activeModalWidget() != nullptr)
+    if (finished_ || IsSyncingByItself() || IsInDialog())
         return;
     SyncSelection();
     carddav::CSyncPlan plan;
@@ -85,7 +92,7 @@ void CMainDlg::SyncByItself() {
 
 void CMainDlg::SyncAsked(const QString& group, CHandoverServer::SyncReply reply) {
     using End = CHandoverServer::SyncEnd;
-    if (finished_ || IsSyncingByItself() || QApplication::activeModalWidget() != nullptr) {
+    if (finished_ || IsSyncingByItself() || IsInDialog()) {
         reply(End::Busy, QStringLiteral("Orvanta is syncing or has a dialog open just now; try "
                                         "again in a moment."));
         return;
@@ -123,7 +130,7 @@ void CMainDlg::SyncByItselfFinished() {
     if (finished_)
         return;
     // Its report would open over a dialog the user is in; it waits for the dialog.
-    if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget()) {
+    if (IsInDialog()) {
         QTimer::singleShot(500, this, [this] {
             if (!IsSyncingByItself())
                 SyncByItselfFinished();

@@ -281,6 +281,11 @@ private slots:
         QVERIFY(book.isValid());
         SyncSession session(server_.BaseUrl(), server_.User(), server_.Password(), book);
         CMainDlg& window = *session.window;
+        // Modal, as the program runs it: no dialog over it is open.
+        window.hide();
+        window.setWindowModality(Qt::ApplicationModal);
+        window.show();
+        QCOMPARE(QApplication::activeModalWidget(), &window);
         const CBookLock lock = CBookLock::Take(session.Path());
         QVERIFY(lock.IsHeld());
         CHandoverServer holder(lock.ServerName(), {});

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 // Post: the selected entry handed to the desktop note program.
 
@@ -58,7 +59,26 @@ CCommandOutcome CBookCommands::Post(const QString& folder, platform::Desktop& de
                                     platform::Buttons::Ok});
         return outcome;
     }
-    // The note lives on its own; a start that fails otherwise is not reported.
-    desktop.StartDetached(program, {PostText()});
+    // Made readable by its owner only; the note removes it once read.
+    QTemporaryFile handed(
+        QDir(note::PostFileFolder()).filePath(QLatin1String(note::kPostFilePrefix) + "XXXXXX"));
+    handed.setAutoRemove(false);
+    const QByteArray text = PostText().toUtf8();
+    const bool opened = handed.open();
+    const bool written = opened && handed.write(text) == text.size() && handed.flush();
+    const QString writeError = handed.errorString();
+    handed.close();
+    if (!written || !desktop.StartDetached(
+                        program, {QLatin1String(note::kFieldsFileOption), handed.fileName()})) {
+        if (opened)
+            QFile::remove(handed.fileName());
+        CCommandOutcome outcome;
+        outcome.messages.push_back(
+            {written
+                 ? QStringLiteral("Orvanta Poster could not be started.")
+                 : QStringLiteral("The entry could not be handed to Orvanta Poster: ") + writeError,
+             QStringLiteral("ORVPoster"), platform::Icon::Warning, platform::Buttons::Ok});
+        return outcome;
+    }
     return CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);
 }

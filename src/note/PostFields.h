@@ -54,8 +54,17 @@ QString JoinPostFields(const CPostFields& fields);
 // empty and leaves the rest of the text to the next one.
 CPostFields ParsePostFields(QStringView text);
 
-// The note program's command-line text: its arguments (the program itself not among
-// them), joined by blanks as a shell would have split them.
+// The command line would show the entry to every user of the machine (and holds at most
+// 128 KiB), so the main program hands the text over in a file only its owner can read:
+// the option, then the file's path. The note reads the file and removes it.
+inline constexpr const char* kFieldsFileOption = "--fields-file";
+// Where those files are made, and how their names start; no other file is read.
+QString PostFileFolder();
+inline constexpr const char* kPostFilePrefix = "orvpost-";
+
+// The note program's text: from the file its arguments name (the file is removed),
+// or its arguments (the program itself not among them), joined by blanks as a shell
+// would have split them.
 QString PostText(const QStringList& arguments);
 // Nothing to show: the note tells so and ends.
 inline bool IsNoData(const QString& postText) {

@@ -4,6 +4,7 @@
 #include "note/PostFields.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,12 +39,13 @@ struct Fixture {
             QVERIFY(program.open(QIODevice::WriteOnly));
         }
     }
-    // The fields of the one note started.
-    note::CPostFields Posted() const {
-        if (desktop.started.size() != 1 || desktop.started[0].second.size() != 1)
+    // The text handed to the one note started, as the note reads it.
+    QString PostedText() const {
+        if (desktop.started.size() != 1)
             return {};
-        return note::ParsePostFields(desktop.started[0].second[0]);
+        return note::PostText(desktop.started[0].second);
     }
+    note::CPostFields Posted() const { return note::ParsePostFields(PostedText()); }
 };
 
 } // namespace
@@ -62,7 +64,6 @@ private slots:
         QVERIFY(posted.messages.empty());
         QCOMPARE(fixture.desktop.started.size(), std::size_t(1));
         QCOMPARE(fixture.desktop.started[0].first, fixture.folder.filePath("orvpost"));
-        QCOMPARE(fixture.desktop.started[0].second.size(), 1);
 
         const note::CPostFields fields = fixture.Posted();
         QCOMPARE(fields.Get(PostField::Note), QString::fromUtf8("Line one\nCafé ^_^"));
@@ -85,7 +86,7 @@ private slots:
         Fixture fixture;
         fixture.commands.SetSelected(1);
         fixture.commands.Post(fixture.folder.path(), fixture.desktop);
-        const QString line = fixture.desktop.started.at(0).second.at(0);
+        const QString line = fixture.PostedText();
         QVERIFY(
             line.startsWith(QString::fromUtf8("^Line one\nCafé ^^_^^^ ^Navy ^^ Yale^ ^^ ^^ "
                                               "^Personal^ ^^ ^navy.mil^ ^555^ ^Grace Hopper^ ")));
@@ -111,7 +112,7 @@ private slots:
         fixture.book.Store().WorkingEntry() = *fixture.book.Store().Group(0).EntryAt(1);
         fixture.commands.SetSelected(0);
         QVERIFY(fixture.commands.Post(fixture.folder.path(), fixture.desktop).done);
-        QCOMPARE(fixture.desktop.started[0].second[0],
+        QCOMPARE(fixture.PostedText(),
                  QStringLiteral("^^ ^^ ^^ ^^ ^Personal^ ^^ ^^ ^^ ^ ^ ^^ ^^ ^^ ^^ ^^ ^^ "
                                 "^Work:^ ^Home:^ ^Fax:^ ^Pager:^ ^") +
                      QString::fromUtf8("Cell☎^ "));
@@ -124,7 +125,10 @@ private slots:
         fixture.commands.Post(fixture.folder.path(), fixture.desktop);
         fixture.commands.Post(fixture.folder.path(), fixture.desktop);
         QCOMPARE(fixture.desktop.started.size(), std::size_t(2));
-        QCOMPARE(fixture.desktop.started[0], fixture.desktop.started[1]);
+        // Each note has a file of its own to read.
+        QVERIFY(fixture.desktop.started[0].second[1] != fixture.desktop.started[1].second[1]);
+        QCOMPARE(note::PostText(fixture.desktop.started[0].second),
+                 note::PostText(fixture.desktop.started[1].second));
     }
 
     void aMissingProgramIsReported() {
@@ -140,14 +144,46 @@ private slots:
         QVERIFY(fixture.desktop.started.empty());
     }
 
-    void aFailedStartIsNotReported() {
+    // Nothing of the entry is on the command line, where every user could read it;
+    // the file it travels in is the owner's alone, and holds an entry of any size.
+    void theEntryTravelsInAPrivateFile() {
+        Fixture fixture;
+        std::string note(300 * 1024, 'n');
+        note += "\r\nsecret end";
+        CEntry big = Person("Big", "Note");
+        big.SetNote(note);
+        Append(fixture.book.Store().Group(0), big);
+        fixture.commands.SetSelected(2);
+        QVERIFY(fixture.commands.Post(fixture.folder.path(), fixture.desktop).done);
+        QCOMPARE(fixture.desktop.started.size(), std::size_t(1));
+        const QStringList arguments = fixture.desktop.started[0].second;
+        QCOMPARE(arguments.size(), 2);
+        QCOMPARE(arguments[0], QStringLiteral("--fields-file"));
+        QVERIFY(!arguments.join(' ').contains("Note"));
+        const QFileInfo file(arguments[1]);
+        QVERIFY(file.isFile());
+        QCOMPARE(file.permissions() &
+                     ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
+                 QFile::Permissions());
+        const note::CPostFields fields = fixture.Posted();
+        QCOMPARE(fields.Get(PostField::FullName), QStringLiteral("Big Note"));
+        QVERIFY(fields.Get(PostField::Note).endsWith(QStringLiteral("\nsecret end")));
+        QCOMPARE(fields.Get(PostField::Note).size(), qsizetype(300 * 1024 + 11));
+        QVERIFY(!QFileInfo::exists(arguments[1])); // read once, then gone
+    }
+
+    // A note that cannot start says so, and leaves no file behind.
+    void aFailedStartIsReported() {
         Fixture fixture;
         fixture.desktop.succeed = false;
         fixture.commands.SetSelected(1);
         const CCommandOutcome posted =
             fixture.commands.Post(fixture.folder.path(), fixture.desktop);
-        QVERIFY(posted.messages.empty());
+        QCOMPARE(posted.messages.size(), std::size_t(1));
+        QCOMPARE(posted.messages[0].text, QStringLiteral("Orvanta Poster could not be started."));
+        QCOMPARE(posted.messages[0].caption, QStringLiteral("ORVPoster"));
         QCOMPARE(fixture.desktop.started.size(), std::size_t(1));
+        QVERIFY(!QFileInfo::exists(fixture.desktop.started[0].second.value(1)));
     }
 };
 

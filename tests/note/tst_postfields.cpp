@@ -1,6 +1,10 @@
 #include "note/NoteText.h"
 #include "note/PostFields.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using note::CPostFields;
@@ -128,6 +132,40 @@ private slots:
         const QString line = note::PostText(arguments);
         QCOMPARE(note::IsNoData(line), noData);
         QCOMPARE(note::ParsePostFields(line).Get(PostField::Note), note);
+    }
+
+    // The file form: only a file the main program makes is read, then removed; any
+    // other file named on the command line is neither shown nor touched.
+    void fieldsFromAFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("inFolder");
+        QTest::addColumn<bool>("ownerOnly");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("made for the note") << "orvpost-abc123" << true << true << true;
+        QTest::newRow("readable by others") << "orvpost-abc124" << true << false << false;
+        QTest::newRow("another name") << "notes.txt" << true << true << false;
+        QTest::newRow("another folder") << "orvpost-abc125" << false << true << false;
+    }
+    void fieldsFromAFile() {
+        QFETCH(QString, name);
+        QFETCH(bool, inFolder);
+        QFETCH(bool, ownerOnly);
+        QFETCH(bool, read);
+        QTemporaryDir elsewhere;
+        const QString path =
+            QDir(inFolder ? note::PostFileFolder() : elsewhere.path()).filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString line = Plain({"Caf\u00e9 note", "co"});
+        file.write(line.toUtf8());
+        file.close();
+        QVERIFY(file.setPermissions(ownerOnly
+                                        ? QFile::ReadOwner | QFile::WriteOwner
+                                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        const QString text = note::PostText({QStringLiteral("--fields-file"), path});
+        QCOMPARE(text, read ? line : QString());
+        QCOMPARE(QFileInfo::exists(path), !read);
+        QFile::remove(path);
     }
 };
 

@@ -11,8 +11,7 @@ CBackgroundSync::CBackgroundSync(QObject* parent)
     : QObject(parent), timeout_(CDavClient::kDefaultTimeout) {}
 
 CBackgroundSync::~CBackgroundSync() {
-    if (work_)
-        work_->Cancel();
+    Cancel();
     if (thread_)
         thread_->wait();
 }
@@ -55,6 +54,9 @@ bool CBackgroundSync::Start(CSyncPlan plan, platform::SecretStore* secrets) {
 void CBackgroundSync::Cancel() {
     if (work_)
         work_->Cancel();
+    // Also ends a wait for the keyring.
+    if (thread_)
+        thread_->requestInterruption();
 }
 
 bool CBackgroundSync::IsCancelled() const {

@@ -1,5 +1,7 @@
 #include "SyncResult.h"
 
+#include <QThread>
+
 #include <algorithm>
 
 namespace carddav {
@@ -84,7 +86,9 @@ std::optional<CGroupSyncResult> TakePassword(CSyncPlan& plan, platform::SecretSt
                                           "of %1: %2")
                                .arg(plan.account.userName, password.error);
     // Like a refused password, it concerns every group.
-    stopped.report.errorKind = ErrorKind::Unauthorized;
+    stopped.report.errorKind = QThread::currentThread()->isInterruptionRequested()
+                                   ? ErrorKind::Cancelled
+                                   : ErrorKind::Unauthorized;
     return stopped;
 }
 

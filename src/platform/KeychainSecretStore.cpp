@@ -101,8 +101,18 @@ SecretStore::Result ReadFromOtherThread(const QString& service, const QString& k
             job->start();
         },
         Qt::QueuedConnection);
-    if (answered.wait_for(patience) != std::future_status::ready)
-        return NoAnswer(patience);
+    // A thread asked to stop (a sync cancelled, a window closing and waiting for it)
+    // stops waiting at once.
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    while (answered.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (QThread::currentThread()->isInterruptionRequested()) {
+            SecretStore::Result stopped;
+            stopped.error = QStringLiteral("Stopped before the keyring answered.");
+            return stopped;
+        }
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return NoAnswer(patience);
+    }
     return answered.get();
 }
 

@@ -89,6 +89,18 @@ private slots:
         QVERIFY2(read.error.contains(QStringLiteral("did not answer")), qPrintable(read.error));
         // It did ask the keyring, which kept it waiting.
         QVERIFY(!silent.calls.isEmpty());
+
+        // A thread told to stop, as a cancelled sync's is, does not wait out patience.
+        KeychainSecretStore patient(QStringLiteral("Orvanta test"), std::chrono::hours(1));
+        Result stopped;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            QThread::currentThread()->requestInterruption();
+            stopped = patient.Read(QStringLiteral("carddav:ann@dav.example"));
+        }));
+        worker->start();
+        QVERIFY(QTest::qWaitFor([&worker] { return worker->isFinished(); }, 20000));
+        QCOMPARE(stopped.status, Status::Failed);
+        QVERIFY2(stopped.error.contains(QStringLiteral("Stopped")), qPrintable(stopped.error));
         bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
     }
 

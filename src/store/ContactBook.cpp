@@ -2,6 +2,7 @@
 
 #include "store/BookLock.h"
 #include "store/Scramble.h"
+#include "store/TextCodec.h"
 
 CContactBook::CContactBook()
     : file_(QString()),
@@ -26,9 +27,22 @@ bool CContactBook::LoadFileTrailer() {
     trailer.groupName1 = store_.GroupName(1);
     trailer.password = password;
     // The password question compares in the file's code page, known before the groups.
-    CodePage page = store_.GetCodePage();
+    const CodePage before = store_.GetCodePage();
+    CodePage page = before;
     const bool found = file_.LoadFileTrailer(trailer, passwordRequired, &page);
     store_.SetCodePage(page);
+    // A file without a trailer (a new one) goes on with the texts of the book before,
+    // which must be in this file's code page to be shown, compared and saved right.
+    if (!found && page != before) {
+        const TextCodec from(before);
+        const TextCodec to(page);
+        const auto recode = [&](std::string& text) { text = to.FromUi(from.ToUi(text)); };
+        for (int label = 0; label < CFieldLabels::kCount; ++label)
+            recode(trailer.labels[label]);
+        recode(trailer.groupName0);
+        recode(trailer.groupName1);
+        recode(password);
+    }
     labels_ = trailer.labels;
     store_.SetGroupName(0, trailer.groupName0);
     store_.SetGroupName(1, trailer.groupName1);

@@ -220,6 +220,39 @@ private slots:
         QCOMPARE(CountText(fixture.book->Store().Group(1)), std::string(" [empty]"));
     }
 
+    // A book in Windows-1252 carries its fixed group names, labels and password into
+    // a new book in that book's code page: shown, compared and saved as themselves.
+    void newFromAWindows1252BookCarriesItsTexts() {
+        Fixture fixture;
+        CContactBook& book = *fixture.book;
+        book.Store().SetCodePage(CodePage::Windows1252);
+        book.Store().SetGroupName(0, "Pers\xF6nlich");
+        book.Labels().Set(CFieldLabels::Work, "B\xFCro:");
+        book.password = "K\xE4se";
+        QVERIFY(book.Save().ok);
+
+        QVERIFY(fixture.commands.BeginNew(fixture.Path("new.dat")).done);
+        book.LoadFileTrailer();
+        QVERIFY(book.LoadGroups().outcome == CLoadReport::Outcome::Ok);
+        QCOMPARE(book.Store().GetCodePage(), CodePage::Utf8);
+        const TextCodec codec(book.Store().GetCodePage());
+        QCOMPARE(codec.ToUi(book.Store().GroupName(0)), QString::fromUtf8("Persönlich"));
+        QCOMPARE(codec.ToUi(book.Labels().Get(CFieldLabels::Work)), QString::fromUtf8("Büro:"));
+        QCOMPARE(book.password, codec.FromUi(QString::fromUtf8("Käse")));
+
+        // Saved and read again, the new book is whole UTF-8 and asks for the password.
+        book.Store().AddEntry(Person("J\xC3\xBCrgen"));
+        QVERIFY(book.Save().ok);
+        CContactBook again;
+        QVERIFY(again.UseFile(fixture.Path("new.dat")).ok);
+        QVERIFY(again.LoadFileTrailer());
+        QVERIFY(again.LoadGroups().outcome == CLoadReport::Outcome::Ok);
+        QCOMPARE(again.Store().GetCodePage(), CodePage::Utf8);
+        QCOMPARE(again.Store().GroupName(0), std::string("Pers\xC3\xB6nlich"));
+        QCOMPARE(again.password, std::string("K\xC3\xA4se"));
+        QVERIFY(again.passwordRequired);
+    }
+
     void newOverAReadOnlyFileChangesNothing() {
         Fixture fixture;
         WriteBytes(fixture.Path("new.dat"), "kept");

@@ -79,9 +79,12 @@ CCommandOutcome CBookCommands::BeginOpen(const QString& path) {
              QStringLiteral("Open"), platform::Icon::Warning, platform::Buttons::Ok});
         return outcome;
     }
-    // What the user did in this book is kept before another is shown.
-    if (const CSaveReport saved = book_.Save(); !saved.ok)
-        return Failed(saved);
+    // What the user did in this book is kept before another is shown; a book with
+    // nothing to keep is not written, so a read-only one can be left.
+    if (book_.HasUnsavedChanges()) {
+        if (const CSaveReport saved = book_.Save(); !saved.ok)
+            return Failed(saved);
+    }
     if (const CSaveReport used = book_.UseFile(path); !used.ok)
         return Failed(used);
     return CCommandOutcome::Done(false, CCommandOutcome::None, CCommandOutcome::kKeepSelection);

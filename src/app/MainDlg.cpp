@@ -1,11 +1,11 @@
 #include "app/MainDlg.h"
-#include "carddav/BackgroundSync.h"
 
 #include "app/AboutDlg.h"
 #include "app/GroupSelector.h"
 #include "app/MainWindowLook.h"
 #include "app/NameListBox.h"
 #include "app/PasswordDlg.h"
+#include "carddav/BackgroundSync.h"
 #include "controls/AnimateCtrl.h"
 #include "controls/Artwork.h"
 #include "controls/BitmapPushButton.h"
@@ -399,8 +399,12 @@ bool CMainDlg::LoadBook(int group) {
     const CLoadReport loaded = book_.LoadGroups();
     if (loaded.IsFatal())
         platform::FailFatal(prompter_, loaded.text, loaded.caption);
-    if (loaded.outcome == CLoadReport::Outcome::Warning)
+    if (loaded.outcome == CLoadReport::Outcome::Warning) {
         platform::Tell(prompter_, loaded.text, loaded.caption, loaded.icon);
+        // What could be read differs from the file: it is to be saved, the original
+        // kept beside it.
+        book_.Changed();
+    }
     display_->SetCodec(TextCodec(book_.Store().GetCodePage()));
     ApplyDisplayStyle();
     Apply(commands_.BookLoaded(group));
@@ -583,9 +587,25 @@ void CMainDlg::OnExit() {
 }
 
 void CMainDlg::OnOK() {
+    // A book with nothing to save is not written: a read-only one can be left.
+    if (!book_.HasUnsavedChanges()) {
+        EndProgram(QDialog::Accepted);
+        return;
+    }
     if (const CSaveReport saved = book_.Save(); !saved.ok) {
-        platform::Tell(prompter_, saved.text, saved.caption, platform::Icon::Stop);
-        return; // nothing is lost by staying
+        const platform::Answer answer = prompter_.Message(
+            {saved.text + QStringLiteral("\n\nYour last changes are not saved. Save the address "
+                                         "book under another name before you exit?\n\n"
+                                         "Yes: save it elsewhere. No: exit without them. "
+                                         "Cancel: stay in Orvanta."),
+             saved.caption, platform::Icon::Warning, platform::Buttons::YesNoCancel});
+        if (answer == platform::Answer::Yes) {
+            OnFileSaveAs();
+            if (book_.HasUnsavedChanges())
+                return; // not saved after all: nothing is lost by staying
+        } else if (answer != platform::Answer::No) {
+            return;
+        }
     }
     EndProgram(QDialog::Accepted);
 }

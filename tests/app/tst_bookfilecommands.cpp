@@ -199,6 +199,31 @@ private slots:
         }
     }
 
+    // A read-only book with nothing to save can be left for another; one with a change
+    // the file refuses stays open, the change kept.
+    void openFromAReadOnlyBook_data() {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("nothing pending") << false;
+        QTest::newRow("a change pending") << true;
+    }
+    void openFromAReadOnlyBook() {
+        QFETCH(bool, changed);
+        Fixture fixture;
+        QVERIFY(QFile::copy(orvtest::DataPath("usergroups.dat"), fixture.Path("other.dat")));
+        if (changed)
+            fixture.Change("Grace");
+        orvtest::MakeReadOnly(fixture.Path("data.dat"));
+        const CCommandOutcome open = fixture.commands.BeginOpen(fixture.Path("other.dat"));
+        orvtest::MakeWritable(fixture.Path("data.dat"));
+        QCOMPARE(open.done, !changed);
+        QCOMPARE(fixture.book->Path(), fixture.Path(changed ? "data.dat" : "other.dat"));
+        QCOMPARE(Texts(open),
+                 changed
+                     ? QStringList{"File is set to Read-only, can't write the file.\nSave Failed."}
+                     : QStringList{});
+        QCOMPARE(fixture.book->HasUnsavedChanges(), changed);
+    }
+
     void newWritesAStarterFileAndKeepsTheLastChange() {
         Fixture fixture;
         WriteBytes(fixture.Path("new.dat"), "whatever was there");

@@ -133,8 +133,8 @@ private slots:
         QCOMPARE(session.Names(), (QStringList{"Alan Turing", "Grace Hopper"})); // never shown
         session.Close();
         QCOMPARE(ReadBytes(session.Other("other.dat")), other);
-        // The book left behind was saved before the other was asked about.
-        QCOMPARE(ReadBytes(session.Path()), ReadBytes(orvtest::DataPath("usergroups-saved.dat")));
+        // The book left behind, with nothing changed, was not written.
+        QCOMPARE(ReadBytes(session.Path()), ReadBytes(orvtest::DataPath("usergroups.dat")));
     }
 
     void newStartsAnEmptyBookWithTheNamesInUse() {

@@ -578,34 +578,73 @@ private slots:
         QCOMPARE(again.geometry(), QRect(40, 50, 600, 500));
     }
 
-    void exitWithReadOnlyFileStaysOpen() {
+    // Nothing to save: a read-only book is left without a word and without a write.
+    void exitWithNothingPendingWritesNothing() {
         Session session("usergroups.dat");
         CMainDlg& window = session.Start();
         orvtest::MakeReadOnly(session.Path());
         window.OnCommand(cmd::ButtonExit);
-        QCOMPARE(session.prompter.Texts(),
-                 QStringList{"File is set to Read-only, can't write the file.\nSave Failed."});
-        QVERIFY(window.isVisible());
-        QCOMPARE(window.result(), 0);
-
         orvtest::MakeWritable(session.Path());
-        window.OnCommand(cmd::ButtonExit);
-        QVERIFY(!window.isVisible());
+        QVERIFY(session.prompter.messages.empty());
         QCOMPARE(window.result(), int(QDialog::Accepted));
-        QCOMPARE(ReadBytes(session.Path()), ReadBytes(DataPath("usergroups-saved.dat")));
+        QCOMPARE(ReadBytes(session.Path()), ReadBytes(DataPath("usergroups.dat")));
+    }
+
+    // A change the read-only file refuses: the user stays (the change kept), saves it
+    // elsewhere and leaves, or leaves without it.
+    void exitWithAChangeTheFileRefuses_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("leaves");
+        QTest::addColumn<bool>("savedElsewhere");
+        QTest::newRow("cancel stays") << int(platform::Answer::Cancel) << false << false;
+        QTest::newRow("no leaves") << int(platform::Answer::No) << true << false;
+        QTest::newRow("yes saves elsewhere") << int(platform::Answer::Yes) << true << true;
+    }
+    void exitWithAChangeTheFileRefuses() {
+        QFETCH(int, answer);
+        QFETCH(bool, leaves);
+        QFETCH(bool, savedElsewhere);
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        orvtest::MakeReadOnly(session.Path());
+        AnswerDialog("Edit Dialog", {{kIdFirstNameBox, "Barbara"}}, CAddPS::kIdOk);
+        window.OnCommand(cmd::ButtonAdd);
+        session.prompter.answers.push_back(platform::Answer(answer));
+        const QString elsewhere = session.folder.filePath("elsewhere.dat");
+        session.prompter.fileNames.push_back(elsewhere);
+        window.OnCommand(cmd::ButtonExit);
+        orvtest::MakeWritable(session.Path());
+
+        QVERIFY(!session.prompter.messages.empty());
+        const platform::MessageBox& asked = session.prompter.messages.back();
+        QVERIFY(asked.text.startsWith(
+            "File is set to Read-only, can't write the file.\nSave Failed.\n\n"));
+        QCOMPARE(asked.buttons, platform::Buttons::YesNoCancel);
+        QCOMPARE(window.result(), leaves ? int(QDialog::Accepted) : 0);
+        QCOMPARE(window.isVisible(), !leaves);
+        QCOMPARE(ReadBytes(session.Path()), ReadBytes(DataPath("usergroups.dat")));
+        QCOMPARE(QFileInfo::exists(elsewhere), savedElsewhere);
+        if (savedElsewhere)
+            QVERIFY(ReadBytes(elsewhere).find("Barbara") != std::string::npos);
+        if (!leaves)
+            QVERIFY(window.Book().HasUnsavedChanges());
     }
 
     void escapeAndCloseBoxSave() {
         Session session("usergroups.dat");
         CMainDlg& window = session.Start();
+        AnswerDialog("Edit Dialog", {{kIdFirstNameBox, "Barbara"}}, CAddPS::kIdOk);
+        window.OnCommand(cmd::ButtonAdd);
         QTest::keyClick(&window, Qt::Key_Escape);
         QVERIFY(!window.isVisible());
-        QCOMPARE(ReadBytes(session.Path()), ReadBytes(DataPath("usergroups-saved.dat")));
+        QVERIFY(ReadBytes(session.Path()).find("Barbara") != std::string::npos);
 
         Session other("usergroups.dat");
         CMainDlg& second = other.Start();
         orvtest::MakeReadOnly(other.Path());
-        QVERIFY(!second.close()); // refused save: the window stays
+        AnswerDialog("Edit Dialog", {{kIdFirstNameBox, "Edsger"}}, CAddPS::kIdOk);
+        second.OnCommand(cmd::ButtonAdd);
+        QVERIFY(!second.close()); // refused save, and the user stays
         QVERIFY(second.isVisible());
         orvtest::MakeWritable(other.Path());
         QVERIFY(second.close());
@@ -834,16 +873,16 @@ private slots:
         QCOMPARE(session.desktop.started[0].first,
                  QCoreApplication::applicationDirPath() + QStringLiteral("/orvpost"));
         const note::CPostFields posted =
-            note::ParsePostFields(session.desktop.started[0].second.value(0));
+            note::ParsePostFields(note::PostText(session.desktop.started[0].second));
         QCOMPARE(posted.Get(note::PostField::FullName), QStringLiteral("Grace Hopper"));
         QCOMPARE(posted.Get(note::PostField::GroupName), session.Groups().currentText());
-        QCOMPARE(session.desktop.started[1], session.desktop.started[0]);
+        QCOMPARE(note::ParsePostFields(note::PostText(session.desktop.started[1].second)), posted);
         QVERIFY(session.prompter.messages.empty());
 
         // Nothing selected: an emptied entry, whose full name is a blank.
         session.List().SelectRow(-1);
         window.OnCommand(cmd::EntryPost);
-        QCOMPARE(note::ParsePostFields(session.desktop.started.back().second.value(0))
+        QCOMPARE(note::ParsePostFields(note::PostText(session.desktop.started.back().second))
                      .Get(note::PostField::FullName),
                  QStringLiteral(" "));
     }

@@ -15,9 +15,13 @@ CBackgroundSaver::~CBackgroundSaver() {
 void CBackgroundSaver::Schedule() {
     unsaved_ = true;
     changedSinceSnapshot_ = true;
-    // Not restarted by later changes: a long burst still saves every so often.
-    if (!timer_.isActive() && !worker_.joinable())
-        timer_.start();
+    if (timer_.isActive() || worker_.joinable())
+        return; // joins the save at the end of the wait or of the running save
+    // The first change of a burst is saved at once, so that a kill right after it
+    // loses nothing; the changes that follow within the wait share one save. The wait
+    // is not restarted by them: a long burst still saves every so often.
+    Start();
+    timer_.start();
 }
 
 void CBackgroundSaver::Start() {

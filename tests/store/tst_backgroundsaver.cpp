@@ -76,19 +76,36 @@ class TestBackgroundSaver : public QObject {
     Q_OBJECT
 
 private slots:
-    void burstOfChangesGivesOneSave() {
+    // The first change is saved at once; the rest of the burst shares one more save.
+    void burstOfChangesGivesTheFirstAndOneMoreSave() {
         Fixture fixture;
         QSignalSpy saved(&fixture.saver, &CBackgroundSaver::Saved);
         for (int i = 0; i < 50; ++i)
             fixture.Change();
         QVERIFY(fixture.saver.HasUnsavedChanges());
-        QTRY_COMPARE(saved.count(), 1);
+        QTRY_COMPARE(saved.count(), 2);
         QTest::qWait(100); // nothing more comes
-        QCOMPARE(saved.count(), 1);
-        QCOMPARE(fixture.Written(), std::vector<int>{50});
+        QCOMPARE(saved.count(), 2);
+        QCOMPARE(fixture.Written(), (std::vector<int>{1, 50}));
         QVERIFY(!fixture.saver.HasUnsavedChanges());
-        QCOMPARE(fixture.reports.size(), std::size_t(1));
-        QVERIFY(fixture.reports.front().ok);
+        QCOMPARE(fixture.reports.size(), std::size_t(2));
+        QVERIFY(fixture.reports.back().ok);
+    }
+
+    // A change after a quiet spell does not wait: with a wait of an hour, the save of
+    // the first change still starts, and a second change waits its turn.
+    void theFirstChangeIsSavedWithoutWaiting() {
+        Fixture fixture;
+        fixture.saver.SetDelay(3600 * 1000);
+        QSignalSpy saved(&fixture.saver, &CBackgroundSaver::Saved);
+        fixture.Change();
+        QVERIFY(fixture.saver.IsSaving() || saved.count() == 1);
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(fixture.Written(), std::vector<int>{1});
+        QVERIFY(!fixture.saver.HasUnsavedChanges());
+        fixture.Change();
+        QVERIFY(!fixture.saver.IsSaving());
+        QVERIFY(fixture.saver.HasUnsavedChanges());
     }
 
     void changeWhileSavingGivesOneMoreSaveOfTheLatest() {

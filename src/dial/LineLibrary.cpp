@@ -1,5 +1,7 @@
 #include "dial/LineLibrary.h"
 
+#include "platform/ProgramFiles.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <dlfcn.h>
@@ -15,12 +17,8 @@ template <typename Function> Function As(void* address) {
 CLineLibrary::CLineLibrary(QStringList candidates) : candidates_(std::move(candidates)) {}
 
 QStringList CLineLibrary::DefaultCandidates() {
-    QStringList candidates;
-    if (QCoreApplication::instance())
-        candidates << QCoreApplication::applicationDirPath() + QLatin1Char('/') + kFileName;
-    // A bare name makes dlopen search the usual places.
-    candidates << QString::fromLatin1(kFileName);
-    return candidates;
+    return platform::ProgramFileCandidates(platform::ProgramFile::Library,
+                                           QString::fromLatin1(kFileName));
 }
 
 CLineLibrary& CLineLibrary::Program() {

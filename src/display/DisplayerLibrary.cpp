@@ -1,5 +1,6 @@
 #include "display/DisplayerLibrary.h"
 
+#include "platform/ProgramFiles.h"
 #include "platform/Prompter.h"
 
 #include <QCoreApplication>
@@ -57,12 +58,8 @@ bool LooksWhole(const QString& path, QString* reason) {
 } // namespace
 
 QStringList DefaultCandidates() {
-    QStringList candidates;
-    if (QCoreApplication::instance())
-        candidates << QCoreApplication::applicationDirPath() + QLatin1Char('/') + kFileName;
-    // A bare name makes dlopen search the usual places.
-    candidates << QString::fromLatin1(kFileName);
-    return candidates;
+    return platform::ProgramFileCandidates(platform::ProgramFile::Library,
+                                           QString::fromLatin1(kFileName));
 }
 
 DrawDisplayFunction TryBind(const QStringList& candidates, QString* error) {

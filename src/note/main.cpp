@@ -9,7 +9,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("orvpost"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta Poster"));
     QApplication::setApplicationVersion(QStringLiteral("3.53"));
-    QApplication::setDesktopFileName(QStringLiteral("orvanta"));
+    QApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
     platform::QtPrompter prompter;
     platform::QtDesktop desktop;
     return RunNote(QApplication::arguments().mid(1), prompter, desktop);

@@ -4,6 +4,8 @@
 #include "carddav/SyncState.h"
 #include "store/TextCodec.h"
 
+#include <QFileInfo>
+
 // Sync Account and Sync Now: which address book a group syncs with, and what a sync
 // does to the book.
 
@@ -106,6 +108,9 @@ CCommandOutcome CBookCommands::FinishSync(const carddav::CSyncPlan& plan,
     bool changed = false;
     std::vector<bool> taken(results.size(), false);
     QStringList moved;
+    QStringList unsaved;
+    // Photos that came with cards go beside the book, as an import puts them.
+    const QString pictures = QFileInfo(book_.Path()).absolutePath();
     for (std::size_t i = 0; i < results.size() && i < plan.jobs.size(); ++i) {
         const carddav::CSyncJob& job = plan.jobs[i];
         const int group = FindGroup(store, job.group);
@@ -117,7 +122,8 @@ CCommandOutcome CBookCommands::FinishSync(const carddav::CSyncPlan& plan,
         const carddav::CLocalChanges& changes = results[i].changes;
         if (changes.Empty())
             continue;
-        carddav::ApplySyncChanges(store.Group(group), changes, job.storeName);
+        unsaved << carddav::ApplySyncChanges(store.Group(group), changes, job.storeName, pictures,
+                                             store.GetCodePage());
         changed = true;
         if (group == store.CurrentGroup()) {
             outcome.refresh |= CCommandOutcome::NameList;
@@ -131,9 +137,12 @@ CCommandOutcome CBookCommands::FinishSync(const carddav::CSyncPlan& plan,
         summary += QStringLiteral("\n\n\"%1\" changed while it synced, so it takes nothing "
                                   "of this sync; the next one looks at it again.")
                        .arg(group);
+    if (!unsaved.isEmpty())
+        summary += QStringLiteral("\n\n") + unsaved.join(QLatin1Char('\n'));
     const bool failed = carddav::SyncStopped(plan, results);
     const bool conflicts = carddav::SyncHadConflicts(results);
-    bool trouble = failed || conflicts || !plan.missing.isEmpty() || !moved.isEmpty();
+    bool trouble =
+        failed || conflicts || !plan.missing.isEmpty() || !moved.isEmpty() || !unsaved.isEmpty();
     // The state file must never get ahead of the data file: a record of entries the
     // file does not hold would delete their cards on the next sync.
     bool recorded = true;

@@ -364,7 +364,6 @@ CCommandOutcome CBookCommands::ImportVCards(const CVCardImport& import,
     const QString group = codec.ToUi(store.GroupName(store.CurrentGroup()));
     QStringList problems = import.problems;
     constexpr int kMaxPhotos = 10000;
-    constexpr std::size_t kMaxPhotoBytes = 16u << 20;
     constexpr std::size_t kMaxPhotoTotal = 512u << 20;
     int photos = 0;
     std::size_t photoBytes = 0;
@@ -373,14 +372,12 @@ CCommandOutcome CBookCommands::ImportVCards(const CVCardImport& import,
             QString name = card.fullName;
             if (name.isEmpty())
                 name = (card.firstName + QLatin1Char(' ') + card.lastName).trimmed();
-            // Only pictures, judged by their bytes, and not without end.
+            // Only pictures, and not without end.
             if (vcard::PhotoTypeOf(photo.bytes).empty()) {
-                problems << QStringLiteral("The picture of %1 is no picture Orvanta knows; it "
-                                           "was left out.")
-                                .arg(name);
+                problems << vcard::ReadyPhoto(photo, name, {});
                 continue;
             }
-            if (++photos > kMaxPhotos || photo.bytes.size() > kMaxPhotoBytes ||
+            if (++photos > kMaxPhotos || photo.bytes.size() > vcard::kMaxPhotoBytes ||
                 (photoBytes += photo.bytes.size()) > kMaxPhotoTotal) {
                 problems << QStringLiteral("The picture of %1 was left out: an import keeps at "
                                            "most %2 pictures of up to 16 MB, 512 MB in all.")
@@ -388,8 +385,11 @@ CCommandOutcome CBookCommands::ImportVCards(const CVCardImport& import,
                                 .arg(kMaxPhotos);
                 continue;
             }
-            if (makeShowable)
-                makeShowable(photo);
+            if (const QString problem = vcard::ReadyPhoto(photo, name, makeShowable);
+                !problem.isEmpty()) {
+                problems << problem;
+                continue;
+            }
             const QString saved = vcard::SavePhoto(photo, folder, name);
             if (saved.isEmpty())
                 problems << QStringLiteral("The picture of %1 could not be saved in %2.")

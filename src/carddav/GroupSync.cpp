@@ -2,7 +2,9 @@
 
 #include "DavUrl.h"
 #include "SyncReconcile.h"
+#include "vcard/ShowablePhoto.h"
 #include "vcard/VCardEntry.h"
+#include "vcard/VCardWriter.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -41,6 +43,7 @@ public:
                 outside_.Add(card.href);
         }
         local_ = LocalSideOf(list, context_);
+        ReadPictures();
     }
 
     CGroupSyncResult Go();
@@ -58,6 +61,54 @@ private:
         return EntryFingerprint(entry, context_.groupName, context_.page);
     }
     CGroupSyncResult Finish();
+    QString PathOf(const CEntry& entry) const {
+        return TextCodec(context_.page).ToUi(entry.Get(CEntry::Field::Picture));
+    }
+    QString NameOf(const CEntry& entry) const {
+        const TextCodec codec(context_.page);
+        const QString name = (codec.ToUi(entry.Get(CEntry::Field::FirstName)) + QLatin1Char(' ') +
+                              codec.ToUi(entry.Get(CEntry::Field::LastName)))
+                                 .trimmed();
+        return name.isEmpty() ? codec.ToUi(entry.Get(CEntry::Field::CompanyName)) : name;
+    }
+    // The picture file of entry, when it can be read; else the report says so.
+    std::optional<vcard::CPhoto> ReadPicture(const CEntry& entry) {
+        const QString path = PathOf(entry);
+        std::optional<vcard::CPhoto> photo = vcard::ReadPictureFile(path);
+        if (!photo)
+            pictures_ << QStringLiteral("The picture of %1, \"%2\", could not be read, so it "
+                                        "was not synced; the rest was.")
+                             .arg(NameOf(entry), path);
+        return photo;
+    }
+    // What each entry's picture is now.
+    void ReadPictures() {
+        local_.pictures.assign(local_.entries.size(), QString());
+        for (std::size_t e = 0; e < local_.entries.size(); ++e) {
+            const CEntry& entry = local_.entries[e];
+            if (entry.IsPlaceholder())
+                continue;
+            if (PathOf(entry).isEmpty())
+                local_.pictures[e] = PictureMark({}, {});
+            else if (const std::optional<vcard::CPhoto> photo = ReadPicture(entry))
+                local_.pictures[e] = PictureMark(PathOf(entry), photo->bytes);
+        }
+    }
+    // The photos that came, made ready to be kept beside the book; those that cannot
+    // be are left out and named in the report.
+    void ReadyPhotos(CLocalChanges& changes) {
+        std::vector<CLocalChanges::CPhotoIn> ready;
+        for (CLocalChanges::CPhotoIn& in : changes.photos) {
+            const CEntry& entry =
+                in.replaced ? changes.replaced[in.index].second : changes.added[in.index];
+            const QString problem = vcard::ReadyPhoto(in.photo, NameOf(entry), vcard::MakeShowable);
+            if (problem.isEmpty())
+                ready.push_back(std::move(in));
+            else
+                pictures_ << problem;
+        }
+        changes.photos = std::move(ready);
+    }
     // Stopped before deciding: the record stays as it was.
     CGroupSyncResult KeepRecord() {
         for (const CSyncedCard& card : group_.cards)
@@ -82,6 +133,8 @@ private:
     CLocalSide local_;
     CSyncDecisions decisions_;
     CDavError stop_;
+    // Pictures that could not be read or kept.
+    QStringList pictures_;
     QString newToken_;
     bool through_ = false;
 };
@@ -89,7 +142,9 @@ private:
 CGroupSyncResult CGroupSync::CRun::Finish() {
     CGroupSyncResult result;
     result.changes = std::move(decisions_.changes);
+    ReadyPhotos(result.changes);
     result.report = std::move(decisions_.report);
+    result.report.pictures = pictures_;
     result.report.outside.Add(outside_);
     result.report.error = stop_.message;
     result.report.errorKind = stop_.kind;
@@ -126,15 +181,36 @@ bool CGroupSync::CRun::EtagAfterSave(const QUrl& href, QString& etag) {
 }
 
 bool CGroupSync::CRun::Update(CSyncWrite write) {
+    // A new picture goes over the card's photo; one that cannot be read leaves it.
+    CPictureUpdate picture;
+    QString sentMark;
+    if (write.sendPicture) {
+        if (PathOf(write.entry).isEmpty()) {
+            picture.replace = true;
+            sentMark = PictureMark({}, {});
+        } else if ((picture.photo = ReadPicture(write.entry))) {
+            picture.replace = true;
+            sentMark = PictureMark(PathOf(write.entry), picture.photo->bytes);
+        }
+    }
     for (int attempt = 0;; ++attempt) {
         Before(Step::Save, write.href);
-        const QByteArray text =
-            MergedCardText(write.serverCard, write.entry, context_.groupName, context_.page);
+        const QByteArray text = MergedCardText(write.serverCard, write.entry, context_.groupName,
+                                               context_.page, picture);
         CDavResult<QString> saved = sync_.book_.PutCard(write.href, text, write.etag);
         if (saved.Ok()) {
             if (!EtagAfterSave(write.href, saved.value))
                 return false;
             decisions_.Remember(write.href, saved.value, {}, Fingerprint(write.entry));
+            QString mark = sentMark;
+            if (!picture.replace) {
+                // The picture as synced before, or as it is when not known yet.
+                const auto at = decisions_.cards.find(ResourceKey(write.href));
+                mark = at != decisions_.cards.end() ? at->second.picture : QString();
+                if (mark.isEmpty())
+                    mark = write.pictureMark;
+            }
+            decisions_.SetPictures(write.href, mark, PhotoDigest(PhotoOfCardText(text)));
             ++decisions_.report.updatedOnServer;
             return true;
         }
@@ -180,6 +256,19 @@ bool CGroupSync::CRun::Create(const CSyncWrite& write) {
         vcard::UidOfNote(TextCodec(context_.page).ToUi(write.entry.Get(CEntry::Field::Note)));
     if (!FitsUid(kept))
         kept.clear();
+    // The picture read once, for every try. A photo that came with a card goes on
+    // with it, its mark taken once it is kept beside the book; an unreadable picture
+    // counts as none, so that it goes up once it can be read.
+    CPictureUpdate picture;
+    picture.replace = true;
+    QString mark;
+    if (write.photo) {
+        picture.photo = write.photo;
+    } else {
+        mark = PictureMark({}, {});
+        if (!PathOf(write.entry).isEmpty() && (picture.photo = ReadPicture(write.entry)))
+            mark = PictureMark(PathOf(write.entry), picture.photo->bytes);
+    }
     for (int attempt = 0;; ++attempt) {
         const bool keeping = attempt == 0 && !kept.isEmpty();
         const QString uid = keeping ? kept
@@ -188,11 +277,12 @@ bool CGroupSync::CRun::Create(const CSyncWrite& write) {
         const QUrl href = sync_.book_.NewCardUrl(group_.collection, uid);
         Before(Step::Save, href);
         CDavResult<QString> saved = sync_.book_.PutCard(
-            href, NewCardText(write.entry, context_.groupName, context_.page, uid), {});
+            href, NewCardText(write.entry, context_.groupName, context_.page, uid, &picture), {});
         if (saved.Ok()) {
             if (!EtagAfterSave(href, saved.value))
                 return false;
             decisions_.Remember(href, saved.value, uid, Fingerprint(write.entry));
+            decisions_.SetPictures(href, mark, PhotoDigest(picture.photo));
             ++decisions_.report.uploaded;
             return true;
         }

@@ -41,9 +41,9 @@ public:
 
     // Syncs entries (a copy of the group made on the book's thread; the group must
     // not change until the result is applied to it) with the address book of record
-    // (its collection; no cards and no token on the first sync). Pictures of new
-    // cards are read from their files here; pictures of cards that come in are not
-    // saved (their PHOTO stays on the server).
+    // (its collection; no cards and no token on the first sync). Pictures to send
+    // are read from their files here; photos of cards that come in are made
+    // showable and handed back in the changes, for ApplySyncChanges to save.
     CGroupSyncResult Run(const CGroupList& entries, const CSyncedGroup& record);
 
 private:

@@ -5,6 +5,7 @@
 #include "vcard/VCardWriter.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
@@ -146,6 +147,31 @@ std::vector<vcard::CNoteExtra> ExtrasOfUnit(const vcard::CCard& whole,
     return added;
 }
 
+// A photo line as the card goes to a server. Radicale (python-vobject) reads a
+// vCard 4.0 data: URI as a list of texts and keeps only what comes before its comma,
+// so the picture goes inline as base64, which every reader takes in any version.
+QByteArray ServerPhotoLine(const QByteArray& line) {
+    static const QByteArray kData = "PHOTO:data:image/";
+    const qsizetype base64 = line.indexOf(";base64,");
+    if (!line.startsWith(kData) || base64 < 0)
+        return line;
+    const QByteArray type = line.mid(kData.size(), base64 - kData.size()).toUpper();
+    return "PHOTO;ENCODING=b;TYPE=" + type + ":" + line.mid(base64 + 8);
+}
+
+// A card of the entry with that UID.
+QByteArray CardText(const CEntry& entry, const std::string& groupName,
+                    const vcard::CWriteOptions& options, const QString& uid) {
+    QList<QByteArray> lines =
+        UnfoldedLines(QByteArray::fromStdString(vcard::WriteCard(entry, groupName, options)));
+    for (QByteArray& line : lines) {
+        if (PropertyOf(line) == "UID")
+            line = "UID:" + uid.toUtf8();
+        line = ServerPhotoLine(line);
+    }
+    return Joined(lines);
+}
+
 } // namespace
 
 CEntry MappedEntry(const CEntry& entry, const std::string& groupName, CodePage page) {
@@ -205,34 +231,68 @@ QString UidOfCardText(const QByteArray& text) {
 }
 
 QByteArray NewCardText(const CEntry& entry, const std::string& groupName, CodePage page,
-                       const QString& uid) {
+                       const QString& uid, const CPictureUpdate* picture) {
     vcard::CWriteOptions options;
     options.page = page;
-    QList<QByteArray> lines =
-        UnfoldedLines(QByteArray::fromStdString(vcard::WriteCard(entry, groupName, options)));
-    for (QByteArray& line : lines)
-        if (PropertyOf(line) == "UID")
-            line = "UID:" + uid.toUtf8();
-    return Joined(lines);
+    if (picture) {
+        options.readPicture = [picture](const QString&) { return picture->photo; };
+        // The writer asks for a picture by its entry's path; one that came with a
+        // card has none yet.
+        if (picture->photo && entry.Get(F::Picture).empty()) {
+            CEntry carrying = entry;
+            carrying.Set(F::Picture, "photo");
+            return CardText(carrying, groupName, options, uid);
+        }
+    }
+    return CardText(entry, groupName, options, uid);
+}
+
+QString PictureMark(const QString& path, std::string_view bytes) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(path.toUtf8());
+    hash.addData(QByteArrayView("\x1f", 1));
+    hash.addData(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString PhotoDigest(const std::optional<vcard::CPhoto>& photo) {
+    if (!photo)
+        return QStringLiteral("-");
+    return QString::fromLatin1(
+        QCryptographicHash::hash(
+            QByteArrayView(photo->bytes.data(), qsizetype(photo->bytes.size())),
+            QCryptographicHash::Sha256)
+            .toHex());
+}
+
+std::optional<vcard::CPhoto> PhotoOfCardText(const QByteArray& text) {
+    std::optional<vcard::CCard> card = FirstCard(text);
+    if (!card || card->photos.empty())
+        return std::nullopt;
+    return std::move(card->photos.front());
 }
 
 QByteArray MergedCardText(const QByteArray& serverCard, const CEntry& entry,
-                          const std::string& groupName, CodePage page) {
+                          const std::string& groupName, CodePage page,
+                          const CPictureUpdate& picture) {
+    vcard::CWriteOptions options;
+    options.page = page;
+    // Only the picture given, never one read here.
+    options.readPicture = [&picture](const QString&) {
+        return picture.replace ? picture.photo : std::optional<vcard::CPhoto>();
+    };
     const std::optional<vcard::CCard> whole = FirstCard(serverCard);
     if (!whole)
-        return NewCardText(entry, groupName, page, UidOfCardText(serverCard));
+        return CardText(entry, groupName, options, UidOfCardText(serverCard));
     QList<QByteArray> server = UnfoldedLines(serverCard);
     // Only the first card counts.
     const auto end = std::find_if(server.begin(), server.end(),
                                   [](const QByteArray& line) { return PropertyOf(line) == "END"; });
     server.erase(end, server.end());
     QByteArray version = "VERSION:4.0";
-    bool hasPhoto = false;
     for (const QByteArray& line : server) {
-        const QByteArray name = PropertyOf(line);
-        if (name == "VERSION")
+        if (PropertyOf(line) == "VERSION")
             version = line.trimmed();
-        hasPhoto = hasPhoto || name == "PHOTO";
     }
 
     // The entry's note keeps, under its heading, the server's lines that have no
@@ -245,8 +305,14 @@ QByteArray MergedCardText(const QByteArray& serverCard, const CEntry& entry,
     std::vector<vcard::CNoteExtra> unmatched = note.extras;
     const std::vector<QList<QByteArray>> units = PropertyUnits(server);
     std::vector<bool> keep(units.size(), false);
+    bool photoReplaced = !picture.replace;
     for (std::size_t u = 0; u < units.size(); ++u) {
         const QByteArray name = PropertyOf(units[u].front());
+        // The entry's picture is the card's first photo.
+        if (name == "PHOTO" && !photoReplaced) {
+            photoReplaced = true;
+            continue;
+        }
         // Written from the entry, or stale once it is.
         if (name == "FN" || name == "N" || name == "NOTE" || name == "CATEGORIES" ||
             name == "PRODID" || name == "REV")
@@ -295,11 +361,7 @@ QByteArray MergedCardText(const QByteArray& serverCard, const CEntry& entry,
     for (const vcard::CNoteExtra& extra : unmatched)
         rest.extras.emplace_back(extra.label, extra.value);
     ours.SetNote(codec.FromUi(vcard::NoteOfCard(rest, {}, {}, false)));
-    vcard::CWriteOptions options;
-    options.page = page;
     options.version = version.contains("3.0") ? vcard::Version::V3 : vcard::Version::V4;
-    if (hasPhoto)
-        options.readPicture = [](const QString&) { return std::optional<vcard::CPhoto>(); };
     const QList<QByteArray> mine =
         UnfoldedLines(QByteArray::fromStdString(vcard::WriteCard(ours, groupName, options)));
 
@@ -315,7 +377,7 @@ QByteArray MergedCardText(const QByteArray& serverCard, const CEntry& entry,
         const QByteArray name = PropertyOf(line);
         if (name == "BEGIN" || name == "END" || name == "VERSION" || name == "UID")
             continue;
-        merged.push_back(line);
+        merged.push_back(ServerPhotoLine(line));
     }
     for (std::size_t u = 0; u < units.size(); ++u)
         if (keep[u])
@@ -337,8 +399,32 @@ CEntry ConflictCopy(CEntry serverVersion, const QDateTime& when, CodePage page) 
     return serverVersion;
 }
 
-void ApplySyncChanges(CGroupList& list, const CLocalChanges& changes,
-                      const std::string& groupName) {
+QStringList ApplySyncChanges(CGroupList& list, const CLocalChanges& given,
+                             const std::string& groupName, const QString& pictureFolder,
+                             CodePage page) {
+    QStringList problems;
+    CLocalChanges changes = given;
+    const TextCodec codec(page);
+    for (const CLocalChanges::CPhotoIn& in : changes.photos) {
+        CEntry* entry = nullptr;
+        if (in.replaced && in.index < changes.replaced.size())
+            entry = &changes.replaced[in.index].second;
+        else if (!in.replaced && in.index < changes.added.size())
+            entry = &changes.added[in.index];
+        if (!entry || pictureFolder.isEmpty())
+            continue;
+        QString name = (codec.ToUi(entry->Get(F::FirstName)) + QLatin1Char(' ') +
+                        codec.ToUi(entry->Get(F::LastName)))
+                           .trimmed();
+        if (name.isEmpty())
+            name = codec.ToUi(entry->Get(F::CompanyName));
+        const QString saved = vcard::SavePhoto(in.photo, pictureFolder, name);
+        if (saved.isEmpty())
+            problems << QStringLiteral("The picture of %1 could not be saved in %2.")
+                            .arg(name, QDir::toNativeSeparators(pictureFolder));
+        else
+            entry->Set(F::Picture, codec.FromUi(saved));
+    }
     bool ok = false;
     for (const auto& [position, entry] : changes.replaced) {
         CEntry replacement = entry;
@@ -364,6 +450,7 @@ void ApplySyncChanges(CGroupList& list, const CLocalChanges& changes,
         placeholder.SetFirstName(CEntry::kPlaceholderName);
         list.InsertEntry(1, std::move(placeholder), ok);
     }
+    return problems;
 }
 
 CEntryMatch MatchEntries(const std::vector<QString>& entryFingerprints,

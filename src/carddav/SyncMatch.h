@@ -4,11 +4,14 @@
 #include "store/Entry.h"
 #include "store/GroupList.h"
 #include "store/TextCodec.h"
+#include "vcard/VCard.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,15 @@ CEntry MappedEntry(const CEntry& entry, const std::string& groupName, CodePage p
 // aside): equal for an entry and the card made from it, the same on every run.
 QString EntryFingerprint(const CEntry& entry, const std::string& groupName, CodePage page);
 
+// What an entry's picture is, to see a new one: SHA-256, in hex, of its path and its
+// file's bytes (an entry without a picture has an empty path and no bytes).
+QString PictureMark(const QString& path, std::string_view bytes);
+// What a card's photo is, to see a new one there: SHA-256, in hex, of its bytes; "-"
+// for a card without one.
+QString PhotoDigest(const std::optional<vcard::CPhoto>& photo);
+// The first inline photo of a card's text.
+std::optional<vcard::CPhoto> PhotoOfCardText(const QByteArray& text);
+
 // First and last name without regard to case (the company for an entry with neither),
 // to pair an edited entry with the card it was synced as; empty for an entry without
 // any of them.
@@ -40,18 +52,28 @@ std::optional<CEntry> EntryOfCardText(const QByteArray& text, const std::string&
 // The UID in a card's text; empty when it has none.
 QString UidOfCardText(const QByteArray& text);
 
-// A new card for the entry, with that UID (pictures read from their files).
+// The picture a card gets from its entry, read beforehand.
+struct CPictureUpdate {
+    // The card's first photo gives way to photo (none: the entry has no picture now).
+    bool replace = false;
+    std::optional<vcard::CPhoto> photo;
+};
+
+// A new card for the entry, with that UID (its picture read from its file, or the
+// one picture gives).
 QByteArray NewCardText(const CEntry& entry, const std::string& groupName, CodePage page,
-                       const QString& uid);
+                       const QString& uid, const CPictureUpdate* picture = nullptr);
 
 // The card on the server with the entry's fields put in: what the mapping carries
 // (names, company, the five telephones, address, e-mail, homepage, note, group) is
 // the entry's, and so are the lines the "From vCard:" section of its note keeps (a
 // birthday, a second telephone...): one the section still holds as the card has it
 // stays in the card's own form, one changed there is written anew, one removed there
-// goes. What the entry cannot hold stays: the UID, a photo, what has no extra.
+// goes. What the entry cannot hold stays: the UID, what has no extra, and the photo
+// unless picture replaces it.
 QByteArray MergedCardText(const QByteArray& serverCard, const CEntry& entry,
-                          const std::string& groupName, CodePage page);
+                          const std::string& groupName, CodePage page,
+                          const CPictureUpdate& picture = {});
 
 // The first line of the note of an entry kept because it changed on the server and
 // in the book since the last sync.
@@ -65,14 +87,26 @@ struct CLocalChanges {
     std::vector<std::pair<int, CEntry>> replaced;
     std::vector<int> removed;
     std::vector<CEntry> added;
+    // A photo that came with a card, to be kept beside the book as the Picture of a
+    // replaced or an added entry (by its index in those lists).
+    struct CPhotoIn {
+        bool replaced = false;
+        std::size_t index = 0;
+        vcard::CPhoto photo = {};
+    };
+    std::vector<CPhotoIn> photos;
 
     bool Empty() const { return replaced.empty() && removed.empty() && added.empty(); }
 };
 
 // Applies changes to list, the group the sync was given, unchanged since: entries
 // replaced in place, removed, and new ones at the end, each with Group Name set. A
-// group left empty gets its "{ EMPTY }" placeholder back.
-void ApplySyncChanges(CGroupList& list, const CLocalChanges& changes, const std::string& groupName);
+// group left empty gets its "{ EMPTY }" placeholder back. The photos that came are
+// saved in pictureFolder (none without one) and named in their entries' Picture (in
+// the book's page); what could not be saved, in words.
+QStringList ApplySyncChanges(CGroupList& list, const CLocalChanges& changes,
+                             const std::string& groupName, const QString& pictureFolder = {},
+                             CodePage page = CodePage::Utf8);
 
 // How the entries of a group pair with the cards of the last sync.
 struct CEntryMatch {

@@ -24,6 +24,51 @@ std::optional<CEntry> EntryOf(const QByteArray& text, const CSyncContext& contex
     return EntryOfCardText(text, context.groupName, context.page);
 }
 
+// A card's version comes into the book, in place of mine at position or (0) as a new
+// entry; the card at href is already remembered. Its picture stays mine while the
+// card's photo is the one last synced (not known: while mine has a picture); a new
+// photo comes in to be saved beside the book, none there clears it.
+void TakeIn(CSyncDecisions& decisions, CEntry theirs, const QByteArray& text, const QUrl& href,
+            const QString& recordPhoto, int position = 0, const CEntry* mine = nullptr,
+            const QString& mineMark = {}) {
+    std::optional<vcard::CPhoto> photo = PhotoOfCardText(text);
+    const QString digest = PhotoDigest(photo);
+    CLocalChanges& changes = decisions.changes;
+    const bool replaced = position > 0;
+    const std::size_t index = replaced ? changes.replaced.size() : changes.added.size();
+    QString picture;
+    if (mine && (digest == recordPhoto ||
+                 (recordPhoto.isEmpty() && !mine->Get(CEntry::Field::Picture).empty()))) {
+        theirs.Set(CEntry::Field::Picture, mine->Get(CEntry::Field::Picture));
+        picture = mineMark;
+    } else {
+        theirs.Set(CEntry::Field::Picture, {});
+        if (photo)
+            changes.photos.push_back({replaced, index, std::move(*photo)});
+        else
+            picture = PictureMark({}, {});
+        // A photo to be saved: its mark is taken once it is in the book.
+    }
+    if (replaced)
+        changes.replaced.emplace_back(position, std::move(theirs));
+    else
+        changes.added.push_back(std::move(theirs));
+    decisions.SetPictures(href, picture, digest);
+}
+
+QString MarkAt(const CLocalSide& local, int position) {
+    return position > 0 && std::size_t(position) <= local.pictures.size()
+               ? local.pictures[std::size_t(position) - 1]
+               : QString();
+}
+
+// Whether the entry at position has another picture (another file, or the file
+// changed) than its card was synced with; not when either is not known.
+bool NewPicture(const CLocalSide& local, const CSyncedCard& record, int position) {
+    const QString mark = MarkAt(local, position);
+    return !record.picture.isEmpty() && !mark.isEmpty() && mark != record.picture;
+}
+
 } // namespace
 
 CLocalSide LocalSideOf(const CGroupList& list, const CSyncContext& context) {
@@ -107,7 +152,8 @@ std::vector<QUrl> CardsToRead(const CLocalSide& local, const std::vector<CSynced
     std::vector<QUrl> hrefs;
     for (std::size_t r = 0; r < records.size(); ++r)
         if (server.records[r] == CardOnServer::Changed ||
-            (server.records[r] == CardOnServer::Unchanged && match.unchanged[r] == 0))
+            (server.records[r] == CardOnServer::Unchanged &&
+             (match.unchanged[r] == 0 || NewPicture(local, records[r], match.unchanged[r]))))
             hrefs.push_back(records[r].href);
     for (const CCardRef& ref : server.fresh)
         hrefs.push_back(ref.href);
@@ -132,11 +178,25 @@ void CSyncDecisions::Forget(const QUrl& href) {
     cards.erase(ResourceKey(href));
 }
 
-void CSyncDecisions::AddConflictCopy(const CEntry& serverVersion, const CSyncContext& context) {
+void CSyncDecisions::SetPictures(const QUrl& href, const QString& picture, const QString& photo) {
+    if (const auto at = cards.find(ResourceKey(href)); at != cards.end()) {
+        at->second.picture = picture;
+        at->second.photo = photo;
+    }
+}
+
+void CSyncDecisions::AddConflictCopy(const CEntry& serverVersion, const QByteArray& text,
+                                     const CSyncContext& context) {
     const QDateTime when = context.now.isValid() ? context.now : QDateTime::currentDateTimeUtc();
     CEntry copy = ConflictCopy(serverVersion, when, context.page);
+    copy.Set(CEntry::Field::Picture, {});
+    std::optional<vcard::CPhoto> photo = PhotoOfCardText(text);
+    if (photo)
+        changes.photos.push_back({false, changes.added.size(), *photo});
     changes.added.push_back(copy);
-    writes.push_back({CSyncWrite::Kind::Create, {}, {}, std::move(copy), {}});
+    CSyncWrite write{CSyncWrite::Kind::Create, {}, {}, std::move(copy), {}};
+    write.photo = std::move(photo);
+    writes.push_back(std::move(write));
     ++report.conflicts;
 }
 
@@ -188,48 +248,78 @@ CSyncDecisions Reconcile(const CSyncContext& context, const CLocalSide& local,
         const CSyncedCard& record = records[r];
         const CFetchedCard* card = cardAt(record.href);
         const std::optional<CEntry>& theirs = serverEntries[r];
-        const int unchangedAt = match.unchanged[r];
-        const int editedAt = match.edited[r];
+        int unchangedAt = match.unchanged[r];
+        int editedAt = match.edited[r];
         const CardOnServer state = side[r];
         if (card && !theirs) {
             // A card the reader makes nothing of: left alone on both sides, and never
             // deleted for it.
             continue;
         }
+        // A new picture is an edit too.
+        const auto pictureChanged = [&](int position) {
+            return NewPicture(local, record, position);
+        };
+        if (unchangedAt != 0 && pictureChanged(unchangedAt)) {
+            editedAt = unchangedAt;
+            unchangedAt = 0;
+        }
         if (unchangedAt != 0) {
+            const CEntry& mine = local.entries[std::size_t(unchangedAt) - 1];
             // An edit undone since it was recorded.
             if (auto at = decisions.cards.find(ResourceKey(record.href));
                 at != decisions.cards.end())
                 at->second.editedTo.clear();
             if (state == CardOnServer::Changed && card) {
-                changes.replaced.emplace_back(unchangedAt, *theirs);
                 decisions.Remember(record.href, card->etag, {}, Fingerprint(*theirs, context));
+                TakeIn(decisions, *theirs, card->text, record.href, record.photo, unchangedAt,
+                       &mine, MarkAt(local, unchangedAt));
                 ++report.updatedLocally;
             } else if (state == CardOnServer::Deleted) {
                 changes.removed.push_back(unchangedAt);
                 decisions.Forget(record.href);
                 ++report.deletedLocally;
+            } else if (record.picture.isEmpty()) {
+                // Not known yet: the picture as it is now counts as synced.
+                decisions.SetPictures(record.href, MarkAt(local, unchangedAt), record.photo);
             }
             continue;
         }
         if (editedAt != 0) {
             const CEntry& ours = local.entries[std::size_t(editedAt) - 1];
+            const QString ourMark = MarkAt(local, editedAt);
             if (state == CardOnServer::Deleted || !card) {
                 // Deleted there, changed here: the change is not lost.
                 decisions.Forget(record.href);
                 decisions.writes.push_back({CSyncWrite::Kind::Create, {}, {}, ours, {}});
                 continue;
             }
+            const bool newPicture = pictureChanged(editedAt);
             if (state == CardOnServer::Changed) {
                 const QString theirPrint = Fingerprint(*theirs, context);
                 decisions.Remember(record.href, card->etag, {}, theirPrint);
-                // The same change on both sides.
-                if (theirPrint == local.fingerprints[std::size_t(editedAt) - 1])
+                // The same change on both sides; a new photo there still comes in.
+                if (theirPrint == local.fingerprints[std::size_t(editedAt) - 1] && !newPicture) {
+                    const std::optional<vcard::CPhoto> photo = PhotoOfCardText(card->text);
+                    const bool newPhoto = record.photo.isEmpty()
+                                              ? photo && ours.Get(CEntry::Field::Picture).empty()
+                                              : PhotoDigest(photo) != record.photo;
+                    if (newPhoto)
+                        TakeIn(decisions, *theirs, card->text, record.href, record.photo, editedAt,
+                               &ours, ourMark);
+                    else if (record.picture.isEmpty())
+                        decisions.SetPictures(record.href, ourMark, record.photo);
                     continue;
-                decisions.AddConflictCopy(*theirs, context);
+                }
+                decisions.AddConflictCopy(*theirs, card->text, context);
             }
-            decisions.writes.push_back(
-                {CSyncWrite::Kind::Update, record.href, card->etag, ours, card->text});
+            CSyncWrite update{CSyncWrite::Kind::Update, record.href, card->etag, ours, card->text};
+            // Also a picture the card never had goes up with the edit.
+            update.sendPicture =
+                newPicture || (!ourMark.isEmpty() && !ours.Get(CEntry::Field::Picture).empty() &&
+                               !PhotoOfCardText(card->text));
+            update.pictureMark = ourMark;
+            decisions.writes.push_back(std::move(update));
             continue;
         }
         // Not in the book any more.
@@ -237,8 +327,8 @@ CSyncDecisions Reconcile(const CSyncContext& context, const CLocalSide& local,
             decisions.writes.push_back({CSyncWrite::Kind::Delete, record.href, card->etag, {}, {}});
         } else if (state == CardOnServer::Changed && card) {
             // Changed there after it was deleted here: it comes back.
-            changes.added.push_back(*theirs);
             decisions.Remember(record.href, card->etag, {}, Fingerprint(*theirs, context));
+            TakeIn(decisions, *theirs, card->text, record.href, record.photo);
             ++report.downloaded;
         } else {
             decisions.Forget(record.href);
@@ -256,13 +346,15 @@ CSyncDecisions Reconcile(const CSyncContext& context, const CLocalSide& local,
         const auto twin = std::find_if(unsent.begin(), unsent.end(), [&](int position) {
             return local.fingerprints[std::size_t(position) - 1] == print;
         });
+        decisions.Remember(card->href, card->etag, UidOfCardText(card->text), print);
         if (twin != unsent.end()) {
+            decisions.SetPictures(card->href, MarkAt(local, *twin),
+                                  PhotoDigest(PhotoOfCardText(card->text)));
             unsent.erase(twin);
         } else {
-            changes.added.push_back(*theirs);
+            TakeIn(decisions, *theirs, card->text, card->href, {});
             ++report.downloaded;
         }
-        decisions.Remember(card->href, card->etag, UidOfCardText(card->text), print);
     }
     for (const int position : unsent)
         decisions.writes.push_back(
@@ -288,9 +380,10 @@ RaceStep DecideSaveRace(const CSyncContext& context, CSyncDecisions& decisions, 
     if (theirs) {
         const QString theirPrint = Fingerprint(*theirs, context);
         decisions.Remember(write.href, now->etag, {}, theirPrint);
-        if (theirPrint == ours)
+        if (theirPrint == ours && !write.sendPicture)
             return RaceStep::Done;
-        decisions.AddConflictCopy(*theirs, context);
+        if (theirPrint != ours)
+            decisions.AddConflictCopy(*theirs, now->text, context);
     }
     // Never over a version unseen: the save goes again over this one.
     write.etag = now->etag;
@@ -307,7 +400,7 @@ void DecideDeleteRace(const CSyncContext& context, CSyncDecisions& decisions,
     }
     // Changed on the server after the book deleted it: the change comes back.
     decisions.Remember(write.href, now->etag, {}, Fingerprint(*theirs, context));
-    decisions.changes.added.push_back(*theirs);
+    TakeIn(decisions, *theirs, now->text, write.href, {});
     ++decisions.report.downloaded;
 }
 

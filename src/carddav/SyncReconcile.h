@@ -33,7 +33,11 @@ struct CLocalSide {
     // Per entry (empty for the placeholder of an empty group).
     std::vector<QString> fingerprints;
     std::vector<QString> nameKeys;
+    // Per entry, PictureMark of its picture as its file is now; empty when it could
+    // not be read (or was not looked at): then taken as unchanged.
+    std::vector<QString> pictures;
 };
+// The entries, their fingerprints and name keys; the pictures are the reader's.
 CLocalSide LocalSideOf(const CGroupList& list, const CSyncContext& context);
 
 // How a card the last sync recorded stands on the server now.
@@ -64,6 +68,13 @@ struct CSyncWrite {
     CEntry entry;
     // The card on the server to merge into (Update).
     QByteArray serverCard;
+    // The entry's picture goes over the card's photo (Update).
+    bool sendPicture = false;
+    // The entry's PictureMark when decided (Update).
+    QString pictureMark = {};
+    // The photo a card that came in carries on (Create of a conflict copy), whose
+    // entry has no picture file yet.
+    std::optional<vcard::CPhoto> photo = {};
 };
 
 // The decisions of one sync, and the record as they leave it.
@@ -81,9 +92,13 @@ struct CSyncDecisions {
     void Remember(const QUrl& href, const QString& etag, const QString& uid,
                   const QString& fingerprint);
     void Forget(const QUrl& href);
-    // The server's version of an entry changed on both sides: in the book as a second
-    // entry, and up to the server as a card of its own.
-    void AddConflictCopy(const CEntry& serverVersion, const CSyncContext& context);
+    // The card's picture and photo as synced now (CSyncedCard::picture, photo).
+    void SetPictures(const QUrl& href, const QString& picture, const QString& photo);
+    // The server's version of an entry changed on both sides, from the card text: in
+    // the book as a second entry, and up to the server as a card of its own, its
+    // photo with it.
+    void AddConflictCopy(const CEntry& serverVersion, const QByteArray& text,
+                         const CSyncContext& context);
     std::vector<CSyncedCard> Records() const;
 };
 

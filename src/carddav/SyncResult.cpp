@@ -56,6 +56,8 @@ QString GroupSummary(const CSyncJob& job, const CGroupSyncResult& result) {
                                                     : QStringLiteral("they were"),
                           named.join(QStringLiteral(", ")));
     }
+    for (const QString& picture : report.pictures)
+        lines << picture;
     if (report.errorKind == ErrorKind::Cancelled)
         lines << QStringLiteral("The sync was stopped before its end. What it did is kept; the "
                                 "next sync carries on from there.");

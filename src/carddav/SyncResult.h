@@ -24,6 +24,8 @@ struct CSyncReport {
     int conflicts = 0;
     // Cards the server named outside the address book, ignored.
     COutsideHrefs outside;
+    // Pictures that could not be read or kept, in words: the sync went on without them.
+    QStringList pictures;
     // Why the sync stopped before its end; empty when it went through.
     QString error;
     ErrorKind errorKind = ErrorKind::None;

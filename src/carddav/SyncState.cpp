@@ -90,6 +90,9 @@ std::optional<CSyncState> StateOf(const QJsonObject& root, QString& problem) {
             // Optional: a file of an earlier run has none, and losing it only costs
             // the pairing of a renamed entry.
             card.editedTo = item.value(QLatin1String("editedTo")).toString();
+            // Optional too: unknown, the picture is taken as it is.
+            card.picture = item.value(QLatin1String("picture")).toString();
+            card.photo = item.value(QLatin1String("photo")).toString();
             group.cards.push_back(std::move(card));
         }
         if (names.contains(group.group) && read.problem.isEmpty())
@@ -167,6 +170,10 @@ QByteArray SyncStateBytes(const CSyncState& state) {
             };
             if (!card.editedTo.isEmpty())
                 item.insert(QStringLiteral("editedTo"), card.editedTo);
+            if (!card.picture.isEmpty())
+                item.insert(QStringLiteral("picture"), card.picture);
+            if (!card.photo.isEmpty())
+                item.insert(QStringLiteral("photo"), card.photo);
             cards.append(item);
         }
         groups.append(QJsonObject{

@@ -22,13 +22,13 @@
 //         "cards": [
 //           { "href": "https://dav.example.com/alice/contacts/abc.vcf",
 //             "etag": "\"0a2d\"", "uid": "abc", "fingerprint": "5e1f...",
-//             "editedTo": "9c40..." } ] } ]
+//             "editedTo": "9c40...", "picture": "77ab...", "photo": "d3f0..." } ] } ]
 //   }
 //
 // Addresses are written fully percent-encoded; every member shown is required and a
 // string (syncToken may be empty), but for editedTo, which only a card whose entry was
-// edited since has. Members not shown are ignored so that a later version may add
-// some. The file is replaced atomically.
+// edited since has, and picture and photo, which a file of an earlier version lacks. Members not
+// shown are ignored so that a later version may add some. The file is replaced atomically.
 namespace carddav {
 
 struct CSyncedCard {
@@ -42,6 +42,13 @@ struct CSyncedCard {
     // edited, or not through the edit command), so that the entry is known as this
     // card whatever the edit changed, its names too.
     QString editedTo = {};
+    // The entry's picture as last synced (PictureMark: its path and contents), so that
+    // a new one shows; empty when not known yet (a file of an earlier run, a photo
+    // just come in), and then taken as it is at the next sync.
+    QString picture = {};
+    // The card's photo as last synced (PhotoDigest), so that a new one there shows;
+    // empty when not known.
+    QString photo = {};
 };
 
 // One Orvanta group tied to one address book.

@@ -233,6 +233,18 @@ QString CardTexts(const CCard& card) {
     return texts.join(QLatin1Char('\n'));
 }
 
+QString ReadyPhoto(CPhoto& photo, const QString& whose, const PhotoConverter& makeShowable) {
+    if (PhotoTypeOf(photo.bytes).empty())
+        return QStringLiteral("The picture of %1 is no picture Orvanta knows; it was left out.")
+            .arg(whose);
+    if (photo.bytes.size() > kMaxPhotoBytes)
+        return QStringLiteral("The picture of %1 was left out: it is larger than 16 MB.")
+            .arg(whose);
+    if (makeShowable)
+        makeShowable(photo);
+    return {};
+}
+
 QString SavePhoto(const CPhoto& photo, const QString& folder, const QString& name) {
     QString base;
     for (const QChar ch : name.trimmed()) {

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // From a card read to an entry of the book.
 namespace vcard {
@@ -70,5 +71,15 @@ QString CardTexts(const CCard& card);
 // its type's extension, never over a file already there. The full path; empty when
 // it could not be written.
 QString SavePhoto(const CPhoto& photo, const QString& folder, const QString& name);
+
+// The largest picture of a card kept beside the book.
+inline constexpr std::size_t kMaxPhotoBytes = 16u << 20;
+// Makes a picture one the card window shows (MakeShowable, which needs Qt Gui).
+using PhotoConverter = std::function<void(CPhoto& photo)>;
+// Readies a card's picture to be kept beside the book, as an import or a sync keeps
+// it: a picture, judged by its bytes, of at most kMaxPhotoBytes, made showable when
+// makeShowable is given. Empty when it may be kept; else why not, in words, naming
+// whose picture it is.
+QString ReadyPhoto(CPhoto& photo, const QString& whose, const PhotoConverter& makeShowable);
 
 } // namespace vcard

@@ -1,6 +1,7 @@
 #include "BookTestHelpers.h"
 #include "FakeSecretStore.h"
 #include "StoreBuilders.h"
+#include "TestFiles.h"
 #include "app/BookCommands.h"
 #include "carddav/SyncAccount.h"
 #include "carddav/SyncMatch.h"
@@ -237,6 +238,42 @@ private slots:
                                               "contacts/\nFrom the server: 1 new entry, 1 "
                                               "changed entry, 1 deletion."});
         QCOMPARE(finished.messages[0].icon, platform::Icon::Information);
+    }
+
+    // Photos that came with cards are saved beside the book, never over a file there,
+    // and named in their entries' Picture before the book is saved.
+    void photosThatCameAreKeptBesideTheBook() {
+        Fixture fixture;
+        CSyncPlan plan;
+        QVERIFY(fixture.commands.BeginSync(plan).done);
+        CGroupSyncResult brought = Fixture::Brought(plan);
+        const std::string jpeg("\xff\xd8\xff\xe0 Grace", 10);
+        const std::string other("\xff\xd8\xff\xe0 Barbara", 12);
+        brought.changes.photos.push_back({true, 0, {jpeg, "jpeg"}});
+        brought.changes.photos.push_back({false, 0, {other, "jpeg"}});
+        orvtest::WriteBytes(fixture.dir.filePath("Grace Hopper.jpg"), "already there");
+        const CCommandOutcome finished = fixture.commands.FinishSync(plan, {brought});
+        QVERIFY(finished.done);
+        const CEntry* grace = fixture.Personal().EntryAt(2);
+        const CEntry* barbara = fixture.Personal().EntryAt(3);
+        QCOMPARE(QString::fromStdString(grace->GetPicture()),
+                 fixture.dir.filePath("Grace Hopper (2).jpg"));
+        QCOMPARE(QString::fromStdString(barbara->GetPicture()),
+                 fixture.dir.filePath("Barbara Liskov.jpg"));
+        QCOMPARE(orvtest::ReadBytes(QString::fromStdString(grace->GetPicture())), jpeg);
+        QCOMPARE(orvtest::ReadBytes(QString::fromStdString(barbara->GetPicture())), other);
+        QCOMPARE(orvtest::ReadBytes(fixture.dir.filePath("Grace Hopper.jpg")),
+                 std::string("already there"));
+        // Saved with the book.
+        CContactBook reread;
+        QVERIFY(reread.UseFile(fixture.book.Path()).ok);
+        reread.LoadFileTrailer();
+        QVERIFY(reread.LoadGroups().outcome == CLoadReport::Outcome::Ok);
+        QStringList pictures;
+        for (const CEntry& entry : reread.Store().Group(0))
+            pictures << QString::fromStdString(entry.GetPicture());
+        QVERIFY(pictures.contains(QString::fromStdString(barbara->GetPicture())));
+        QVERIFY(pictures.contains(QString::fromStdString(grace->GetPicture())));
     }
 
     // A book that cannot be saved must not have its sync recorded: the record would

@@ -2,6 +2,7 @@
 
 #include "carddav/SyncMatch.h"
 
+#include <QFileInfo>
 #include <QTest>
 #include <vector>
 
@@ -17,7 +18,10 @@ CGroupSyncResult SyncDevice(const CAccount& account, CDevice& device, const std:
     sync.SetClock([now] { return now; });
     sync.SetBeforeStep(std::move(beforeStep));
     CGroupSyncResult result = sync.Run(device.list, device.record);
-    ApplySyncChanges(device.list, result.changes, groupName);
+    const QStringList unsaved = ApplySyncChanges(device.list, result.changes, groupName,
+                                                 QFileInfo(statePath).absolutePath());
+    for (const QString& problem : unsaved)
+        result.report.pictures << problem;
     CSyncState state;
     state.groups.push_back(result.record);
     QString error;

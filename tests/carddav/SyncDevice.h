@@ -23,7 +23,9 @@ struct CDevice {
 };
 
 // Syncs the device as the program would, conflicts marked with the time now: the
-// result applied to its group, the record kept through the state file statePath.
+// result applied to its group (photos that came saved beside statePath, those that
+// could not be among the report's pictures), the record kept through the state file
+// statePath.
 carddav::CGroupSyncResult SyncDevice(const carddav::CAccount& account, CDevice& device,
                                      const std::string& groupName, const QString& statePath,
                                      const QDateTime& now,

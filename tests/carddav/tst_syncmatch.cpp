@@ -5,6 +5,7 @@
 #include "vcard/VCardEntry.h"
 #include "vcard/VCardReader.h"
 
+#include <QMap>
 #include <QTest>
 #include <map>
 
@@ -181,6 +182,8 @@ private slots:
     void apply();
     void reconcile_data();
     void reconcile();
+    void reconcilePictures_data();
+    void reconcilePictures();
     void saveRace_data();
     void saveRace();
     void deleteRace_data();
@@ -665,6 +668,164 @@ void TestSyncMatch::reconcile() {
     QVERIFY(bob != decisions.cards.end());
     QCOMPARE(bob->second.etag, QStringLiteral("1"));
     QCOMPARE(bob->second.fingerprint, Print(v.bob));
+}
+
+// Pictures both ways: a new picture here is an edit, a new photo there comes in to
+// be saved beside the book, and a record from before either was known takes the
+// pictures as they are instead of sending every one.
+void TestSyncMatch::reconcilePictures_data() {
+    QTest::addColumn<QString>("here");    // ada0 or here (fields changed)
+    QTest::addColumn<QString>("picture"); // the entry's picture now: M0, M1, none, unreadable
+    QTest::addColumn<QString>("synced");  // the record's picture and photo: "M0 P1", "? ?"...
+    QTest::addColumn<QString>("there");   // same, changed, photo changed, photo removed,
+                                          // changed conflict, new
+    QTest::addColumn<QStringList>("facts");
+    const auto row = [](const char* tag, const char* here, const char* picture, const char* synced,
+                        const char* there, QStringList facts) {
+        QTest::newRow(tag) << QString::fromLatin1(here) << QString::fromLatin1(picture)
+                           << QString::fromLatin1(synced) << QString::fromLatin1(there) << facts;
+    };
+    row("as synced", "ada0", "M0", "M0 P1", "same", {"record a@1 M0 P1"});
+    row("new picture here", "ada0", "M1", "M0 P1", "same",
+        {"update a@1 ada0 +picture", "record a@1 M0 P1"});
+    row("picture removed here", "ada0", "none", "M0 P1", "same",
+        {"update a@1 ada0 +picture", "record a@1 M0 P1"});
+    row("unreadable here", "ada0", "unreadable", "M0 P1", "same", {"record a@1 M0 P1"});
+    // A record of an earlier version knows no picture: taken as it is, nothing sent.
+    row("not known yet", "ada0", "M1", "? ?", "same", {"record a@1 M1 ?"});
+    // ...but an edit carries a picture its card never had.
+    row("edit, card without photo", "here", "M0", "? ?", "same",
+        {"update a@1 here +picture", "record a@1 ? ?"});
+    row("edit, card with photo", "here", "M0", "? ?", "photo there",
+        {"update a@1 here", "record a@1 ? ?"});
+    row("new photo there", "ada0", "M0", "M0 P1", "photo changed",
+        {"replace 1 ada0 no picture", "photo in replace 0 P2", "record a@2 ? P2", "updated 1"});
+    row("card changed there, photo as synced", "ada0", "M0", "M0 P1", "changed",
+        {"replace 1 there /p/ada.jpg", "record a@2 M0 P1", "updated 1"});
+    row("photo removed there", "ada0", "M0", "M0 P1", "photo removed",
+        {"replace 1 there no picture", "record a@2 none -", "updated 1"});
+    row("new picture here, card changed there", "ada0", "M1", "M0 P1", "changed",
+        {"create conflict there +photo", "update a@2 ada0 +picture",
+         "add conflict there no picture", "photo in add 0 P1", "record a@2 M0 P1", "conflicts 1"});
+    row("new card with a photo", "none", "none", "", "new",
+        {"add ada0 no picture", "photo in add 0 P2", "record c@7 ? P2", "down 1"});
+}
+
+void TestSyncMatch::reconcilePictures() {
+    QFETCH(QString, here);
+    QFETCH(QString, picture);
+    QFETCH(QString, synced);
+    QFETCH(QString, there);
+    QFETCH(QStringList, facts);
+    const CVersions v;
+    const QString path = QStringLiteral("/p/ada.jpg");
+    const QString m0 = PictureMark(path, "one");
+    const QString m1 = PictureMark(path, "two");
+    const QString none = PictureMark({}, {});
+    vcard::CPhoto p1{std::string("\xff\xd8\xff\xe0 one", 8), "jpeg"};
+    vcard::CPhoto p2{std::string("\xff\xd8\xff\xe0 two", 8), "jpeg"};
+    const QMap<QString, QString> marks{{"M0", m0}, {"M1", m1}, {"none", none}, {"?", {}}};
+    const QMap<QString, QString> digests{{"P1", PhotoDigest(p1)},
+                                         {"P2", PhotoDigest(p2)},
+                                         {"-", PhotoDigest(std::nullopt)},
+                                         {"?", {}}};
+    const auto nameOf = [](const QMap<QString, QString>& names, const QString& value) {
+        return value.isEmpty() ? QStringLiteral("?") : names.key(value, QStringLiteral("other"));
+    };
+    const auto card = [&](const CEntry& entry, const vcard::CPhoto* photo, const char* uid) {
+        const CPictureUpdate update{true, photo ? std::optional(*photo) : std::nullopt};
+        return NewCardText(entry, kGroup, CodePage::Utf8, uid, &update);
+    };
+
+    CGroupList book;
+    CLocalSide local;
+    std::vector<CSyncedCard> records;
+    if (here != QLatin1String("none")) {
+        CEntry ada = here == QLatin1String("here") ? v.here : v.ada0;
+        if (picture != QLatin1String("none"))
+            ada.SetPicture(path.toStdString());
+        orvtest::Append(book, ada);
+        local = LocalSideOf(book, Context());
+        local.pictures = {picture == QLatin1String("unreadable") ? QString()
+                                                                 : marks.value(picture)};
+    }
+    if (!synced.isEmpty()) {
+        const QStringList parts = synced.split(' ');
+        records.push_back({Href("a"),
+                           "1",
+                           "a",
+                           Print(v.ada0),
+                           {},
+                           marks.value(parts[0]),
+                           digests.value(parts[1])});
+    }
+    std::vector<CFetchedCard> cards;
+    CRemoteChanges changes;
+    if (there == QLatin1String("same"))
+        cards.push_back({Href("a"), "1", card(v.ada0, nullptr, "a")});
+    else if (there == QLatin1String("photo there"))
+        cards.push_back({Href("a"), "1", card(v.ada0, &p1, "a")});
+    else if (there == QLatin1String("photo changed"))
+        cards.push_back({Href("a"), "2", card(v.ada0, &p2, "a")});
+    else if (there == QLatin1String("changed"))
+        cards.push_back({Href("a"), "2", card(v.there, &p1, "a")});
+    else if (there == QLatin1String("photo removed"))
+        cards.push_back({Href("a"), "2", card(v.there, nullptr, "a")});
+    else if (there == QLatin1String("new"))
+        cards.push_back({Href("c"), "7", card(v.ada0, &p2, "c")});
+    for (const CFetchedCard& fetched : cards)
+        changes.changed.push_back({fetched.href, fetched.etag});
+    const CServerSide side = ServerSideOf(records, changes);
+    // What the sync reads is what the decision needs.
+    std::vector<QUrl> wanted;
+    for (const CFetchedCard& fetched : cards)
+        if (fetched.etag != QLatin1String("1") ||
+            (!local.entries.empty() &&
+             (here == QLatin1String("here") || local.pictures.front() != records[0].picture)))
+            wanted.push_back(fetched.href);
+    if (!local.pictures.empty() && !local.pictures.front().isEmpty() && !records.empty() &&
+        !records[0].picture.isEmpty())
+        QCOMPARE(CardsToRead(local, records, side), wanted);
+    const CSyncDecisions decisions = Reconcile(Context(), local, records, side, cards);
+
+    QStringList seen;
+    const auto pictureOf = [](const CEntry& entry) {
+        return entry.GetPicture().empty() ? QStringLiteral("no picture")
+                                          : QString::fromStdString(entry.GetPicture());
+    };
+    for (const CSyncWrite& write : decisions.writes) {
+        if (write.kind == CSyncWrite::Kind::Update)
+            seen << QStringLiteral("update %1@%2 %3%4")
+                        .arg(write.href.fileName().chopped(4), write.etag, v.Name(write.entry),
+                             write.sendPicture ? QStringLiteral(" +picture") : QString());
+        else if (write.kind == CSyncWrite::Kind::Create)
+            seen << QStringLiteral("create %1%2")
+                        .arg(v.Name(write.entry),
+                             write.photo ? QStringLiteral(" +photo") : QString());
+    }
+    for (const auto& [position, entry] : decisions.changes.replaced)
+        seen << QStringLiteral("replace %1 %2 %3")
+                    .arg(position)
+                    .arg(v.Name(entry), pictureOf(entry));
+    for (const CEntry& entry : decisions.changes.added)
+        seen << QStringLiteral("add %1 %2").arg(v.Name(entry), pictureOf(entry));
+    for (const CLocalChanges::CPhotoIn& in : decisions.changes.photos)
+        seen << QStringLiteral("photo in %1 %2 %3")
+                    .arg(in.replaced ? QStringLiteral("replace") : QStringLiteral("add"))
+                    .arg(in.index)
+                    .arg(nameOf(digests, PhotoDigest(in.photo)));
+    for (const CSyncedCard& record : decisions.Records())
+        seen << QStringLiteral("record %1@%2 %3 %4")
+                    .arg(record.href.fileName().chopped(4), record.etag,
+                         nameOf(marks, record.picture), nameOf(digests, record.photo));
+    const CSyncReport& report = decisions.report;
+    if (report.downloaded)
+        seen << QStringLiteral("down %1").arg(report.downloaded);
+    if (report.updatedLocally)
+        seen << QStringLiteral("updated %1").arg(report.updatedLocally);
+    if (report.conflicts)
+        seen << QStringLiteral("conflicts %1").arg(report.conflicts);
+    QCOMPARE(seen, facts);
 }
 
 // A save refused because the card changed on the server after it was read: it is

@@ -6,6 +6,7 @@
 #include "carddav/DavClient.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +102,15 @@ struct CPeerSide {
         const QByteArray output = Khard({command, QStringLiteral("--parsable")}, &ok);
         return ok ? Rows(output) : QList<QStringList>{{QStringLiteral("khard failed")}};
     }
+    // The text of the card file that holds text.
+    QByteArray CardWith(const QByteArray& text) const {
+        for (const QString& file : CardFiles()) {
+            const QByteArray bytes = QByteArray::fromStdString(ReadBytes(cards + '/' + file));
+            if (bytes.contains(text))
+                return bytes;
+        }
+        return {};
+    }
     QStringList CardFiles() const {
         QStringList files = QDir(cards).entryList({QStringLiteral("*.vcf")}, QDir::Files);
         files.sort();
@@ -117,6 +127,7 @@ private slots:
     void groupReachesKhard();
     void changesInKhardReachTheBook();
     void changesInTheBookReachKhard();
+    void photosBothWays();
 
 private:
     // The entries synced by Orvanta into a new address book, and from there by
@@ -371,6 +382,87 @@ void TestSyncPeers::changesInTheBookReachKhard() {
     // And all is quiet again on both sides.
     QVERIFY(side.Vdirsyncer(QStringLiteral("sync")));
     COMPARE_REPORT(Sync(device).report, 0, 0, 0, 0, 0, 0, 0);
+}
+
+// Bytes that pass for a JPEG picture (the file's signature and a few more).
+QByteArray Jpeg(char tag) {
+    return QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
+           QByteArray(64, tag) + QByteArray("\xff\xd9", 2);
+}
+
+// The base64 of a picture as a card holds it, unfolded.
+QByteArray Unfolded(const QByteArray& card) {
+    return QByteArray(card).replace("\r\n ", "").replace("\n ", "");
+}
+
+void TestSyncPeers::photosBothWays() {
+    CDevice device;
+    CPeerSide side;
+    QVERIFY(Shared(QStringLiteral("photos"), device, side));
+
+    // A photo added to Charles's card on the other side arrives as a picture file
+    // beside the book, and his entry's Picture names it.
+    const QByteArray first = Jpeg('a');
+    QByteArray charles = side.CardWith("Babbage");
+    QVERIFY(!charles.isEmpty());
+    QString charlesFile;
+    for (const QString& file : side.CardFiles())
+        if (QByteArray::fromStdString(ReadBytes(side.cards + '/' + file)) == charles)
+            charlesFile = side.cards + '/' + file;
+    charles.replace("END:VCARD",
+                    "PHOTO;ENCODING=b;TYPE=JPEG:" + first.toBase64() + "\r\nEND:VCARD");
+    WriteBytes(charlesFile, charles.toStdString());
+    QVERIFY(side.Vdirsyncer(QStringLiteral("sync")));
+    const CGroupSyncResult down = Sync(device);
+    QVERIFY2(down.report.Complete(), qPrintable(down.report.error));
+    QVERIFY2(down.report.pictures.isEmpty(), qPrintable(down.report.pictures.join('\n')));
+    COMPARE_REPORT(down.report, 0, 0, 0, 0, 1, 0, 0);
+    const QString picture = QString::fromStdString(
+        device.list.EntryAt(PositionOf(device.list, "Charles"))->GetPicture());
+    QVERIFY(!picture.isEmpty());
+    QCOMPARE(QFileInfo(picture).absolutePath(), QFileInfo(folder_.path()).absoluteFilePath());
+    QCOMPARE(QByteArray::fromStdString(ReadBytes(picture)), first);
+    // Kept, the photo is in step: nothing to do on either side.
+    COMPARE_REPORT(Sync(device).report, 0, 0, 0, 0, 0, 0, 0);
+
+    // That picture changed here (the same file), and a first one for Grace: both
+    // arrive there.
+    const QByteArray second = Jpeg('b');
+    const QByteArray graces = Jpeg('c');
+    WriteBytes(picture, second.toStdString());
+    const QString gracePicture = folder_.filePath(QStringLiteral("grace.jpg"));
+    WriteBytes(gracePicture, graces.toStdString());
+    Edit(device.list, "Grace", [&](CEntry& e) { e.SetPicture(gracePicture.toStdString()); });
+    const CGroupSyncResult up = Sync(device);
+    QVERIFY2(up.report.Complete(), qPrintable(up.report.error));
+    COMPARE_REPORT(up.report, 0, 2, 0, 0, 0, 0, 0);
+    QVERIFY(side.Vdirsyncer(QStringLiteral("sync")));
+    const QByteArray charlesThere = Unfolded(side.CardWith("Babbage"));
+    QVERIFY2(charlesThere.contains(second.toBase64()) && !charlesThere.contains(first.toBase64()),
+             charlesThere.constData());
+    QCOMPARE(charlesThere.count("PHOTO"), 1);
+    const QByteArray graceThere = Unfolded(side.CardWith("Hopper"));
+    QVERIFY2(graceThere.contains(graces.toBase64()), graceThere.constData());
+    // Coming back through vdirsyncer, neither looks changed.
+    COMPARE_REPORT(Sync(device).report, 0, 0, 0, 0, 0, 0, 0);
+
+    // A picture that cannot be read does not stop the sync, which says so, and the
+    // card keeps its photo.
+    const QString missing = folder_.filePath(QStringLiteral("gone.jpg"));
+    Edit(device.list, "Charles", [&](CEntry& e) { e.SetPicture(missing.toStdString()); });
+    Edit(device.list, "Zo\xc3\xab", [](CEntry& e) { e.SetCity("Odense"); });
+    const CGroupSyncResult unread = Sync(device);
+    QVERIFY2(unread.report.Complete(), qPrintable(unread.report.error));
+    COMPARE_REPORT(unread.report, 0, 1, 0, 0, 0, 0, 0);
+    QCOMPARE(unread.report.pictures.size(), qsizetype(1));
+    QVERIFY2(unread.report.pictures.front().contains(missing),
+             qPrintable(unread.report.pictures.front()));
+    CSyncPlan plan;
+    plan.jobs.push_back({QStringLiteral("Friends"), kGroup, {}, device.record});
+    QVERIFY(SyncSummary(plan, {unread}).contains(missing));
+    QVERIFY(side.Vdirsyncer(QStringLiteral("sync")));
+    QVERIFY(Unfolded(side.CardWith("Babbage")).contains(second.toBase64()));
+    QVERIFY(side.CardWith("Odense").contains("rsted"));
 }
 
 QTEST_GUILESS_MAIN(TestSyncPeers)

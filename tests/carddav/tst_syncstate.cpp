@@ -19,8 +19,12 @@ CSyncState TwoGroups() {
     friends.collection = QUrl(QStringLiteral("https://dav.example.com/alice/contacts/"));
     friends.syncToken = QStringLiteral("http://radicale.org/ns/sync/30b5");
     friends.cards.push_back({QUrl(QStringLiteral("https://dav.example.com/alice/contacts/a.vcf")),
-                             QStringLiteral("\"0a2d\""), QStringLiteral("a"),
-                             QStringLiteral("5e1f")});
+                             QStringLiteral("\"0a2d\""),
+                             QStringLiteral("a"),
+                             QStringLiteral("5e1f"),
+                             {},
+                             QStringLiteral("c0de"),
+                             QStringLiteral("f00d")});
     friends.cards.push_back(
         {QUrl(QStringLiteral("https://dav.example.com/alice/contacts/%C3%A9t%C3%A9%20b.vcf")),
          QStringLiteral("W/\"7\""), QStringLiteral("\u00e9t\u00e9 b"), QStringLiteral("99aa"),
@@ -39,9 +43,9 @@ QString Describe(const CSyncState& state) {
                      .arg(group.group, group.collection.toString(QUrl::FullyEncoded),
                           group.syncToken);
         for (const CSyncedCard& card : group.cards)
-            lines << QStringLiteral("  %1 %2 %3 %4 %5")
+            lines << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
                          .arg(card.href.toString(QUrl::FullyEncoded), card.etag, card.uid,
-                              card.fingerprint, card.editedTo);
+                              card.fingerprint, card.editedTo, card.picture, card.photo);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -97,6 +101,8 @@ void TestSyncState::roundTrip() {
     QVERIFY(bytes.find("%C3%A9t%C3%A9%20b.vcf") != std::string::npos);
     // Only an edited card has the optional member, so a file without one still reads.
     QCOMPARE(QByteArray::fromStdString(bytes).count("\"editedTo\""), 1);
+    QCOMPARE(QByteArray::fromStdString(bytes).count("\"picture\""), 1);
+    QCOMPARE(QByteArray::fromStdString(bytes).count("\"photo\""), 1);
 }
 
 void TestSyncState::noFileYet() {

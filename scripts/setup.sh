@@ -14,7 +14,7 @@ PACKAGES=(
     poppler-utils
     python3-vobject khard abook
     qtkeychain-qt6-dev gnome-keyring dbus-bin dbus-daemon
-    radicale vdirsyncer openssl
+    radicale vdirsyncer openssl ca-certificates
 )
 
 missing=()

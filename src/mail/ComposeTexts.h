@@ -13,6 +13,9 @@ inline constexpr std::string_view kNoSmtpCaption = "SMTP address not found";
 inline constexpr std::string_view kBadPort =
     "The \"SMTP Port\" setting is not a port number from 1 to 65535, so no mail can be "
     "sent.\n\nCorrect it in the settings and try again.";
+inline constexpr std::string_view kBadSecurity =
+    "The \"SMTP Security\" setting names no connection security Orvanta knows, so no mail "
+    "can be sent.\n\nChoose one in the settings and try again.";
 inline constexpr std::string_view kNoFeedbackAddress =
     "There is no address to send bugs and suggestions to: the \"Feedback Address\" "
     "setting is empty.\n\nSet it to a text of the form Name <address> and try again.";
@@ -60,6 +63,35 @@ inline constexpr std::string_view kUnexpectedError =
     "Sending the message failed on an unexpected error, so it was not sent.";
 inline constexpr std::string_view kUnexpectedEnd = "\n\nPlease try again.";
 
+// The password of the login: the quoted user name and server go between.
+inline constexpr std::string_view kNoPasswordKept = "No password is kept in the keyring for the "
+                                                    "mail server login ";
+inline constexpr std::string_view kNoPasswordKeptEnd =
+    ", so nothing was sent.\n\nEnter the password in Options->Settings and try again.";
+// Followed by the keyring's own words.
+inline constexpr std::string_view kKeyringFailed =
+    "The password for the mail server could not be read from the desktop's keyring, so "
+    "nothing was sent:\n\n";
+inline constexpr std::string_view kNoKeyring =
+    "There is no keyring to read the mail server's password from, so nothing was sent.";
+// The quoted user name goes between.
+inline constexpr std::string_view kLoginRefused = "The server refused the login as ";
+inline constexpr std::string_view kLoginRefusedEnd =
+    ", so nothing was sent.\n\nCheck the user name and the password in Options->Settings.";
+
+// One by one: the count sent, of how many, and the list of those not sent.
+inline constexpr std::string_view kNotAllSent = "The mail was sent to ";
+inline constexpr std::string_view kNotAllSentOf = " of ";
+inline constexpr std::string_view kNotAllSentList = " recipients. It was not sent to:\n\n";
+inline constexpr std::string_view kNotSentAfterFailure =
+    "not sent: the connection ended after an earlier failure";
+inline constexpr std::string_view kNotSentCancelled = "not sent: the sending was cancelled";
+
+inline constexpr std::string_view kStatusKeyring =
+    "Status: Reading the password from the keyring...";
+inline constexpr std::string_view kStatusLoggingIn = "Status: Logging in as ";
+// "Status: Sending message 2 of 5 to Ann <ann@example.org>..."
+inline constexpr std::string_view kStatusSendingEach = "Status: Sending message ";
 inline constexpr std::string_view kStatusConnecting = "Status: Connecting to ";
 inline constexpr std::string_view kStatusSending = "Status: Sending message to server...";
 inline constexpr std::string_view kStatusDisconnecting = "Status: Disconnecting from server...";

@@ -24,6 +24,15 @@ CMailSettings CMailSettings::Load() {
     settings.server = stored.smtp.value_or(QString());
     settings.signature = stored.signature.value_or(QString());
     settings.feedbackAddress = stored.feedbackAddress.value_or(QString());
+    // A file from before there was a choice speaks the plain conversation it always did.
+    if (stored.smtpSecurity) {
+        const auto security = SmtpSecurityFromNumber(*stored.smtpSecurity);
+        settings.securityValid = security.has_value();
+        settings.security = security.value_or(SmtpSecurity::None);
+    }
+    settings.port = DefaultSmtpPort(settings.security);
+    settings.login = stored.smtpLogin.value_or(QString()).trimmed();
+    settings.hideRecipients = stored.hideRecipients.value_or(0) == 1;
     if (stored.smtpPort) {
         const std::uint16_t port = SmtpPortNumber(*stored.smtpPort);
         settings.portValid = port != 0;
@@ -31,4 +40,16 @@ CMailSettings CMailSettings::Load() {
             settings.port = port;
     }
     return settings;
+}
+
+void CMailSettings::StoreHideRecipients(bool hide) {
+    CSettingsKey key;
+    if (key.Open(CSettingsKey::CurrentUser, kOrvantaKey) == CSettingsKey::Success)
+        key.WriteDword(kHideRecipientsSetting, hide ? 1 : 0);
+}
+
+QString SmtpSecretKey(const QString& login, const QString& server) {
+    // Host names do not care for case; the user name is the server's to judge.
+    return QStringLiteral("smtp:") + login.trimmed() + QLatin1Char('@') +
+           server.trimmed().toLower();
 }

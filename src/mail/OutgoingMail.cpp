@@ -5,6 +5,7 @@
 #include "mail/WireText.h"
 #include "store/TextCodec.h"
 
+#include <QRandomGenerator>
 #include <cstdio>
 
 namespace {
@@ -71,6 +72,47 @@ std::string COutgoingMail::BodyCharset() const {
     return IsAscii(body_) ? std::string("us-ascii") : charset_;
 }
 
+COutgoingMail::COutgoingMail() {
+    // 128 random bits: unique without telling anything about the sender's machine.
+    char hex[40];
+    const quint64 high = QRandomGenerator::system()->generate64();
+    const quint64 low = QRandomGenerator::system()->generate64();
+    std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(high),
+                  static_cast<unsigned long long>(low));
+    randomId_ = hex;
+}
+
+std::string COutgoingMail::MessageId() const {
+    if (!messageId_.empty())
+        return messageId_;
+    const std::string& address = from_.Address;
+    const std::size_t at = address.rfind('@');
+    std::string domain = at == std::string::npos ? std::string() : address.substr(at + 1);
+    const auto fit = [](const std::string& text) {
+        if (text.empty() || text.front() == '.' || text.back() == '.')
+            return false;
+        for (const char c : text)
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '.' || c == '-'))
+                return false;
+        return true;
+    };
+    if (!fit(domain))
+        domain = "localhost";
+    return randomId_ + ".orvanta@" + domain;
+}
+
+bool COutgoingMail::AddBccFromList(std::string_view list, std::string* error) {
+    std::vector<CMailbox> shown;
+    shown.swap(recipients_);
+    const bool taken = AddRecipientsFromList(list, error);
+    // What the parse took goes to the hidden list; the shown ones come back.
+    for (CMailbox& box : recipients_)
+        bcc_.push_back(std::move(box));
+    recipients_.swap(shown);
+    return taken;
+}
+
 bool COutgoingMail::AddRecipientsFromList(std::string_view list, std::string* error) {
     const auto refuse = [error](std::string text) {
         if (error)
@@ -132,11 +174,15 @@ std::string COutgoingMail::BuildHeaderBlock() const {
     const auto line = [](std::string_view name, std::string_view value) {
         return FoldHeaderLine(std::string(name) + ": " + std::string(value)) + "\r\n";
     };
+    // Only hidden recipients: the header says so, in the form RFC 5322 gives.
+    if (recipients_.empty() && !bcc_.empty())
+        to = "undisclosed-recipients:;";
     std::string block;
     block += line("From", HeaderMailbox(from_, charset_));
     block += line("To", to);
     block += line("Subject", EncodedWords(subject_, charset_));
     block += "Date: " + MailDate(date_, utcOffset_) + "\r\n";
+    block += "Message-ID: <" + MessageId() + ">\r\n";
     block += "X-Mailer: " + std::string(kMailerName) + "\r\n";
     if (!attachments_.empty()) {
         block += "MIME-Version: 1.0\r\n";
@@ -190,9 +236,12 @@ std::optional<std::string> COutgoingMail::FindWireProblem() const {
     };
     if (auto problem = checkMailbox(from_, "sender's"))
         return problem;
-    if (recipients_.empty())
+    if (recipients_.empty() && bcc_.empty())
         return "The mail has no recipient, so it was not sent.";
     for (const CMailbox& recipient : recipients_)
+        if (auto problem = checkMailbox(recipient, "recipient's"))
+            return problem;
+    for (const CMailbox& recipient : bcc_)
         if (auto problem = checkMailbox(recipient, "recipient's"))
             return problem;
     if (CMailbox::HasControlByte(subject_))

@@ -17,7 +17,7 @@ public:
     static constexpr std::string_view kMailerName = "Orvanta Email v2.1";
     static constexpr std::string_view kBoundary = "#BOUNDARY#";
 
-    COutgoingMail() = default;
+    COutgoingMail();
     virtual ~COutgoingMail() = default;
     COutgoingMail(const COutgoingMail&) = delete;
     COutgoingMail& operator=(const COutgoingMail&) = delete;
@@ -47,6 +47,10 @@ public:
     // later ones are left out, the result is false and *error (when given) says which.
     bool AddRecipientsFromList(std::string_view list, std::string* error = nullptr);
     void AddRecipient(CMailbox recipient) { recipients_.push_back(std::move(recipient)); }
+    // Hidden recipients (Bcc), parsed as AddRecipientsFromList parses: they are in
+    // the envelope only, never in a header. A mail with no other recipient shows
+    // "To: undisclosed-recipients:;".
+    bool AddBccFromList(std::string_view list, std::string* error = nullptr);
     // The attachment must be loaded already.
     void AddAttachment(std::unique_ptr<CEncodedAttachment> attachment);
 
@@ -55,13 +59,21 @@ public:
     const std::string& Body() const { return body_; }
     std::size_t RecipientCount() const { return recipients_.size(); }
     const CMailbox& Recipient(std::size_t index) const { return recipients_.at(index); }
+    std::size_t BccCount() const { return bcc_.size(); }
+    const CMailbox& Bcc(std::size_t index) const { return bcc_.at(index); }
+
+    // The Message-ID without its angle brackets: a random part made with the mail,
+    // "@" and the sender's domain (or "localhost" when it has none fit for one).
+    std::string MessageId() const;
+    // A fixed one instead, for tests that compare whole messages.
+    void SetMessageId(std::string id) { messageId_ = std::move(id); }
     std::size_t AttachmentCount() const { return attachments_.size(); }
     CEncodedAttachment& Attachment(std::size_t index) { return *attachments_.at(index); }
     const CEncodedAttachment& Attachment(std::size_t index) const {
         return *attachments_.at(index);
     }
 
-    // From, To, Subject, Date and X-Mailer, the two MIME lines when there are
+    // From, To, Subject, Date, Message-ID and X-Mailer, the two MIME lines when there are
     // attachments (or, without them, the lines that declare an encoded body), and
     // the empty line that ends the header. Names and a subject beyond ASCII go as
     // encoded words, names with reserved characters in quotes; long lines (the To
@@ -89,6 +101,9 @@ public:
 private:
     CMailbox from_;
     std::vector<CMailbox> recipients_;
+    std::vector<CMailbox> bcc_;
+    std::string messageId_;
+    std::string randomId_;
     std::string subject_;
     std::string body_;
     std::string charset_ = "utf-8";

@@ -4,8 +4,12 @@
 #include "mail/Mailbox.h"
 #include "mail/OutgoingMail.h"
 #include "mail/SendProgress.h"
+#include "mail/SmtpTls.h"
 #include "store/TextCodec.h"
 
+#include <QByteArray>
+#include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <netdb.h>
@@ -47,6 +51,85 @@ std::optional<int> ReplyCode(std::string_view line) {
     return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
 }
 
+bool IsLoopback(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        return (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
+    }
+    if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        if (IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr))
+            return true;
+        return IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr) && v6.sin6_addr.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+std::string Upper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return upper;
+}
+
+// The capabilities an EHLO reply lists, one per line after the first.
+CSmtpCapabilities ParseCapabilities(std::string_view reply) {
+    CSmtpCapabilities capabilities;
+    capabilities.extended = true;
+    std::size_t start = reply.find("\r\n");
+    while (start != std::string_view::npos) {
+        start += 2;
+        const std::size_t end = reply.find("\r\n", start);
+        const std::string_view line =
+            reply.substr(start, end == std::string_view::npos ? reply.npos : end - start);
+        start = end;
+        if (line.size() < 4)
+            continue;
+        std::vector<std::string> words;
+        std::size_t at = 4;
+        while (at < line.size()) {
+            const std::size_t blank = line.find(' ', at);
+            const std::size_t stop = blank == std::string_view::npos ? line.size() : blank;
+            if (stop > at)
+                words.push_back(Upper(line.substr(at, stop - at)));
+            at = stop + 1;
+        }
+        if (words.empty())
+            continue;
+        const std::string& keyword = words.front();
+        if (keyword == "STARTTLS") {
+            capabilities.startTls = true;
+        } else if (keyword == "SMTPUTF8") {
+            capabilities.smtpUtf8 = true;
+        } else if (keyword == "AUTH" || keyword.rfind("AUTH=", 0) == 0) {
+            // "AUTH=LOGIN PLAIN" is how some old servers wrote it.
+            if (keyword.size() > 5)
+                words.front() = keyword.substr(5);
+            else
+                words.erase(words.begin());
+            for (std::string& mechanism : words)
+                if (std::find(capabilities.authMechanisms.begin(),
+                              capabilities.authMechanisms.end(),
+                              mechanism) == capabilities.authMechanisms.end())
+                    capabilities.authMechanisms.push_back(std::move(mechanism));
+        }
+    }
+    return capabilities;
+}
+
+bool IsAsciiText(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// One line of base64, as SASL wants it.
+std::string Base64Of(std::string_view text) {
+    return QByteArray(text.data(), qsizetype(text.size())).toBase64().toStdString();
+}
+
 std::string LocalHostName() {
     char name[101] = {};
     if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0' ||
@@ -56,6 +139,8 @@ std::string LocalHostName() {
 }
 
 } // namespace
+
+CSmtpLink::CSmtpLink() = default;
 
 CSmtpLink::~CSmtpLink() {
     if (session_)
@@ -79,14 +164,22 @@ void CSmtpLink::Tell(std::string_view message) {
         sink_(messages_.back());
 }
 
+bool CSmtpLink::StopAsked() {
+    if (!stopped_ && stop_ && stop_())
+        stopped_ = true;
+    return stopped_;
+}
+
+std::string CSmtpLink::Protocol() const {
+    return Encrypted() ? tls_->Protocol() : std::string();
+}
+
 int CSmtpLink::WaitFor(int fd, short events, Clock::time_point since) {
     // Short enough that Cancel feels immediate, long enough to cost nothing.
     constexpr int kSliceMillis = 100;
     while (true) {
-        if (stopped_ || (stop_ && stop_())) {
-            stopped_ = true;
+        if (StopAsked())
             return 0;
-        }
         const int left = PollMillis(since, idleTimeout_);
         if (left == 0)
             return 0;
@@ -130,6 +223,11 @@ bool CSmtpLink::Connect(const std::string& server, std::uint16_t port) {
         }
         if (connected) {
             fd_ = fd;
+            sockaddr_storage peer{};
+            socklen_t peerLength = sizeof peer;
+            peerLoopback_ =
+                ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 &&
+                IsLoopback(peer);
             break;
         }
         ::close(fd);
@@ -146,18 +244,29 @@ bool CSmtpLink::OpenSession(const std::string& server, std::uint16_t port) {
     peerClosed_ = false;
     stopped_ = false;
     accepted_ = false;
+    securityFailed_ = false;
+    encrypted_ = false;
+    peerLoopback_ = false;
+    loginRefused_ = false;
+    messageRefused_ = false;
+    capabilities_ = {};
     refusal_.clear();
     received_.clear();
     if (!Connect(server, port))
         return false;
     session_ = true;
+    // Without a common language there is nobody to say QUIT to.
+    if (security_ == SmtpSecurity::Tls && !StartEncryption(server)) {
+        Abandon();
+        return false;
+    }
     if (greetingDelay_.count() > 0)
         std::this_thread::sleep_for(greetingDelay_);
     const auto fail = [this] {
         // The refusal is what the user needs to see, not how the goodbye went.
         const std::string refusal = refusal_;
         const std::string reply = lastReplyText_;
-        if (refusal.empty())
+        if (refusal.empty() && !securityFailed_)
             CloseSession();
         else
             CloseQuietly();
@@ -167,12 +276,163 @@ bool CSmtpLink::OpenSession(const std::string& server, std::uint16_t port) {
     };
     if (!AwaitReply(220))
         return fail();
-    if (!SendRaw("HELO " + LocalHostName() + "\r\n") || !AwaitReply(250))
+    if (security_ == SmtpSecurity::None && !extensionsWanted_) {
+        // The classic conversation, byte for byte.
+        if (!SendRaw("HELO " + LocalHostName() + "\r\n") || !AwaitReply(250))
+            return fail();
+        return true;
+    }
+    if (!Hello())
+        return fail();
+    if (security_ != SmtpSecurity::StartTls)
+        return true;
+    if (!capabilities_.startTls) {
+        securityFailed_ = true;
+        Tell(mailtext::kNoStartTls);
+        return fail();
+    }
+    if (!SendRaw("STARTTLS\r\n"))
+        return fail();
+    if (!AwaitReply(220)) {
+        if (!stopped_ && lastReplyCode_ && !peerClosed_) {
+            securityFailed_ = true;
+            Tell(mailtext::kStartTlsRefused);
+        }
+        return fail();
+    }
+    // Whatever came after the answer was sent before the encryption, by the server
+    // or by someone in between, and must not be read as if it came encrypted.
+    if (!received_.empty()) {
+        securityFailed_ = true;
+        Tell(mailtext::kStartTlsInjected);
+        Abandon();
+        return false;
+    }
+    if (!StartEncryption(server)) {
+        Abandon();
+        return false;
+    }
+    // What the server said before the encryption counts for nothing now.
+    capabilities_ = {};
+    if (!Hello())
         return fail();
     return true;
 }
 
+bool CSmtpLink::StartEncryption(const std::string& server) {
+    tls_ = std::make_unique<CSmtpTls>();
+    // The socket is the TLS side's from here on, whatever happens.
+    const CSmtpTls::Io started =
+        tls_->Start(fd_, server, trustedPem_, idleTimeout_, [this] { return StopAsked(); });
+    if (started == CSmtpTls::Io::Done) {
+        encrypted_ = true;
+        return true;
+    }
+    if (started == CSmtpTls::Io::Stopped || stopped_) {
+        stopped_ = true;
+        return false;
+    }
+    securityFailed_ = true;
+    if (tls_->CertificateRefused())
+        Tell(std::string(mailtext::kCertificateRefused) + tls_->Error() +
+             std::string(mailtext::kCertificateRefusedEnd));
+    else
+        Tell(std::string(mailtext::kTlsFailed) +
+             (started == CSmtpTls::Io::TimedOut ? std::string("the server did not answer")
+                                                : tls_->Error()) +
+             std::string(mailtext::kTlsFailedEnd));
+    return false;
+}
+
+bool CSmtpLink::Hello() {
+    const std::string host = LocalHostName();
+    if (!SendRaw("EHLO " + host + "\r\n"))
+        return false;
+    if (AwaitReply(250)) {
+        capabilities_ = ParseCapabilities(lastReply_);
+        return true;
+    }
+    // A server that does not know EHLO refuses it with a 5xx; it may still take HELO.
+    if (stopped_ || peerClosed_ || !lastReplyCode_ || *lastReplyCode_ < 500)
+        return false;
+    if (!SendRaw("HELO " + host + "\r\n") || !AwaitReply(250))
+        return false;
+    capabilities_ = {};
+    refusal_.clear();
+    return true;
+}
+
+bool CSmtpLink::Authenticate(const std::string& user, const std::string& password) {
+    loginRefused_ = false;
+    if (!session_ || fd_ < 0) {
+        Tell(mailtext::kNotConnected);
+        return false;
+    }
+    if (!Encrypted() && !peerLoopback_) {
+        securityFailed_ = true;
+        Tell(mailtext::kLoginUnencrypted);
+        return false;
+    }
+    const auto& offered = capabilities_.authMechanisms;
+    const auto offers = [&offered](std::string_view mechanism) {
+        return std::find(offered.begin(), offered.end(), mechanism) != offered.end();
+    };
+    if (offered.empty()) {
+        Tell(mailtext::kNoLoginOffered);
+        return false;
+    }
+    // A refusal is a whole reply with another code; a time-out or hang-up is not.
+    const auto await = [this](int expected) {
+        if (AwaitReply(expected))
+            return true;
+        loginRefused_ = !stopped_ && !refusal_.empty() && refusal_ == lastReplyText_;
+        return false;
+    };
+    refusal_.clear();
+    if (offers("PLAIN")) {
+        std::string token;
+        token += '\0';
+        token += user;
+        token += '\0';
+        token += password;
+        return SendRaw("AUTH PLAIN " + Base64Of(token) + "\r\n") && await(235);
+    }
+    if (offers("LOGIN")) {
+        return SendRaw("AUTH LOGIN\r\n") && await(334) && SendRaw(Base64Of(user) + "\r\n") &&
+               await(334) && SendRaw(Base64Of(password) + "\r\n") && await(235);
+    }
+    std::string list;
+    for (const std::string& mechanism : offered)
+        list += (list.empty() ? "" : " ") + VisibleText(mechanism);
+    Tell(std::string(mailtext::kNoKnownLogin) + list + std::string(mailtext::kNoKnownLoginEnd));
+    return false;
+}
+
+bool CSmtpLink::Reset() {
+    messageRefused_ = false;
+    if (!session_ || fd_ < 0)
+        return false;
+    return SendRaw("RSET\r\n") && AwaitReply(250);
+}
+
 CSmtpLink::IoResult CSmtpLink::WriteAll(std::string_view data) {
+    if (tls_) {
+        switch (tls_->Write(data, idleTimeout_, [this] { return StopAsked(); })) {
+        case CSmtpTls::Io::Done:
+            return IoResult::Done;
+        case CSmtpTls::Io::TimedOut:
+            return IoResult::TimedOut;
+        case CSmtpTls::Io::Stopped:
+            stopped_ = true;
+            return IoResult::Failed;
+        case CSmtpTls::Io::Closed:
+            peerClosed_ = true;
+            return IoResult::Failed;
+        case CSmtpTls::Io::Failed:
+            break;
+        }
+        return IoResult::Failed;
+    }
     auto lastProgress = Clock::now();
     while (!data.empty()) {
         const ssize_t sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -273,6 +533,7 @@ std::optional<std::string> CSmtpLink::TakeReply() {
             lastReplyCode_ = ReplyCode(line);
             std::string reply = received_.substr(0, end);
             received_.erase(0, end + 2);
+            lastReply_ = reply;
             return reply;
         }
         lineStart = end + 2;
@@ -305,6 +566,25 @@ bool CSmtpLink::AwaitReply(int expected) {
             return FailReply(mailtext::kReplyTooLong);
         if (peerClosed_)
             return FailReply(mailtext::kPeerClosed);
+        if (tls_) {
+            switch (
+                tls_->Read(received_, lastArrival, idleTimeout_, [this] { return StopAsked(); })) {
+            case CSmtpTls::Io::Done:
+                lastArrival = Clock::now();
+                continue;
+            case CSmtpTls::Io::Closed:
+                peerClosed_ = true;
+                continue;
+            case CSmtpTls::Io::Stopped:
+                stopped_ = true;
+                return FailReply({});
+            case CSmtpTls::Io::TimedOut:
+                return FailReply(mailtext::kTimedOut);
+            case CSmtpTls::Io::Failed:
+                break;
+            }
+            return FailReply({});
+        }
         const int polled = WaitFor(fd_, POLLIN, lastArrival);
         if (stopped_)
             return FailReply({});
@@ -335,6 +615,9 @@ bool CSmtpLink::AwaitReply(int expected) {
 }
 
 bool CSmtpLink::Deliver(COutgoingMail& mail, CSendProgress& progress) {
+    messageRefused_ = false;
+    accepted_ = false;
+    refusal_.clear();
     if (!session_ || fd_ < 0) {
         Tell(mailtext::kNotConnected);
         return false;
@@ -343,7 +626,29 @@ bool CSmtpLink::Deliver(COutgoingMail& mail, CSendProgress& progress) {
         Tell(*problem);
         return false;
     }
-    if (!SendRaw("MAIL FROM:<" + mail.From().Address + ">\r\n")) {
+    // The envelope: To and Cc as the header shows them, then the hidden recipients.
+    std::vector<const CMailbox*> envelope;
+    for (std::size_t i = 0; i < mail.RecipientCount(); ++i)
+        envelope.push_back(&mail.Recipient(i));
+    for (std::size_t i = 0; i < mail.BccCount(); ++i)
+        envelope.push_back(&mail.Bcc(i));
+    // An address beyond ASCII needs a server that takes it (SMTPUTF8); without one
+    // the mail cannot go to it, and the user is told which address that is.
+    bool utf8 = !IsAsciiText(mail.From().Address);
+    std::string wide = utf8 ? mail.From().Address : std::string();
+    for (const CMailbox* box : envelope)
+        if (!IsAsciiText(box->Address)) {
+            if (wide.empty())
+                wide = box->Address;
+            utf8 = true;
+        }
+    if (utf8 && !capabilities_.smtpUtf8) {
+        messageRefused_ = true;
+        Tell(std::string(mailtext::kNeedsSmtpUtf8) + "\"" + VisibleText(wide) + "\"" +
+             std::string(mailtext::kNeedsSmtpUtf8End));
+        return false;
+    }
+    if (!SendRaw("MAIL FROM:<" + mail.From().Address + ">" + (utf8 ? " SMTPUTF8" : "") + "\r\n")) {
         Tell(mailtext::kFailedMail);
         return false;
     }
@@ -351,12 +656,15 @@ bool CSmtpLink::Deliver(COutgoingMail& mail, CSendProgress& progress) {
         Tell(mailtext::kFailedMailReply);
         return false;
     }
-    for (std::size_t i = 0; i < mail.RecipientCount(); ++i) {
-        if (!SendRaw("RCPT TO:<" + mail.Recipient(i).Address + ">\r\n")) {
+    for (const CMailbox* box : envelope) {
+        if (!SendRaw("RCPT TO:<" + box->Address + ">\r\n")) {
             Tell(mailtext::kFailedRcptWrite);
             return false;
         }
         if (!AwaitReply(250)) {
+            // Refused (not a time-out or hang-up): this message cannot go, another may.
+            messageRefused_ =
+                !stopped_ && !peerClosed_ && !refusal_.empty() && refusal_ == lastReplyText_;
             Tell(mailtext::kFailedRcpt);
             return false;
         }
@@ -451,8 +759,14 @@ void CSmtpLink::Abandon() {
 }
 
 void CSmtpLink::CloseSocket() {
-    if (fd_ >= 0)
+    if (tls_) {
+        // The socket is the TLS side's: it closes it.
+        tls_->Close();
+        tls_.reset();
+    } else if (fd_ >= 0) {
         ::close(fd_);
+    }
     fd_ = -1;
+    encrypted_ = false;
     received_.clear();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "mail/SmtpSecurity.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +15,22 @@
 class CEncodedAttachment;
 class COutgoingMail;
 class CSendProgress;
+class CSmtpTls;
 
-// One plain SMTP connection (HELO, no authentication, no encryption) carrying one
-// message. Everything blocks, so it belongs on the sending thread, never on the
-// user-interface thread.
+// What the server said it can do in its answer to EHLO.
+struct CSmtpCapabilities {
+    bool extended = false; // it answered EHLO (not only HELO)
+    bool startTls = false;
+    bool smtpUtf8 = false;
+    // The login mechanisms it offers, upper case ("PLAIN", "LOGIN"); empty: no AUTH.
+    std::vector<std::string> authMechanisms;
+};
+
+// One SMTP connection carrying one message or several. With no security and no
+// extensions wanted it is the classic conversation: plain, HELO, no login. With
+// STARTTLS or TLS it says EHLO, encrypts (checking the server's certificate and
+// name) and may log in (AUTH PLAIN or LOGIN). Everything blocks, so it belongs on
+// the sending thread, never on the user-interface thread.
 //
 // Failures come back as false. What the user is to be told is collected, in the
 // order it arose, in Messages() (and handed to the message sink at once, when one
@@ -30,7 +45,7 @@ public:
     static constexpr std::chrono::milliseconds kDefaultGreetingDelay{1000};
     static constexpr std::size_t kChunkSize = 2048;
 
-    CSmtpLink() = default;
+    CSmtpLink();
     // Says QUIT first when a session is still open.
     ~CSmtpLink();
     CSmtpLink(const CSmtpLink&) = delete;
@@ -51,8 +66,40 @@ public:
     // True once a wait ended because the stop check said so.
     bool Stopped() const { return stopped_; }
 
-    // Connects (host name or numeric address), reads the greeting and says HELO.
+    // How the connection is protected; none unless set.
+    void SetSecurity(SmtpSecurity security) { security_ = security; }
+    // Says EHLO even without security (for a login or an address beyond ASCII),
+    // where the classic conversation says HELO.
+    void SetExtensionsWanted(bool wanted) { extensionsWanted_ = wanted; }
+    // The certificates (PEM) trusted instead of the system's store. Only tests set
+    // this, to trust a CA of their own; nothing ever makes a certificate error
+    // pass.
+    void SetTrustedCertificates(std::string pem) { trustedPem_ = std::move(pem); }
+
+    // Connects (host name or numeric address), encrypts from the start with TLS,
+    // reads the greeting and says HELO, or EHLO and, with STARTTLS, encrypts and says
+    // EHLO again. A server that offers no STARTTLS when it is asked for, or whose
+    // certificate does not hold, ends the session before anything else is said.
     bool OpenSession(const std::string& server, std::uint16_t port = kDefaultPort);
+    // True when the session failed over its security (no STARTTLS, a refused
+    // certificate, no encryption): the user has been told exactly why.
+    bool SecurityFailed() const { return securityFailed_; }
+    bool Encrypted() const { return tls_ != nullptr && encrypted_; }
+    // "TLS 1.3" while encrypted.
+    std::string Protocol() const;
+    // True when the connection goes to this computer (127.0.0.0/8 or ::1).
+    bool PeerIsLoopback() const { return peerLoopback_; }
+    const CSmtpCapabilities& Capabilities() const { return capabilities_; }
+
+    // Logs in with AUTH PLAIN, or LOGIN when the server offers only that. Never
+    // over a connection that is not encrypted, unless it goes to this computer.
+    // False when the server refused the login (LoginRefused; RefusalText holds its
+    // reply) or could not be asked (told).
+    bool Authenticate(const std::string& user, const std::string& password);
+    bool LoginRefused() const { return loginRefused_; }
+
+    // RSET: forgets a message begun, so the session can carry the next one.
+    bool Reset();
     // MAIL FROM, RCPT TO, DATA and the message. A message whose addresses, names,
     // subject or attachment names hold control bytes is refused before anything is
     // written. When the user cancels during the data the connection is dropped
@@ -69,6 +116,10 @@ public:
     void CloseQuietly();
     // True once the server answered 250 to the end of the data: the mail is its.
     bool MessageAccepted() const { return accepted_; }
+    // True when the last Deliver failed over this message alone (a recipient the
+    // server refused, an address it cannot take) before any of its text was sent:
+    // after Reset the session can carry another message.
+    bool MessageRefused() const { return messageRefused_; }
 
     // Writes in chunks of kChunkSize. With a progress, reports after each chunk and
     // stops early (still true) once the user has cancelled.
@@ -103,6 +154,12 @@ private:
     bool SendAttachment(CEncodedAttachment& attachment, CSendProgress& progress);
 
     bool Connect(const std::string& server, std::uint16_t port);
+    // TLS over the connected socket, as the client of server.
+    bool StartEncryption(const std::string& server);
+    // EHLO, or HELO when the server does not know EHLO; notes the capabilities.
+    bool Hello();
+    // True (and stopped) once the stop check has said so.
+    bool StopAsked();
     // poll() for events on fd until the idle limit, counted from since, has passed,
     // in short slices so that a stop is noticed: above 0 ready, 0 timed out or
     // stopped (Stopped() tells), below 0 an error.
@@ -117,6 +174,19 @@ private:
     void Tell(std::string_view message);
 
     int fd_ = -1;
+    // Once the connection is encrypted, the socket belongs to this.
+    std::unique_ptr<CSmtpTls> tls_;
+    bool encrypted_ = false;
+    SmtpSecurity security_ = SmtpSecurity::None;
+    bool extensionsWanted_ = false;
+    std::string trustedPem_;
+    bool securityFailed_ = false;
+    bool peerLoopback_ = false;
+    CSmtpCapabilities capabilities_;
+    // The last complete reply, whatever its code.
+    std::string lastReply_;
+    bool loginRefused_ = false;
+    bool messageRefused_ = false;
     bool session_ = false;
     bool peerClosed_ = false;
     std::string received_;

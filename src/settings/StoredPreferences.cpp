@@ -37,5 +37,8 @@ CStoredPreferences CStoredPreferences::Read(const CSettingsKey& key) {
     else
         stored.smtpPort = Text(key, QStringLiteral("SMTP Port"));
     stored.feedbackAddress = Text(key, QStringLiteral("Feedback Address"));
+    stored.smtpSecurity = Number(key, kSmtpSecuritySetting);
+    stored.smtpLogin = Text(key, kSmtpLoginSetting);
+    stored.hideRecipients = Number(key, kHideRecipientsSetting);
     return stored;
 }

@@ -31,6 +31,10 @@ SmtpSink::~SmtpSink() {
 }
 
 QString SmtpSink::Start() {
+    return Start(Options{});
+}
+
+QString SmtpSink::Start(const Options& options) {
     if (!folder_.isValid())
         return QStringLiteral("no temporary folder");
     // Debian's own interpreter: that is where python3-aiosmtpd is installed.
@@ -38,8 +42,25 @@ QString SmtpSink::Start() {
                                ? QStringLiteral("/usr/bin/python3")
                                : QStringLiteral("python3");
     process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start(python, {QStringLiteral(ORV_MAIL_TEST_DIR "/smtp_sink.py"),
-                            QStringLiteral("--dir"), folder_.path()});
+    QStringList arguments{QStringLiteral(ORV_MAIL_TEST_DIR "/smtp_sink.py"),
+                          QStringLiteral("--dir"),
+                          folder_.path(),
+                          QStringLiteral("--security"),
+                          options.security,
+                          QStringLiteral("--host"),
+                          options.host};
+    if (!options.certificate.isEmpty())
+        arguments << QStringLiteral("--cert") << options.certificate << QStringLiteral("--key")
+                  << options.key;
+    if (!options.login.isEmpty())
+        arguments << QStringLiteral("--login") << options.login;
+    if (options.authInTheClear)
+        arguments << QStringLiteral("--auth-in-the-clear");
+    if (options.noPlain)
+        arguments << QStringLiteral("--no-plain");
+    if (options.smtpUtf8)
+        arguments << QStringLiteral("--smtputf8");
+    process_.start(python, arguments);
     if (!process_.waitForStarted(30000))
         return QStringLiteral("cannot start %1: %2").arg(python, process_.errorString());
     QByteArray line;
@@ -54,6 +75,28 @@ QString SmtpSink::Start() {
         return QStringLiteral("unexpected start line: %1").arg(QString::fromLocal8Bit(line));
     port_ = std::uint16_t(words[1].toUInt());
     return {};
+}
+
+namespace {
+
+QStringList Lines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+QStringList SmtpSink::Commands() const {
+    return Lines(folder_.filePath(QStringLiteral("commands.log")));
+}
+
+QStringList SmtpSink::Logins() const {
+    return Lines(folder_.filePath(QStringLiteral("auth.log")));
 }
 
 std::vector<SmtpSink::Message> SmtpSink::Messages() const {

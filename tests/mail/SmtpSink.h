@@ -41,14 +41,31 @@ public:
         std::vector<Part> parts;
     };
 
+    // What kind of server it is (see smtp_sink.py).
+    struct Options {
+        QString security = QStringLiteral("none"); // "starttls", "tls"
+        QString certificate;                       // PEM files, for security
+        QString key;
+        QString login; // user:password; empty: no login asked for
+        bool authInTheClear = false;
+        bool noPlain = false; // AUTH LOGIN only
+        bool smtpUtf8 = false;
+        QString host = QStringLiteral("127.0.0.1");
+    };
+
     SmtpSink();
     ~SmtpSink();
 
     // Empty when the server is running; otherwise why not.
     QString Start();
+    QString Start(const Options& options);
     std::uint16_t Port() const { return port_; }
     // The messages stored so far, in the order they arrived.
     std::vector<Message> Messages() const;
+    // Every command read so far, in order: its first word, AUTH with what followed.
+    QStringList Commands() const;
+    // Every login tried: "user password ok" or "user password refused".
+    QStringList Logins() const;
 
 private:
     QTemporaryDir folder_;

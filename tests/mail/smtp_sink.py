@@ -14,6 +14,18 @@ A null recipient ("RCPT TO:<>") is refused, as real servers do, and so is any
 recipient at unknown.test ("550 5.1.1 no such user").
 The folder appears (by rename) before the server says 250, so a client that got
 its 250 finds it complete.
+
+Options make it a server as mail providers run them:
+  --security starttls|tls   offer STARTTLS (and require it before anything else) or
+                            speak TLS from the first byte, with --cert and --key
+  --login USER:PASSWORD     require a login (AUTH PLAIN or LOGIN) with these
+  --auth-in-the-clear       offer AUTH without encryption too (as no server should)
+  --no-plain                offer AUTH LOGIN only, not PLAIN
+  --smtputf8                offer SMTPUTF8
+  --host ADDRESS            listen there instead of 127.0.0.1
+Every command the server reads is appended to commands.log in the folder (its
+first word; AUTH with what followed it, so a test sees whether a password came),
+and every login tried to auth.log ("user password ok|refused").
 """
 
 import argparse
@@ -22,9 +34,10 @@ import email
 import email.policy
 import json
 import os
+import ssl
 import sys
 
-from aiosmtpd.smtp import SMTP
+from aiosmtpd.smtp import SMTP, AuthResult
 
 
 class Sink:
@@ -87,15 +100,69 @@ class Sink:
         return "250 Message accepted for delivery"
 
 
+def append(folder, name, line):
+    with open(os.path.join(folder, name), "a", encoding="utf-8") as f:
+        f.write(line + "\n")
+
+
+class LoggingSMTP(SMTP):
+    """Notes every command before it is handled."""
+
+    def __init__(self, *args, folder, **kwargs):
+        super().__init__(*args, **kwargs)
+        for name, method in list(self._smtp_methods.items()):
+            self._smtp_methods[name] = self._logged(name, method, folder)
+
+    def _logged(self, name, method, folder):
+        async def logged(arg):
+            append(folder, "commands.log", name + (" " + arg if name == "AUTH" and arg else ""))
+            return await method(arg)
+        return logged
+
+
+class Authenticator:
+    def __init__(self, folder, login):
+        self.folder = folder
+        self.user, _, self.password = login.partition(":")
+
+    def __call__(self, server, session, envelope, mechanism, auth_data):
+        user = auth_data.login.decode("utf-8", "replace")
+        password = auth_data.password.decode("utf-8", "replace")
+        ok = user == self.user and password == self.password
+        append(self.folder, "auth.log", "%s %s %s" % (user, password, "ok" if ok else "refused"))
+        return AuthResult(success=ok, handled=False)
+
+
 async def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
+    parser.add_argument("--security", choices=["none", "starttls", "tls"], default="none")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--login")
+    parser.add_argument("--auth-in-the-clear", action="store_true")
+    parser.add_argument("--no-plain", action="store_true")
+    parser.add_argument("--smtputf8", action="store_true")
+    parser.add_argument("--host", default="127.0.0.1")
     args = parser.parse_args()
     sink = Sink(args.dir)
     loop = asyncio.get_running_loop()
+    context = None
+    if args.security != "none":
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(args.cert, args.key)
+    options = dict(hostname="sink.test", decode_data=False, folder=args.dir,
+                   enable_SMTPUTF8=args.smtputf8)
+    if args.login:
+        options.update(authenticator=Authenticator(args.dir, args.login), auth_required=True,
+                       # Over TLS from the start the connection is encrypted already.
+                       auth_require_tls=args.security == "starttls" and not args.auth_in_the_clear,
+                       auth_exclude_mechanism=["PLAIN"] if args.no_plain else None)
+    if args.security == "starttls":
+        options.update(tls_context=context, require_starttls=True)
     server = await loop.create_server(
-        lambda: SMTP(sink, hostname="sink.test", decode_data=False),
-        host="127.0.0.1", port=0)
+        lambda: LoggingSMTP(sink, **options), host=args.host, port=0,
+        ssl=context if args.security == "tls" else None)
     port = server.sockets[0].getsockname()[1]
     print("PORT %d" % port, flush=True)
     # Runs until the test ends it, or until the test's side of stdin closes.

@@ -270,6 +270,49 @@ private slots:
         QCOMPARE(settings.feedbackAddress, QStringLiteral("Team <team@example.org>"));
         QTEST(settings.portValid, "valid");
         QTEST(int(settings.port), "expected");
+        // A file from before the choice: the plain conversation, no login.
+        QCOMPARE(settings.security, SmtpSecurity::None);
+        QVERIFY(settings.securityValid);
+        QVERIFY(settings.login.isEmpty());
+        QVERIFY(!settings.hideRecipients);
+        QVERIFY(settings.trustedCertificates.isEmpty());
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    // The security's own port when none is stored; the login as stored; the box
+    // that hides the recipients as remembered.
+    void securityAndLogin_data() {
+        QTest::addColumn<int>("security"); // -1: none stored
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("expectedSecurity");
+        QTest::addColumn<int>("port");
+        QTest::newRow("absent") << -1 << true << int(SmtpSecurity::None) << 25;
+        QTest::newRow("none") << 0 << true << int(SmtpSecurity::None) << 25;
+        QTest::newRow("STARTTLS") << 1 << true << int(SmtpSecurity::StartTls) << 587;
+        QTest::newRow("TLS") << 2 << true << int(SmtpSecurity::Tls) << 465;
+        QTest::newRow("unknown") << 3 << false << int(SmtpSecurity::None) << 25;
+    }
+    void securityAndLogin() {
+        QFETCH(int, security);
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        {
+            CSettingsKey key;
+            QCOMPARE(key.Open(CSettingsKey::CurrentUser, kOrvantaKey), int(CSettingsKey::Success));
+            key.WriteString("SMTP", "mail.example.org");
+            if (security >= 0)
+                key.WriteDword("SMTP Security", std::uint32_t(security));
+            key.WriteString("SMTP Login", " ann@example.org ");
+        }
+        CMailSettings::StoreHideRecipients(true);
+        const CMailSettings settings = CMailSettings::Load();
+        QTEST(settings.securityValid, "valid");
+        QTEST(int(settings.security), "expectedSecurity");
+        QTEST(int(settings.port), "port");
+        QCOMPARE(settings.login, QStringLiteral("ann@example.org"));
+        QVERIFY(settings.hideRecipients);
+        CMailSettings::StoreHideRecipients(false);
+        QVERIFY(!CMailSettings::Load().hideRecipients);
         qunsetenv("XDG_CONFIG_HOME");
     }
 

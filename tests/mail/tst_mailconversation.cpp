@@ -41,6 +41,7 @@ std::unique_ptr<COutgoingMail> MakeMail(const std::string& recipients,
     mail->SetSubject("Hi");
     mail->SetBody(".hi\nthere");
     mail->SetDate(orvtest::FixedClock::kMoment);
+    mail->SetMessageId("fixed.orvanta@x.org");
     for (std::size_t i = 0; i < attachments.size(); ++i) {
         auto attachment = std::make_unique<CEncodedAttachment>();
         attachment->SetEncoded(i == 0 ? "a.txt" : "file" + std::to_string(i) + ".bin",
@@ -98,6 +99,7 @@ constexpr const char* kConversationStart = "HELO <host>\r\n"
                                            "To: Ann  <ann@x.org>,bob@x.org\r\n"
                                            "Subject: Hi\r\n"
                                            "Date: Wed, 16 Dec 2026 10:20:30 +0000\r\n"
+                                           "Message-ID: <fixed.orvanta@x.org>\r\n"
                                            "X-Mailer: Orvanta Email v2.1\r\n";
 
 std::uint16_t UnusedPort() {

@@ -88,6 +88,7 @@ private slots:
         mail.SetSubject("Plain \xc3\xa9t\xc3\xa9");
         mail.SetBody(TrickyBody());
         mail.SetDate(orvtest::FixedClock::kMoment);
+        mail.SetMessageId("plain.orvanta@example.org");
 
         const std::size_t before = sink_.Messages().size();
         CSmtpLink link;
@@ -112,6 +113,7 @@ private slots:
             "To: Ann Smith  <ann@example.org>, Bob Jones  <bob@example.org>\r\n"
             "Subject: =?utf-8?B?UGxhaW4gw6l0w6k=?=\r\n"
             "Date: Wed, 16 Dec 2026 10:20:30 +0000\r\n"
+            "Message-ID: <plain.orvanta@example.org>\r\n"
             "X-Mailer: Orvanta Email v2.1\r\n"
             "MIME-Version: 1.0\r\n"
             "Content-Type: text/plain; charset=utf-8\r\n"
@@ -131,6 +133,7 @@ private slots:
         mail.SetSubject("Plain");
         mail.SetBody(".dot\r\nline\n");
         mail.SetDate(orvtest::FixedClock::kMoment);
+        mail.SetMessageId("ascii.orvanta@example.org");
         CSmtpLink link;
         RecordingProgress progress;
         const std::size_t before = sink_.Messages().size();
@@ -143,6 +146,7 @@ private slots:
                                                        "To: Ann  <ann@example.org>\r\n"
                                                        "Subject: Plain\r\n"
                                                        "Date: Wed, 16 Dec 2026 10:20:30 +0000\r\n"
+                                                       "Message-ID: <ascii.orvanta@example.org>\r\n"
                                                        "X-Mailer: Orvanta Email v2.1\r\n"
                                                        "\r\n"
                                                        ".dot\r\nline\r\n\r\n"));

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QTest>
+#include <set>
 
 using orvtest::DescribeDifference;
 
@@ -130,14 +131,84 @@ private slots:
         mail.AddRecipientsFromList("Ann Smith <ann@example.org>, Bob Jones <bob@example.org>");
         mail.SetSubject("Lunch \xc3\xa0 deux"); // beyond ASCII: an encoded word
         mail.SetDate(orvtest::FixedClock::kMoment);
+        mail.SetMessageId("1.orvanta@example.org");
         COMPARE_BYTES(
             mail.BuildHeaderBlock(),
             std::string("From: Me <me@example.org>\r\n"
                         "To: Ann Smith  <ann@example.org>, Bob Jones  <bob@example.org>\r\n"
                         "Subject: =?utf-8?B?THVuY2ggw6AgZGV1eA==?=\r\n"
                         "Date: Wed, 16 Dec 2026 10:20:30 +0000\r\n"
+                        "Message-ID: <1.orvanta@example.org>\r\n"
                         "X-Mailer: Orvanta Email v2.1\r\n"
                         "\r\n"));
+    }
+
+    // Every mail has a Message-ID of its own: random, at the sender's domain, or at
+    // "localhost" when the sender's address has no domain fit for one.
+    void everyMailHasItsOwnMessageId_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("domain");
+        QTest::newRow("the sender's domain") << "me@Example.org"
+                                             << "Example.org";
+        QTest::newRow("no domain") << "me"
+                                   << "localhost";
+        QTest::newRow("a domain beyond ASCII") << "me@b\xc3\xbc"
+                                                  "cher.example"
+                                               << "localhost";
+        QTest::newRow("a literal") << "me@[127.0.0.1]"
+                                   << "localhost";
+    }
+    void everyMailHasItsOwnMessageId() {
+        QFETCH(QString, from);
+        QFETCH(QString, domain);
+        const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}\\.orvanta@") +
+                                      QRegularExpression::escape(domain) + '$');
+        std::set<std::string> seen;
+        for (int i = 0; i < 100; ++i) {
+            COutgoingMail mail;
+            mail.SetFrom(CMailbox("Me", from.toStdString()));
+            mail.AddRecipientsFromList("ann@example.org");
+            const std::string id = mail.MessageId();
+            QVERIFY2(form.match(QString::fromStdString(id)).hasMatch(), id.c_str());
+            QCOMPARE(mail.MessageId(), id); // the same for the mail's whole life
+            QVERIFY(mail.BuildHeaderBlock().find("\r\nMessage-ID: <" + id + ">\r\n") !=
+                    std::string::npos);
+            seen.insert(id);
+        }
+        QCOMPARE(seen.size(), std::size_t(100));
+    }
+
+    // Hidden recipients are in no header; with nobody else, To says so as RFC 5322
+    // writes it.
+    void bccStaysOutOfTheHeader() {
+        COutgoingMail shown;
+        shown.SetFrom(CMailbox("Me", "me@example.org"));
+        QVERIFY(shown.AddRecipientsFromList("Ann <ann@example.org>"));
+        QVERIFY(shown.AddBccFromList("Bob <bob@example.org>, cy@example.org"));
+        QCOMPARE(shown.RecipientCount(), std::size_t(1));
+        QCOMPARE(shown.BccCount(), std::size_t(2));
+        QCOMPARE(shown.Bcc(1).Address, std::string("cy@example.org"));
+        std::string header = shown.BuildHeaderBlock();
+        QVERIFY(header.find("\r\nTo: Ann  <ann@example.org>\r\n") != std::string::npos);
+        QVERIFY(header.find("bob@") == std::string::npos);
+        QVERIFY(header.find("cy@") == std::string::npos);
+        QVERIFY(header.find("Bcc") == std::string::npos);
+        QVERIFY(!shown.FindWireProblem());
+
+        COutgoingMail hidden;
+        hidden.SetFrom(CMailbox("Me", "me@example.org"));
+        QVERIFY(hidden.AddBccFromList("ann@example.org,bob@example.org"));
+        header = hidden.BuildHeaderBlock();
+        QVERIFY(header.find("\r\nTo: undisclosed-recipients:;\r\n") != std::string::npos);
+        QVERIFY(header.find("ann@") == std::string::npos);
+        QVERIFY(!hidden.FindWireProblem());
+
+        std::string error;
+        COutgoingMail broken;
+        QVERIFY(!broken.AddBccFromList("ann@example.org, Bob <bob@example.org", &error));
+        QVERIFY2(error.find("\" Bob <bob@example.org\"") != std::string::npos, error.c_str());
+        QCOMPARE(broken.RecipientCount(), std::size_t(0));
+        QCOMPARE(broken.BccCount(), std::size_t(1));
     }
 
     void headerBlockWithAttachmentDeclaresMultipart() {
@@ -147,11 +218,13 @@ private slots:
         mail.SetSubject("Files");
         mail.AddAttachment(Attachment("a.txt", "abc"));
         mail.SetDate(orvtest::FixedClock::kMoment);
+        mail.SetMessageId("2.orvanta@example.org");
         COMPARE_BYTES(mail.BuildHeaderBlock(),
                       std::string("From: me@example.org\r\n"
                                   "To: ann@example.org,bob@example.org\r\n"
                                   "Subject: Files\r\n"
                                   "Date: Wed, 16 Dec 2026 10:20:30 +0000\r\n"
+                                  "Message-ID: <2.orvanta@example.org>\r\n"
                                   "X-Mailer: Orvanta Email v2.1\r\n"
                                   "MIME-Version: 1.0\r\n"
                                   "Content-type: multipart/mixed; boundary=\"#BOUNDARY#\"\r\n"

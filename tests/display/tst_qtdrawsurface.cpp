@@ -324,10 +324,24 @@ void TestQtDrawSurface::storeBytesAreDecoded() {
              qCeil(QFontMetricsF(utf8.font).horizontalAdvance(QStringLiteral("José Müller"))));
 }
 
+// A face this machine has, found at run time: the test depends on no font of its own.
+QString InstalledFace() {
+    for (const QString& family : QFontDatabase::families()) {
+        QFont font;
+        font.setFamilies({family});
+        if (QFontInfo(font).family() == family)
+            return family;
+    }
+    return {};
+}
+
 void TestQtDrawSurface::fontsByFaceWithFallBack() {
+    const QString face = InstalledFace();
+    QVERIFY2(!face.isEmpty(), "no font face resolves to itself");
+    const QByteArray faceBytes = face.toUtf8();
     Canvas canvas;
     const DisplayFontId known =
-        canvas.surface->MakeFont({"DejaVu Serif", 0, 700, 1, DisplayFontFamily::SansSerif});
+        canvas.surface->MakeFont({faceBytes.constData(), 0, 700, 1, DisplayFontFamily::SansSerif});
     const DisplayFontId unknown = canvas.surface->MakeFont(
         {"No Such Face Anywhere", 0, 400, 0, DisplayFontFamily::SansSerif});
     const DisplayFontId sized = canvas.surface->MakeFont({"", 20, 400, 0, DisplayFontFamily::Any});
@@ -336,8 +350,8 @@ void TestQtDrawSurface::fontsByFaceWithFallBack() {
 
     canvas.surface->UseFont(known);
     const QFontInfo knownInfo(canvas.surface->SelectedFont());
-    QCOMPARE(knownInfo.family(), QStringLiteral("DejaVu Serif"));
-    QVERIFY(knownInfo.bold());
+    QCOMPARE(knownInfo.family(), face);
+    QCOMPARE(canvas.surface->SelectedFont().weight(), QFont::Bold);
     QVERIFY(canvas.surface->SelectedFont().underline());
 
     canvas.surface->UseFont(unknown);

@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -427,27 +428,53 @@ private slots:
         QRandomGenerator random(11);
         int sawA = 0;
         int sawB = 0;
+        int killedWhileWriting = 0;
         for (int round = 0; round < 40; ++round) {
+            // The child says when each write starts ('S') and ends ('E').
+            int progress[2];
+            QVERIFY(::pipe(progress) == 0);
             const pid_t child = fork();
             QVERIFY(child >= 0);
             if (child == 0) {
+                ::close(progress[0]);
                 CDataFile file(path);
                 for (int i = 0;; ++i) {
                     const CGroupStore& store = i % 2 ? a : b;
+                    if (::write(progress[1], "S", 1) != 1)
+                        ::_exit(2);
                     file.Write(store, Trailer(store, "pw"));
+                    if (::write(progress[1], "E", 1) != 1)
+                        ::_exit(2);
                 }
             }
-            ::usleep(useconds_t(random.bounded(2000, 60000)));
+            ::close(progress[1]);
+            // At least one write ended, so either file may be the one on disk; then a
+            // moment more, so the kill lands anywhere in the writes that follow.
+            const int ends = 1 + int(random.bounded(3));
+            std::string told;
+            char mark = 0;
+            while (std::count(told.begin(), told.end(), 'E') < ends &&
+                   ::read(progress[0], &mark, 1) == 1)
+                told += mark;
+            ::usleep(useconds_t(random.bounded(0, 8000)));
             ::kill(child, SIGKILL);
             int status = 0;
             ::waitpid(child, &status, 0);
+            for (ssize_t got; (got = ::read(progress[0], &mark, 1)) == 1;)
+                told += mark;
+            ::close(progress[0]);
+            if (!told.empty() && told.back() == 'S')
+                ++killedWhileWriting;
             const std::string now = ReadBytes(path);
             QVERIFY2(
                 now == imageA || now == imageB,
                 qPrintable(QString("round %1: a file of %2 bytes").arg(round).arg(now.size())));
             (now == imageA ? sawA : sawB)++;
         }
-        qInfo("old/new seen: %d/%d", sawA, sawB);
+        qInfo("old/new seen: %d/%d, killed while writing: %d", sawA, sawB, killedWhileWriting);
+        // Otherwise the rounds proved nothing: no kill hit a write, or none replaced the file.
+        QVERIFY(killedWhileWriting > 0);
+        QVERIFY(sawA > 0 && sawB > 0);
     }
 
     // Every outcome of a save comes back with the text and caption the user is to

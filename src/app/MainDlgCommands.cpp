@@ -90,8 +90,8 @@ void CMainDlg::OpenFeedback(QWidget* aboutBox) {
 }
 
 void CMainDlg::OnSettings() {
-    CSettingsDlg settings(prompter_, preferences_.fontFace, QFileInfo(book_.Path()).absolutePath(),
-                          this);
+    CSettingsDlg settings(prompter_, Secrets(), preferences_.fontFace,
+                          QFileInfo(book_.Path()).absolutePath(), this);
     if (settings.exec() != QDialog::Accepted)
         return;
     settings.ApplyTo(preferences_);

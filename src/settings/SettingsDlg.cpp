@@ -3,7 +3,9 @@
 #include "controls/ColorPickerButton.h"
 #include "controls/ControlId.h"
 #include "controls/TextBox.h"
+#include "mail/MailSettings.h"
 #include "platform/Prompter.h"
+#include "platform/SecretStore.h"
 #include "settings/Preferences.h"
 #include "settings/SettingsKey.h"
 #include "settings/SettingsPreview.h"
@@ -47,9 +49,9 @@ QString ToStored(QString text) {
 
 } // namespace
 
-CSettingsDlg::CSettingsDlg(platform::Prompter& prompter, const QString& fontFace,
-                           const QString& dataFolder, QWidget* parent)
-    : QDialog(parent), prompter_(prompter), dataFolder_(dataFolder),
+CSettingsDlg::CSettingsDlg(platform::Prompter& prompter, platform::SecretStore& secrets,
+                           const QString& fontFace, const QString& dataFolder, QWidget* parent)
+    : QDialog(parent), prompter_(prompter), secrets_(secrets), dataFolder_(dataFolder),
       programPath_(QCoreApplication::applicationFilePath()) {
     controls::Named(this, kIdDialog);
     setWindowTitle(tr("Settings..."));
@@ -59,6 +61,8 @@ CSettingsDlg::CSettingsDlg(platform::Prompter& prompter, const QString& fontFace
     if (key.Open(CSettingsKey::CurrentUser, kOrvantaKey) == CSettingsKey::Success)
         values_.Read(key);
     values_.ApplyColourRule();
+    savedLogin_ = values_.smtpLogin.trimmed();
+    savedServer_ = values_.smtp;
 
     CreateControls();
     ShowValues();
@@ -74,18 +78,46 @@ void CSettingsDlg::CreateControls() {
     smtpPort_ = controls::Named(controls::NewTextBox(mail), kIdSmtpPort);
     feedbackAddress_ = controls::Named(controls::NewTextBox(mail), kIdFeedbackAddress);
     signature_ = controls::Named(new QPlainTextEdit(mail), kIdSignature);
-    for (QLineEdit* box : {userName_, email_, smtp_, feedbackAddress_})
+    security_ = controls::Named(new QComboBox(mail), kIdSmtpSecurity);
+    security_->addItem(tr("None"), int(SmtpSecurity::None));
+    security_->addItem(tr("STARTTLS"), int(SmtpSecurity::StartTls));
+    security_->addItem(tr("TLS"), int(SmtpSecurity::Tls));
+    security_->setToolTip(
+        tr("How the connection to the server is encrypted: STARTTLS (usually port 587) or TLS "
+           "from the start (usually port 465), as the mail provider says. None sends "
+           "everything in the clear (port 25)."));
+    login_ = controls::Named(controls::NewTextBox(mail), kIdSmtpLogin);
+    login_->setToolTip(tr("The user name the server wants for a login, often the e-mail "
+                          "address. Leave it empty for a server that needs no login."));
+    password_ = controls::Named(new QLineEdit(mail), kIdSmtpPassword);
+    password_->setEchoMode(QLineEdit::Password);
+    password_->setToolTip(tr("Kept in the desktop's keyring, never in a file."));
+    for (QLineEdit* box : {userName_, email_, smtp_, feedbackAddress_, login_, password_})
         box->setMinimumWidth(190);
     smtpPort_->setMaxLength(5);
+    smtpPort_->setMaximumWidth(smtpPort_->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 7 +
+                               16);
     signature_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     signature_->setTabChangesFocus(true);
+    auto* portRow = new QHBoxLayout;
+    portRow->addWidget(smtpPort_);
+    auto* securityLabel = new QLabel(tr("S&ecurity :"), mail);
+    securityLabel->setBuddy(security_);
+    portRow->addSpacing(8);
+    portRow->addWidget(securityLabel);
+    portRow->addWidget(security_, 1);
     mailForm->addRow(tr("Your name :"), userName_);
     mailForm->addRow(tr("Email address :"), email_);
     mailForm->addRow(tr("SMTP server(outgoing) :"), smtp_);
-    mailForm->addRow(tr("SMTP port :"), smtpPort_);
+    mailForm->addRow(tr("SMTP port :"), portRow);
+    mailForm->addRow(tr("Login user name :"), login_);
+    mailForm->addRow(tr("Password :"), password_);
     mailForm->addRow(tr("Feedback address :"), feedbackAddress_);
     mailForm->addRow(new QLabel(tr("Signature :"), mail));
     mailForm->addRow(signature_);
+    connect(security_, &QComboBox::currentIndexChanged, this, &CSettingsDlg::OnSecurityChanged);
+    connect(login_, &QLineEdit::textChanged, this,
+            [this](const QString& login) { password_->setEnabled(!login.trimmed().isEmpty()); });
 
     auto* startup = new QGroupBox(tr("Start-Up "), this);
     auto* startupColumn = new QVBoxLayout(startup);
@@ -173,6 +205,17 @@ void CSettingsDlg::ShowValues() {
     smtp_->setText(values_.smtp);
     smtpPort_->setText(values_.smtpPort);
     feedbackAddress_->setText(values_.feedbackAddress);
+    {
+        const QSignalBlocker quiet(security_);
+        security_->setCurrentIndex(security_->findData(int(values_.smtpSecurity)));
+        shownSecurity_ = values_.smtpSecurity;
+    }
+    login_->setText(values_.smtpLogin);
+    password_->setEnabled(!values_.smtpLogin.trimmed().isEmpty());
+    // The keyring is not read here (it may ask to be unlocked): an empty box keeps
+    // the password that is there.
+    if (!savedLogin_.isEmpty())
+        password_->setPlaceholderText(tr("(kept in the keyring; type to change)"));
     signature_->setPlainText(FromStored(values_.signature));
     minimize_->setChecked(values_.minimize);
     background_->SetColor(values_.background);
@@ -207,6 +250,14 @@ QWidget* CSettingsDlg::Control(int id) const {
 
 CColorPickerButton* CSettingsDlg::ColourButton(int id) const {
     return controls::FindControl<CColorPickerButton>(*this, id);
+}
+
+void CSettingsDlg::OnSecurityChanged(int index) {
+    const auto security = SmtpSecurity(security_->itemData(index).toInt());
+    const std::uint16_t port = SmtpPortNumber(smtpPort_->text());
+    if (port == 0 || port == DefaultSmtpPort(shownSecurity_))
+        smtpPort_->setText(QString::number(DefaultSmtpPort(security)));
+    shownSecurity_ = security;
 }
 
 void CSettingsDlg::OnDefault() {
@@ -252,6 +303,8 @@ void CSettingsDlg::accept() {
     values_.smtp = smtp_->text();
     values_.smtpPort = QString::number(SmtpPortNumber(smtpPort_->text()));
     values_.feedbackAddress = feedbackAddress_->text();
+    values_.smtpSecurity = SmtpSecurity(security_->currentData().toInt());
+    values_.smtpLogin = login_->text().trimmed();
     values_.signature = ToStored(signature_->toPlainText());
     values_.minimize = minimize_->isChecked();
     values_.background = background_->Color();
@@ -267,7 +320,47 @@ void CSettingsDlg::accept() {
     key.Close();
     if (result != CSettingsKey::Success)
         platform::Tell(prompter_, tr("Internal Error!(err:22)"), tr("Error"), platform::Icon::None);
+    else
+        StorePassword();
     QDialog::accept();
+}
+
+void CSettingsDlg::StorePassword() {
+    const auto keyringFailed = [this](const QString& what, const QString& why) {
+        platform::Tell(prompter_,
+                       tr("The desktop's keyring could not %1: %2\n\nOrvanta keeps the mail "
+                          "password only there, never in a file. Start a keyring that offers "
+                          "the Secret Service (such as GNOME Keyring or KWallet) and enter the "
+                          "password again.")
+                           .arg(what, why),
+                       tr("Settings..."), platform::Icon::Warning);
+    };
+    const QString before =
+        savedLogin_.isEmpty() ? QString() : SmtpSecretKey(savedLogin_, savedServer_);
+    const QString now =
+        values_.smtpLogin.isEmpty() ? QString() : SmtpSecretKey(values_.smtpLogin, values_.smtp);
+    const QString password = password_->text();
+    // A password stays only as long as the login and server it was given for.
+    if (!before.isEmpty() && before != now) {
+        const auto removed = secrets_.Remove(before);
+        if (removed.status == platform::SecretStore::Status::Failed)
+            keyringFailed(tr("forget the password of the login before"), removed.error);
+    }
+    if (now.isEmpty())
+        return;
+    if (!password.isEmpty()) {
+        const auto written = secrets_.Write(now, password);
+        if (!written.Ok())
+            keyringFailed(tr("keep the password"), written.error);
+        return;
+    }
+    if (before != now)
+        platform::Tell(prompter_,
+                       tr("No password is kept for the login \"%1\" at \"%2\" yet, so mail "
+                          "cannot be sent with it.\n\nOpen the settings again and type the "
+                          "password.")
+                           .arg(values_.smtpLogin, values_.smtp.trimmed()),
+                       tr("Settings..."), platform::Icon::Warning);
 }
 
 void CSettingsDlg::ApplyTo(CPreferences& preferences) const {

@@ -15,19 +15,23 @@ struct CPreferences;
 
 namespace platform {
 class Prompter;
-}
+class SecretStore;
+} // namespace platform
 
-// The user's preferences: the e-mail identity and server, starting in the tray, the
-// card's colours and font, and the start-up entry. Opening reads the settings; OK
-// writes every value at once. The caller takes the new look with ApplyTo().
+// The user's preferences: the e-mail identity, server, connection security and login,
+// starting in the tray, the card's colours and font, and the start-up entry. Opening
+// reads the settings (never the keyring); OK writes every value at once, and a
+// password typed for the login to the keyring alone. The caller takes the new look
+// with ApplyTo().
 class CSettingsDlg final : public QDialog {
     Q_OBJECT
 
 public:
     // fontFace: the main window's face, kept when the settings hold none.
     // dataFolder: where this run found data.dat; the start-up entry starts there.
-    CSettingsDlg(platform::Prompter& prompter, const QString& fontFace, const QString& dataFolder,
-                 QWidget* parent = nullptr);
+    // secrets: where the login's password is kept.
+    CSettingsDlg(platform::Prompter& prompter, platform::SecretStore& secrets,
+                 const QString& fontFace, const QString& dataFolder, QWidget* parent = nullptr);
 
     // The values as the dialog holds them; after OK, as they were written.
     const CSettingsValues& Values() const { return values_; }
@@ -53,6 +57,10 @@ public:
     // Boxes of ours for two mail settings that had none.
     static constexpr int kIdSmtpPort = 1201;
     static constexpr int kIdFeedbackAddress = 1202;
+    // And for the connection's security and the login.
+    static constexpr int kIdSmtpSecurity = 1203;
+    static constexpr int kIdSmtpLogin = 1204;
+    static constexpr int kIdSmtpPassword = 1205;
     static constexpr int kIdMinimize = 1051;
     static constexpr int kIdPutShortcut = 1122;
     static constexpr int kIdRemoveShortcut = 1123;
@@ -70,18 +78,32 @@ private:
     void ShowValues();
     void FillFontList();
     void UpdatePreview();
+    // The port follows the security while it is the usual one of the security before.
+    void OnSecurityChanged(int index);
+    // Keeps the password typed in the keyring, and forgets the one of a login or
+    // server that went; tells the user what the keyring refused.
+    void StorePassword();
 
     platform::Prompter& prompter_;
+    platform::SecretStore& secrets_;
     QString dataFolder_;
     // The start-up entry starts the program itself, wherever it was started from.
     QString programPath_;
     CSettingsValues values_;
+    // The login as it was saved when the dialog opened, whose password the keyring
+    // may hold.
+    QString savedLogin_;
+    QString savedServer_;
+    SmtpSecurity shownSecurity_ = SmtpSecurity::None;
 
     QLineEdit* userName_ = nullptr;
     QLineEdit* email_ = nullptr;
     QLineEdit* smtp_ = nullptr;
     QLineEdit* smtpPort_ = nullptr;
     QLineEdit* feedbackAddress_ = nullptr;
+    QComboBox* security_ = nullptr;
+    QLineEdit* login_ = nullptr;
+    QLineEdit* password_ = nullptr;
     QPlainTextEdit* signature_ = nullptr;
     QCheckBox* minimize_ = nullptr;
     CColorPickerButton* background_ = nullptr;

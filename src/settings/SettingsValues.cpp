@@ -16,8 +16,22 @@ void CSettingsValues::Read(const CSettingsKey& key) {
     email = stored.email.value_or(email);
     smtp = stored.smtp.value_or(smtp);
     signature = stored.signature.value_or(signature);
-    smtpPort = stored.smtpPort.value_or(smtpPort);
+    if (stored.smtpPort)
+        smtpPort = *stored.smtpPort;
     feedbackAddress = stored.feedbackAddress.value_or(feedbackAddress);
+    smtpLogin = stored.smtpLogin.value_or(smtpLogin);
+    const bool namesServer = stored.smtp && !stored.smtp->trimmed().isEmpty();
+    if (stored.smtpSecurity)
+        // A number that names no security shows the safe choice, for the user to see.
+        smtpSecurity =
+            SmtpSecurityFromNumber(*stored.smtpSecurity).value_or(SmtpSecurity::StartTls);
+    else if (namesServer)
+        smtpSecurity = SmtpSecurity::None;
+    // The port goes with the security unless one was chosen; the 25 that a file
+    // without a server holds was never chosen.
+    if (!stored.smtpPort ||
+        (!stored.smtpSecurity && !namesServer && SmtpPortNumber(*stored.smtpPort) == 25))
+        smtpPort = QString::number(DefaultSmtpPort(smtpSecurity));
     ApplyColourRule();
 }
 
@@ -40,6 +54,8 @@ int CSettingsValues::Write(CSettingsKey& key) const {
     if (const std::uint16_t port = SmtpPortNumber(smtpPort))
         keep(key.WriteDword(QStringLiteral("SMTP Port"), port));
     keep(key.WriteString(QStringLiteral("Feedback Address"), feedbackAddress));
+    keep(key.WriteDword(kSmtpSecuritySetting, std::uint32_t(smtpSecurity)));
+    keep(key.WriteString(kSmtpLoginSetting, smtpLogin.trimmed()));
     keep(key.WriteDword(QStringLiteral("Version"), kVersion));
     return first;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mail/SmtpSecurity.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -21,8 +23,12 @@ struct CSettingsValues {
     // Line breaks are CR LF, as in every stored multi-line text.
     QString signature;
     // As the box shows it; written as a number once SmtpPortNumber accepts it.
-    QString smtpPort = QStringLiteral("25");
+    QString smtpPort = QStringLiteral("587");
     QString feedbackAddress; // Name <address>
+    // A file that names a server but no security speaks plain, as it always did; a
+    // new one (no server yet) starts with STARTTLS on port 587.
+    SmtpSecurity smtpSecurity = SmtpSecurity::StartTls;
+    QString smtpLogin; // the user name to log in with; the password is in the keyring
 
     // Reads what is there (absent values keep theirs), then the colour rule. The box
     // "Minimize" is ticked only by a stored 1, unlike at start-up.

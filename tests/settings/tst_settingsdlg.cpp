@@ -1,5 +1,6 @@
 #include "DesktopEntryReader.h"
 #include "FakePrompter.h"
+#include "FakeSecretStore.h"
 #include "InkPixels.h"
 #include "TestFiles.h"
 #include "controls/ColorPickerButton.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -39,12 +41,13 @@ struct Session {
     QTemporaryDir config;
     QTemporaryDir data;
     FakePrompter prompter;
+    orvtest::FakeSecretStore secrets;
     std::unique_ptr<CSettingsDlg> dialog;
 
     Session() { qputenv("XDG_CONFIG_HOME", config.path().toUtf8()); }
 
     CSettingsDlg& Open(const QString& fontFace = {}, const QString& folder = {}) {
-        dialog = std::make_unique<CSettingsDlg>(prompter, fontFace,
+        dialog = std::make_unique<CSettingsDlg>(prompter, secrets, fontFace,
                                                 folder.isEmpty() ? data.path() : folder);
         dialog->show();
         return *dialog;
@@ -166,7 +169,15 @@ private slots:
         for (int id : {CSettingsDlg::kIdUserName, CSettingsDlg::kIdEmail, CSettingsDlg::kIdSmtp})
             QCOMPARE(session.Get<QLineEdit>(id)->text(), QString());
         QCOMPARE(session.Get<QPlainTextEdit>(CSettingsDlg::kIdSignature)->toPlainText(), QString());
-        QCOMPARE(session.Get<QLineEdit>(CSettingsDlg::kIdSmtpPort)->text(), QString("25"));
+        // A new user starts as mail providers want: STARTTLS on port 587.
+        QCOMPARE(session.Get<QLineEdit>(CSettingsDlg::kIdSmtpPort)->text(), QString("587"));
+        QCOMPARE(session.Get<QComboBox>(CSettingsDlg::kIdSmtpSecurity)->currentText(),
+                 QString("STARTTLS"));
+        QCOMPARE(session.Get<QLineEdit>(CSettingsDlg::kIdSmtpLogin)->text(), QString());
+        QCOMPARE(session.Get<QLineEdit>(CSettingsDlg::kIdSmtpPassword)->text(), QString());
+        QCOMPARE(session.Get<QLineEdit>(CSettingsDlg::kIdSmtpPassword)->echoMode(),
+                 QLineEdit::Password);
+        QVERIFY(!session.Get<QLineEdit>(CSettingsDlg::kIdSmtpPassword)->isEnabled());
         QCOMPARE(session.Get<QLineEdit>(CSettingsDlg::kIdFeedbackAddress)->text(), QString());
         CheckPreview(*dialog.Preview(), {0x000000, 0xFFFFFF, 0x00FF00});
         QVERIFY(session.prompter.messages.empty());
@@ -344,24 +355,26 @@ private slots:
     }
 
     // The port and the feedback address, which the mail windows read: shown as
-    // stored (the port 25 when there is none), written on OK as the mail reads them.
+    // stored (without a server or a port, STARTTLS's 587), written on OK as the mail
+    // reads them.
     void portAndFeedbackAddress_data() {
         QTest::addColumn<int>("storedAs"); // 0 nothing, 1 number, 2 text
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("typed"); // null: left as shown
         QTest::addColumn<quint32>("written");
-        QTest::newRow("nothing stored: 25") << 0 << ""
-                                            << "25" << QString() << 25u;
+        QTest::newRow("nothing stored: 587") << 0 << ""
+                                             << "587" << QString() << 587u;
         QTest::newRow("stored number") << 1 << "587"
                                        << "587" << QString() << 587u;
         QTest::newRow("text written by hand") << 2 << " 2525"
                                               << " 2525" << QString() << 2525u;
         QTest::newRow("typed") << 0 << ""
-                               << "25"
+                               << "587"
                                << "465" << 465u;
+        // A 25 stored without a server was the old default, never a choice.
         QTest::newRow("highest port") << 1 << "25"
-                                      << "25"
+                                      << "587"
                                       << "65535" << 65535u;
     }
     void portAndFeedbackAddress() {
@@ -394,6 +407,166 @@ private slots:
         QVERIFY(mail.portValid);
         QCOMPARE(quint32(mail.port), written);
         QCOMPARE(mail.feedbackAddress, QString("\"Smith, Jo\" <jo@example.org>"));
+    }
+
+    // The connection security beside the server and port: what a file holds, a
+    // file from before there was a choice (plain, as it always was), and the port
+    // following the choice while it is the usual one.
+    void securityShownAsStored_data() {
+        QTest::addColumn<int>("stored"); // -1 none stored
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("port"); // 0 none stored
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("shownPort");
+        QTest::newRow("old file with a server") << -1 << "mail.example.org" << 0 << "None"
+                                                << "25";
+        QTest::newRow("old file with a server and port")
+            << -1 << "mail.example.org" << 2525 << "None"
+            << "2525";
+        QTest::newRow("STARTTLS") << 1 << "mail.example.org" << 587 << "STARTTLS"
+                                  << "587";
+        QTest::newRow("TLS") << 2 << "mail.example.org" << 465 << "TLS"
+                             << "465";
+        QTest::newRow("none chosen") << 0 << "mail.example.org" << 25 << "None"
+                                     << "25";
+        QTest::newRow("a number that names none") << 7 << "mail.example.org" << 587 << "STARTTLS"
+                                                  << "587";
+    }
+    void securityShownAsStored() {
+        QFETCH(int, stored);
+        QFETCH(QString, server);
+        QFETCH(int, port);
+        Session session;
+        if (stored >= 0)
+            Store("SMTP Security", std::uint32_t(stored));
+        Store("SMTP", server);
+        if (port > 0)
+            Store("SMTP Port", std::uint32_t(port));
+        session.Open();
+        QTEST(session.Get<QComboBox>(CSettingsDlg::kIdSmtpSecurity)->currentText(), "shown");
+        QTEST(session.Get<QLineEdit>(CSettingsDlg::kIdSmtpPort)->text(), "shownPort");
+        if (stored < 0) {
+            // What the mail reads from the same file: the classic conversation.
+            const CMailSettings mail = CMailSettings::Load();
+            QCOMPARE(mail.security, SmtpSecurity::None);
+            QVERIFY(mail.securityValid);
+            QCOMPARE(int(mail.port), port > 0 ? port : 25);
+        }
+        if (stored == 7)
+            QVERIFY(!CMailSettings::Load().securityValid);
+    }
+
+    void portFollowsSecurity() {
+        Session session;
+        CSettingsDlg& dialog = session.Open();
+        auto* security = session.Get<QComboBox>(CSettingsDlg::kIdSmtpSecurity);
+        auto* port = session.Get<QLineEdit>(CSettingsDlg::kIdSmtpPort);
+        QCOMPARE(port->text(), QString("587"));
+        security->setCurrentText("TLS");
+        QCOMPARE(port->text(), QString("465"));
+        security->setCurrentText("None");
+        QCOMPARE(port->text(), QString("25"));
+        // A port of the user's own stays.
+        port->setText("2525");
+        security->setCurrentText("STARTTLS");
+        QCOMPARE(port->text(), QString("2525"));
+        session.Press(CSettingsDlg::kIdOk);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(ReadNumber("SMTP Security"), std::optional<std::uint32_t>(1));
+        QCOMPARE(ReadNumber("SMTP Port"), std::optional<std::uint32_t>(2525));
+        const CMailSettings mail = CMailSettings::Load();
+        QCOMPARE(mail.security, SmtpSecurity::StartTls);
+        QCOMPARE(int(mail.port), 2525);
+    }
+
+    // The login's user name goes to the settings, its password to the keyring
+    // alone: not a byte of it in any file of the settings folder.
+    void passwordGoesToTheKeyringOnly() {
+        Session session;
+        CSettingsDlg& dialog = session.Open();
+        session.Get<QLineEdit>(CSettingsDlg::kIdSmtp)->setText(" Mail.Example.org ");
+        auto* password = session.Get<QLineEdit>(CSettingsDlg::kIdSmtpPassword);
+        QVERIFY(!password->isEnabled());
+        QTest::keyClicks(session.Get<QLineEdit>(CSettingsDlg::kIdSmtpLogin), "ann@example.org");
+        QVERIFY(password->isEnabled());
+        QTest::keyClicks(password, "Tr0ub4dor&3");
+        session.Press(CSettingsDlg::kIdOk);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(session.prompter.Texts(), QStringList());
+        QCOMPARE(ReadText("SMTP Login"), std::optional<QString>("ann@example.org"));
+        QCOMPARE(
+            session.secrets.secrets,
+            (QMap<QString, QString>{{"smtp:ann@example.org@mail.example.org", "Tr0ub4dor&3"}}));
+        QCOMPARE(SmtpSecretKey("ann@example.org", " Mail.Example.org "),
+                 QString("smtp:ann@example.org@mail.example.org"));
+        QDirIterator files(session.config.path(), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        int seen = 0;
+        while (files.hasNext()) {
+            const QString path = files.next();
+            ++seen;
+            QVERIFY2(ReadBytes(path).find("Tr0ub4dor") == std::string::npos, qPrintable(path));
+        }
+        QVERIFY(seen > 0);
+        QCOMPARE(CMailSettings::Load().login, QString("ann@example.org"));
+
+        // Opened again: the keyring is not read, the box is empty and says why; OK
+        // without typing keeps the password.
+        CSettingsDlg& again = session.Open();
+        auto* box = session.Get<QLineEdit>(CSettingsDlg::kIdSmtpPassword);
+        QCOMPARE(box->text(), QString());
+        QVERIFY(box->placeholderText().contains("keyring"));
+        session.Press(CSettingsDlg::kIdOk);
+        QCOMPARE(again.result(), int(QDialog::Accepted));
+        QCOMPARE(session.secrets.secrets.value("smtp:ann@example.org@mail.example.org"),
+                 QString("Tr0ub4dor&3"));
+    }
+
+    // A password belongs to its login and server: another server, or no login any
+    // more, takes it out of the keyring.
+    void passwordLeavesWithItsLogin() {
+        Session session;
+        Store("SMTP", QString("mail.example.org"));
+        Store("SMTP Login", QString("ann"));
+        session.secrets.secrets.insert("smtp:ann@mail.example.org", "old");
+        CSettingsDlg& dialog = session.Open();
+        session.Get<QLineEdit>(CSettingsDlg::kIdSmtp)->setText("smtp.other.example");
+        session.Press(CSettingsDlg::kIdOk);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(session.secrets.secrets.isEmpty());
+        // Nothing typed for the new server: the user is told, the rest is saved.
+        QCOMPARE(session.prompter.messages.size(), std::size_t(1));
+        QVERIFY(session.prompter.messages[0].text.startsWith(
+            "No password is kept for the login \"ann\" at \"smtp.other.example\""));
+        QCOMPARE(ReadText("SMTP"), std::optional<QString>("smtp.other.example"));
+
+        session.prompter.messages.clear();
+        session.secrets.secrets.insert("smtp:ann@smtp.other.example", "new");
+        CSettingsDlg& cleared = session.Open();
+        session.Get<QLineEdit>(CSettingsDlg::kIdSmtpLogin)->clear();
+        session.Press(CSettingsDlg::kIdOk);
+        QCOMPARE(cleared.result(), int(QDialog::Accepted));
+        QVERIFY(session.secrets.secrets.isEmpty());
+        QCOMPARE(session.prompter.Texts(), QStringList());
+        QCOMPARE(ReadText("SMTP Login"), std::optional<QString>(""));
+    }
+
+    // A keyring that fails: the settings are saved, the password is not, and the
+    // user reads why; no file gets it instead.
+    void keyringThatFails() {
+        Session session;
+        session.secrets.failWith = "No keyring is available on this desktop.";
+        CSettingsDlg& dialog = session.Open();
+        session.Get<QLineEdit>(CSettingsDlg::kIdSmtp)->setText("mail.example.org");
+        session.Get<QLineEdit>(CSettingsDlg::kIdSmtpLogin)->setText("ann");
+        session.Get<QLineEdit>(CSettingsDlg::kIdSmtpPassword)->setText("pw-in-memory-only");
+        session.Press(CSettingsDlg::kIdOk);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(session.prompter.messages.size(), std::size_t(1));
+        QVERIFY(session.prompter.messages[0].text.contains(
+            "could not keep the password: No keyring is available on this desktop."));
+        QCOMPARE(ReadText("SMTP Login"), std::optional<QString>("ann"));
+        QVERIFY(ReadBytes(session.SettingsFile()).find("pw-in-memory") == std::string::npos);
     }
 
     void portRule_data() {

@@ -619,6 +619,12 @@ void CMainDlg::EndProgram(int result) {
 }
 
 void CMainDlg::reject() {
+    // Escape first clears what was typed into the quick search; the next one exits.
+    if (!quickSearch_->text().isEmpty()) {
+        quickSearch_->clear();
+        OnQuickSearchChanged(QString());
+        return;
+    }
     OnOK();
 }
 

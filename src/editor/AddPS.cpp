@@ -47,6 +47,7 @@ CAddPS::CAddPS(CEntry& entry, const CFieldLabels& labels, const TextCodec& codec
     form_.Load(entry_, codec_);
     page1_->Show(form_);
     page1_->Read(form_); // the boxes may have dropped control characters
+    shown_ = form_;
     UpdateOk();
     connect(page1_, &CAddPP1::NamesChanged, this, &CAddPS::UpdateOk);
     connect(tabs_, &QTabWidget::currentChanged, this, &CAddPS::OnPageChanged);
@@ -64,6 +65,7 @@ void CAddPS::OnPageChanged(int index) {
         return;
     noteShown_ = true;
     page2_->Show(form_);
+    page2_->Read(shown_);
 }
 
 bool CAddPS::AcceptUnstorable() {
@@ -73,6 +75,21 @@ bool CAddPS::AcceptUnstorable() {
     if (noteShown_)
         typed += form_.note;
     return ::AcceptUnstorable(prompter_, codec_, typed);
+}
+
+void CAddPS::reject() {
+    CEntryForm now = shown_;
+    page1_->Read(now);
+    if (noteShown_)
+        page2_->Read(now);
+    bool changed = now.note != shown_.note;
+    for (int row = 0; row < kEditorRowCount && !changed; ++row)
+        changed = now.Text(row) != shown_.Text(row);
+    if (changed && prompter_.Message({QStringLiteral("Throw away the changes to this entry?"),
+                                      windowTitle(), platform::Icon::Warning,
+                                      platform::Buttons::YesNo}) != platform::Answer::Yes)
+        return;
+    QDialog::reject();
 }
 
 void CAddPS::accept() {

@@ -35,6 +35,8 @@ public:
 
     // OK: refused, with a message, while the e-mail address is not acceptable.
     void accept() override;
+    // Cancel or Escape: after changes, asks before they are thrown away.
+    void reject() override;
 
 private:
     void UpdateOk();
@@ -47,6 +49,8 @@ private:
     const TextCodec codec_;
     platform::Prompter& prompter_;
     CEntryForm form_;
+    // The boxes as they were filled, to tell a change from none.
+    CEntryForm shown_;
     bool noteShown_ = false;
     QTabWidget* tabs_ = nullptr;
     CAddPP1* page1_ = nullptr;

@@ -141,6 +141,22 @@ private slots:
         QCOMPARE(session.List().CurrentRow(), -1);
     }
 
+    // Escape with text in the quick search clears it; the next Escape exits.
+    void escapeClearsTheQuickSearchFirst() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        auto* box = static_cast<QLineEdit*>(window.Control(cmd::QuickSearch));
+        QTest::keyClicks(box, "gr");
+        QVERIFY(session.List().CurrentRow() >= 0);
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(window.isVisible());
+        QVERIFY(box->text().isEmpty());
+        QCOMPARE(session.List().CurrentRow(), -1);
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+    }
+
     void quickSearchFindsPrefixesInAnyCase_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("typed");

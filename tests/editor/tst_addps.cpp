@@ -334,25 +334,42 @@ private slots:
         QCOMPARE(rest, editor.original); // every other field rewritten unchanged
     }
 
+    // Cancel and Escape leave the entry as it was; after changes they ask first, and
+    // No keeps the editor open with what was typed.
     void cancelLeavesTheEntry_data() {
         QTest::addColumn<bool>("escape");
-        QTest::newRow("Cancel button") << false;
-        QTest::newRow("Escape key") << true;
+        QTest::addColumn<bool>("change");
+        QTest::newRow("Cancel, nothing changed") << false << false;
+        QTest::newRow("Escape, nothing changed") << true << false;
+        QTest::newRow("Cancel after changes") << false << true;
+        QTest::newRow("Escape after changes") << true << true;
     }
     void cancelLeavesTheEntry() {
         QFETCH(bool, escape);
+        QFETCH(bool, change);
         Editor editor(FullEntry());
-        editor.prompter.fileNames.push_back(QString("/pics/new.jpg"));
-        for (int id :
-             {kIdCompanyNameBox, kIdFirstNameBox, kIdLastNameBox, kIdCityBox, kIdEmailAddressBox})
-            editor.Type(id, "x");
-        QTest::mouseClick(editor.Button(CAddPP1::kIdBrowse), Qt::LeftButton);
         editor.ShowNotePage();
-        QTest::keyClicks(editor.Note(), "more");
-        if (escape)
-            QTest::keyClick(editor.Note(), Qt::Key_Escape);
-        else
-            QTest::mouseClick(editor.Button(CAddPS::kIdCancel), Qt::LeftButton);
+        if (change) {
+            editor.Type(kIdCityBox, "x");
+            QTest::keyClicks(editor.Note(), "more");
+        }
+        const auto cancel = [&] {
+            if (escape)
+                QTest::keyClick(editor.Note(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(editor.Button(CAddPS::kIdCancel), Qt::LeftButton);
+        };
+        if (change) {
+            editor.prompter.answers.push_back(platform::Answer::No);
+            cancel();
+            QCOMPARE(editor.prompter.Texts(), QStringList{"Throw away the changes to this entry?"});
+            QCOMPARE(editor.prompter.messages.back().buttons, platform::Buttons::YesNo);
+            QVERIFY(editor.sheet->isVisible());
+            QCOMPARE(editor.Box(kIdCityBox)->text(), QStringLiteral("Parisx"));
+            editor.prompter.answers.push_back(platform::Answer::Yes);
+        }
+        cancel();
+        QCOMPARE(editor.prompter.messages.size(), std::size_t(change ? 2 : 0));
         QCOMPARE(editor.sheet->result(), int(QDialog::Rejected));
         QVERIFY(!editor.sheet->isVisible());
         QCOMPARE(editor.entry, editor.original);

@@ -77,7 +77,7 @@ bool CMainDlg::AskGroupName() {
 void CMainDlg::OnEmail() {
     PlayAnimation();
     if (CComposeDlg* window = CComposeDlg::Open(ComposeMode::Normal, this, prompter_, clock_,
-                                                CMailSettings::Load(), this)) {
+                                                CMailSettings::Load(), this, &Secrets())) {
         composeDlg_ = window;
         if (QWidget* email = Control(cmd::ButtonEmail))
             email->setEnabled(false);
@@ -86,7 +86,7 @@ void CMainDlg::OnEmail() {
 
 void CMainDlg::OpenFeedback(QWidget* aboutBox) {
     CComposeDlg::Open(ComposeMode::Feedback, nullptr, prompter_, clock_, CMailSettings::Load(),
-                      aboutBox);
+                      aboutBox, &Secrets());
 }
 
 void CMainDlg::OnSettings() {

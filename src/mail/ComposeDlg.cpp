@@ -40,7 +40,7 @@ void TellUser(platform::Prompter& prompter, std::string_view text, std::string_v
 
 CComposeDlg* CComposeDlg::Open(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
                                const platform::Clock& clock, const CMailSettings& settings,
-                               QWidget* owner) {
+                               QWidget* owner, platform::SecretStore* secrets) {
     if (settings.server.trimmed().isEmpty()) {
         TellUser(prompter, composetext::kNoSmtp, composetext::kNoSmtpCaption);
         return nullptr;
@@ -49,22 +49,26 @@ CComposeDlg* CComposeDlg::Open(ComposeMode mode, CComposeHost* host, platform::P
         TellUser(prompter, composetext::kBadPort, composetext::kProgramName);
         return nullptr;
     }
+    if (!settings.securityValid) {
+        TellUser(prompter, composetext::kBadSecurity, composetext::kProgramName);
+        return nullptr;
+    }
     if (mode == ComposeMode::Feedback && settings.feedbackAddress.trimmed().isEmpty()) {
         TellUser(prompter, composetext::kNoFeedbackAddress, composetext::kNoFeedbackCaption);
         return nullptr;
     }
     if (mode == ComposeMode::Normal && !host)
         return nullptr;
-    auto* window = new CComposeDlg(mode, host, prompter, clock, settings, owner);
+    auto* window = new CComposeDlg(mode, host, prompter, clock, settings, owner, secrets);
     window->show();
     return window;
 }
 
 CComposeDlg::CComposeDlg(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
                          const platform::Clock& clock, const CMailSettings& settings,
-                         QWidget* owner)
+                         QWidget* owner, platform::SecretStore* secrets)
     : QDialog(owner), mode_(mode), host_(host), prompter_(prompter), clock_(clock),
-      codec_(host ? host->GetCodePage() : CodePage::Utf8) {
+      codec_(host ? host->GetCodePage() : CodePage::Utf8), secrets_(secrets) {
     controls::Named(this, kIdDialog);
     setWindowTitle(QStringLiteral("Orvanta Email"));
     setModal(false);
@@ -72,7 +76,11 @@ CComposeDlg::CComposeDlg(ComposeMode mode, CComposeHost* host, platform::Prompte
 
     server_ = settings.server;
     port_ = settings.port;
+    security_ = settings.security;
+    login_ = settings.login;
+    trustedCertificates_ = settings.trustedCertificates;
     signature_ = settings.signature;
+    hideRecipients_->setChecked(settings.hideRecipients);
     from_->setText(settings.SelfMailbox());
 
     if (mode_ == ComposeMode::Normal) {
@@ -92,9 +100,11 @@ CComposeDlg::CComposeDlg(ComposeMode mode, CComposeHost* host, platform::Prompte
     } else {
         to_->setText(settings.feedbackAddress);
         to_->setEnabled(false);
+        bcc_->setEnabled(false);
         allAtOnce_->setEnabled(false);
         oneByOne_->setEnabled(false);
     }
+    UpdateHideRecipients();
     if (to_->text().isEmpty())
         to_->setFocus();
     else
@@ -123,6 +133,9 @@ void CComposeDlg::CreateControls() {
     remember(from_, kIdFrom);
     to_ = controls::NewTextBox(this);
     remember(to_, kIdTo);
+    bcc_ = controls::NewTextBox(this);
+    remember(bcc_, kIdBcc);
+    bcc_->setToolTip(QStringLiteral("Recipients the others do not see, separated by commas"));
     subject_ = controls::NewTextBox(this);
     remember(subject_, kIdSubject);
     body_ = new QPlainTextEdit(this);
@@ -136,6 +149,10 @@ void CComposeDlg::CreateControls() {
                        "button"));
     allAtOnce_ = check("To All (at once)", kIdToAllAtOnce);
     oneByOne_ = check("To All (one by one)", kIdToAllOneByOne);
+    hideRecipients_ = check("&Hide the recipients from each other", kIdHideRecipients);
+    hideRecipients_->setToolTip(
+        QStringLiteral("Each recipient sees only \"undisclosed-recipients\" in To, not the "
+                       "addresses of the others"));
     QPushButton* attach = button("A&ttachments...", kIdAttachments);
     attach->setToolTip(QStringLiteral("Add attachments to this message"));
     firstAttachment_ = new QLabel(this);
@@ -166,16 +183,23 @@ void CComposeDlg::CreateControls() {
     grid->addWidget(label("To :"), 1, 0);
     grid->addWidget(to_, 1, 1);
     grid->addWidget(add_, 1, 2);
+    grid->addWidget(label("Bcc :"), 2, 0);
+    grid->addWidget(bcc_, 2, 1, 1, 2);
     auto* toAll = new QHBoxLayout;
     toAll->addWidget(allAtOnce_);
     toAll->addSpacing(12);
     toAll->addWidget(oneByOne_);
     toAll->addStretch();
-    grid->addLayout(toAll, 2, 1, 1, 2);
-    grid->addWidget(label("Subject :"), 3, 0);
-    grid->addWidget(subject_, 3, 1, 1, 2);
-    grid->addWidget(attach, 4, 0);
-    grid->addWidget(firstAttachment_, 4, 1, 1, 2);
+    grid->addLayout(toAll, 3, 1, 1, 2);
+    auto* hide = new QHBoxLayout;
+    hide->addSpacing(20);
+    hide->addWidget(hideRecipients_);
+    hide->addStretch();
+    grid->addLayout(hide, 4, 1, 1, 2);
+    grid->addWidget(label("Subject :"), 5, 0);
+    grid->addWidget(subject_, 5, 1, 1, 2);
+    grid->addWidget(attach, 6, 0);
+    grid->addWidget(firstAttachment_, 6, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -200,11 +224,20 @@ QWidget* CComposeDlg::Control(int id) const {
 void CComposeDlg::OnToAllAtOnce(bool checked) {
     oneByOne_->setEnabled(!checked);
     to_->setEnabled(!checked);
+    UpdateHideRecipients();
 }
 
 void CComposeDlg::OnToAllOneByOne(bool checked) {
     allAtOnce_->setEnabled(!checked);
     to_->setEnabled(!checked);
+    // Each message goes to one recipient; a hidden one would get every message.
+    bcc_->setEnabled(!checked && mode_ == ComposeMode::Normal);
+    UpdateHideRecipients();
+}
+
+// The box counts for "To All (at once)" only; it keeps its tick for the next time.
+void CComposeDlg::UpdateHideRecipients() {
+    hideRecipients_->setEnabled(allAtOnce_->isChecked() && allAtOnce_->isEnabled());
 }
 
 void CComposeDlg::Tell(std::string_view text, std::string_view caption, bool exclamation) {
@@ -269,6 +302,9 @@ void CComposeDlg::OnSendNow() {
     // is not stored in the book, so it goes in UTF-8 whatever the book's code page:
     // what was typed is what arrives.
     request.to = kMailCodec.FromUi(to_->text());
+    if (bcc_->isEnabled())
+        request.bcc = kMailCodec.FromUi(bcc_->text());
+    request.hideRecipients = hideRecipients_->isChecked();
     request.subject = kMailCodec.FromUi(subject_->text());
     request.body = kMailCodec.FromUi(body_->toPlainText());
     request.includeSignature = includeSignature_->isChecked();
@@ -300,31 +336,62 @@ void CComposeDlg::OnSendNow() {
     }
     if (!plan.withoutAddress.empty() && !ConfirmLeavingOut(plan.withoutAddress))
         return;
+    // The choice is remembered for the next group mail, sent or not.
+    if (request.mode == RecipientMode::AllAtOnce &&
+        hideRecipients_->isChecked() != CMailSettings::Load().hideRecipients)
+        CMailSettings::StoreHideRecipients(hideRecipients_->isChecked());
     const std::string from = kMailCodec.FromUi(from_->text());
-    // One by one, a failure does not stop the walk; the last outcome decides. A
-    // Cancel ends the whole walk and keeps the window, so the draft is not lost.
-    bool lastSent = false;
-    for (const std::string& to : plan.toTexts) {
-        const SendOutcome outcome = RunSending(to, plan, from);
-        if (outcome == SendOutcome::Cancelled)
+    if (plan.oneByOne) {
+        // One connection for the whole walk. A refused address costs only its own
+        // message; what did not go is listed at the end, and the window stays with
+        // the draft. A Cancel ends the walk and keeps the window too.
+        const CSendResult result = RunSending({}, {}, plan.toTexts, plan, from);
+        if (result.outcome == SendOutcome::Sent) {
+            done(QDialog::Accepted);
             return;
-        lastSent = outcome == SendOutcome::Sent;
+        }
+        if (!result.notSent.empty())
+            ReportNotSent(result, plan.toTexts.size());
+        return;
     }
-    if (lastSent)
+    const CSendResult result = RunSending(plan.toTexts.front(), plan.bcc, {}, plan, from);
+    if (result.outcome == SendOutcome::Sent)
         done(QDialog::Accepted);
+}
+
+void CComposeDlg::ReportNotSent(const CSendResult& result, std::size_t total) {
+    std::string text = std::string(composetext::kNotAllSent) + std::to_string(result.sent) +
+                       std::string(composetext::kNotAllSentOf) + std::to_string(total) +
+                       std::string(composetext::kNotAllSentList);
+    for (std::size_t i = 0; i < result.notSent.size(); ++i) {
+        if (i > 0)
+            text += "\n\n";
+        text += result.notSent[i].to + "\n    " + result.notSent[i].reason;
+    }
+    platform::MessageBox box;
+    box.text = kMailCodec.ToUi(text);
+    box.caption = FromView(composetext::kProgramName);
+    box.icon = platform::Icon::Warning;
+    prompter_.Message(box);
 }
 
 std::string CComposeDlg::MailText(std::string_view storeBytes) const {
     return kMailCodec.FromUi(codec_.ToUi(storeBytes));
 }
 
-SendOutcome CComposeDlg::RunSending(const std::string& to, const CSendPlan& plan,
+CSendResult CComposeDlg::RunSending(const std::string& to, const std::string& bcc,
+                                    const std::vector<std::string>& eachTo, const CSendPlan& plan,
                                     const std::string& from) {
     CSendRequest request;
     request.server = kMailCodec.FromUi(server_);
     request.port = port_;
+    request.security = security_;
+    request.login = kMailCodec.FromUi(login_);
+    request.trustedCertificates = trustedCertificates_.toStdString();
     request.from = from;
     request.to = to;
+    request.bcc = bcc;
+    request.eachTo = eachTo;
     request.subject = plan.subject;
     request.body = plan.body;
     request.attachments = attachments_;
@@ -332,9 +399,9 @@ SendOutcome CComposeDlg::RunSending(const std::string& to, const CSendPlan& plan
     request.date = clock_.Now();
     request.utcOffset = clock_.UtcOffset(request.date);
     CSendingDlg sending(std::move(request), prompter_, CodePage::Utf8, this);
-    if (sending.exec() == QDialog::Accepted)
-        return SendOutcome::Sent;
-    return sending.Cancelled() ? SendOutcome::Cancelled : SendOutcome::Failed;
+    sending.SetSecretStore(secrets_);
+    sending.exec();
+    return sending.Result();
 }
 
 void CComposeDlg::done(int result) {

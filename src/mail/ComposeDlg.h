@@ -20,6 +20,7 @@ class QPushButton;
 namespace platform {
 class Clock;
 class Prompter;
+class SecretStore;
 } // namespace platform
 
 enum class ComposeMode {
@@ -54,13 +55,19 @@ public:
     static constexpr int kIdCopyToMyself = 1121;
     static constexpr int kIdSendNow = 1;
     static constexpr int kIdCancel = 2;
+    // Controls of ours: hidden recipients, and hiding the group from itself.
+    static constexpr int kIdBcc = 1206;
+    static constexpr int kIdHideRecipients = 1207;
 
+    // secrets: where the sending reads the login's password (none: no login can be
+    // made).
     static CComposeDlg* Open(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
                              const platform::Clock& clock, const CMailSettings& settings,
-                             QWidget* owner);
+                             QWidget* owner, platform::SecretStore* secrets = nullptr);
 
     CComposeDlg(ComposeMode mode, CComposeHost* host, platform::Prompter& prompter,
-                const platform::Clock& clock, const CMailSettings& settings, QWidget* owner);
+                const platform::Clock& clock, const CMailSettings& settings, QWidget* owner,
+                platform::SecretStore* secrets = nullptr);
     ~CComposeDlg() override;
 
     // A control by its number.
@@ -84,8 +91,13 @@ private:
     // Names the group members without an address; true to send to the others.
     bool ConfirmLeavingOut(const std::vector<std::string>& names);
     void Tell(std::string_view text, std::string_view caption, bool exclamation);
-    // Runs one sending window.
-    SendOutcome RunSending(const std::string& to, const CSendPlan& plan, const std::string& from);
+    // Runs one sending window: to to and bcc, or one by one to each of eachTo.
+    CSendResult RunSending(const std::string& to, const std::string& bcc,
+                           const std::vector<std::string>& eachTo, const CSendPlan& plan,
+                           const std::string& from);
+    // The list of what a one-by-one send could not send, in a box that scrolls.
+    void ReportNotSent(const CSendResult& result, std::size_t total);
+    void UpdateHideRecipients();
     // Bytes of the book (in its code page) as mail text.
     std::string MailText(std::string_view storeBytes) const;
 
@@ -94,9 +106,13 @@ private:
     platform::Prompter& prompter_;
     const platform::Clock& clock_;
     const TextCodec codec_;
+    platform::SecretStore* const secrets_;
     int group_ = 0;
     QString server_;
     std::uint16_t port_ = 25;
+    SmtpSecurity security_ = SmtpSecurity::None;
+    QString login_;
+    QString trustedCertificates_;
     QString signature_;
     QStringList attachments_;
     bool ended_ = false;
@@ -104,6 +120,8 @@ private:
     std::map<int, QWidget*> controls_;
     QLineEdit* from_ = nullptr;
     QLineEdit* to_ = nullptr;
+    QLineEdit* bcc_ = nullptr;
+    QCheckBox* hideRecipients_ = nullptr;
     QLineEdit* subject_ = nullptr;
     QPlainTextEdit* body_ = nullptr;
     QPushButton* add_ = nullptr;

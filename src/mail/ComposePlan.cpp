@@ -73,8 +73,27 @@ CSendPlan PlanSending(const CComposeRequest& request, const std::vector<CEntry>&
             members.push_back(MailboxText(entry.GetFullName(), entry.GetEmailAddress()));
     }
 
+    const auto join = [](const std::vector<std::string>& items, std::string_view separator) {
+        std::string list;
+        for (const std::string& item : items)
+            list += (list.empty() ? "" : std::string(separator)) + item;
+        return list;
+    };
     switch (request.mode) {
     case RecipientMode::AllAtOnce: {
+        if (request.hideRecipients) {
+            // Nobody sees who else got it: everyone goes in the envelope only.
+            std::vector<std::string> hidden = members;
+            if (request.copyToMyself && !request.self.empty())
+                hidden.push_back(request.self);
+            if (!request.bcc.empty())
+                hidden.push_back(request.bcc);
+            if (!hidden.empty()) {
+                plan.toTexts.push_back({});
+                plan.bcc = join(hidden, ", ");
+            }
+            break;
+        }
         std::string to;
         for (const std::string& member : members)
             to += member + ",";
@@ -82,20 +101,26 @@ CSendPlan PlanSending(const CComposeRequest& request, const std::vector<CEntry>&
             to += request.self;
         else if (!to.empty())
             to.pop_back();
-        if (!to.empty())
+        if (!to.empty()) {
             plan.toTexts.push_back(std::move(to));
+            plan.bcc = request.bcc;
+        }
         break;
     }
     case RecipientMode::OneByOne:
         plan.toTexts = std::move(members);
         if (request.copyToMyself)
             plan.toTexts.push_back(request.self);
+        plan.oneByOne = true;
         break;
     case RecipientMode::AsTyped: {
         std::string to =
             request.copyToMyself ? AppendRecipient(request.to, request.self) : request.to;
-        if (!to.empty())
+        // Hidden recipients alone are recipients too.
+        if (!to.empty() || !request.bcc.empty()) {
             plan.toTexts.push_back(std::move(to));
+            plan.bcc = request.bcc;
+        }
         break;
     }
     }

@@ -38,6 +38,9 @@ enum class RecipientMode { AsTyped, AllAtOnce, OneByOne };
 struct CComposeRequest {
     RecipientMode mode = RecipientMode::AsTyped;
     std::string to;
+    std::string bcc; // typed hidden recipients; not used one by one
+    // "To All (at once)": the group (and the copy to myself) in the envelope only.
+    bool hideRecipients = false;
     std::string subject;
     std::string body;
     bool includeSignature = true;
@@ -46,14 +49,18 @@ struct CComposeRequest {
     std::string self; // User Name <Email>
 };
 
-// What is sent: one To text per sending window, in order, all with the same subject
-// and body. The "To All" modes address every real entry of the group that has an
-// e-mail address (the placeholder of an empty group is not a contact); no To text
-// at all means there is nobody to send to.
+// What is sent: one To text per message, in order, all with the same subject and
+// body; one by one, each message goes to its To text alone, otherwise there is one
+// message, to its To text and bcc (its To text empty when the recipients are hidden).
+// The "To All" modes address every real entry of the group that has an e-mail
+// address (the placeholder of an empty group is not a contact); no To text at all
+// means there is nobody to send to.
 struct CSendPlan {
     std::string subject;
     std::string body;
     std::vector<std::string> toTexts;
+    std::string bcc;
+    bool oneByOne = false;
     // The full names of the members the "To All" modes leave out, as they have no
     // address: one empty address would make the server refuse the whole mail.
     std::vector<std::string> withoutAddress;

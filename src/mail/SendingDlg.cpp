@@ -40,7 +40,11 @@ CSendingDlg::CSendingDlg(CSendRequest request, platform::Prompter& prompter, Cod
     : QDialog(owner), request_(std::move(request)), prompter_(prompter), codec_(page) {
     controls::Named(this, kIdDialog);
     setModal(true);
-    setWindowTitle(QStringLiteral("Send to ") + codec_.ToUi(request_.to));
+    if (!request_.eachTo.empty())
+        setWindowTitle(QStringLiteral("Send to each of %1 recipients").arg(request_.eachTo.size()));
+    else
+        setWindowTitle(QStringLiteral("Send to ") +
+                       codec_.ToUi(request_.to.empty() ? request_.bcc : request_.to));
 
     status_ = controls::Named(new QLabel(this), kIdStatus);
     status_->setMinimumWidth(320);
@@ -91,8 +95,9 @@ void CSendingDlg::SendingThread() {
     Progress progress(*this);
     // Throws nothing: whatever goes wrong inside, memory running out included, comes
     // back as a message and a failed send, not as the end of the program.
-    const SendOutcome outcome =
-        RunSendJob(request_, progress, [this](const std::string& text) { TellFromThread(text); });
+    result_ = SendMail(
+        request_, progress, [this](const std::string& text) { TellFromThread(text); }, secrets_);
+    const SendOutcome outcome = result_.outcome;
     // Success before Finished: the timer reads them the other way round.
     cancelled_.store(outcome == SendOutcome::Cancelled ? 1 : 0, std::memory_order_release);
     success_.store(outcome == SendOutcome::Sent ? 1 : 0, std::memory_order_release);

@@ -17,7 +17,8 @@ class QTimer;
 
 namespace platform {
 class Prompter;
-}
+class SecretStore;
+} // namespace platform
 
 // The window that shows one delivery while its own thread performs it. Run it with
 // exec(): it ends with Accepted when the message went out, with Rejected when it
@@ -45,6 +46,11 @@ public:
     bool KeepGoing() const { return keepGoing_.load(std::memory_order_acquire) != 0; }
     // True once the thread has ended a send that the user cancelled.
     bool Cancelled() const { return cancelled_.load(std::memory_order_acquire) != 0; }
+    // How the send ended, what went and what did not; read it once Finished.
+    const CSendResult& Result() const { return result_; }
+
+    // Where the thread reads a login's password; set before the window is shown.
+    void SetSecretStore(platform::SecretStore* secrets) { secrets_ = secrets; }
 
     // The Cancel button: asks the thread to stop; the window stays until it has.
     void OnCancel();
@@ -65,6 +71,9 @@ private:
 
     const CSendRequest request_;
     platform::Prompter& prompter_;
+    platform::SecretStore* secrets_ = nullptr;
+    // Written by the thread before it sets Finished.
+    CSendResult result_;
     const TextCodec codec_;
 
     QLabel* status_ = nullptr;

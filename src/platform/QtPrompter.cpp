@@ -4,9 +4,15 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -57,11 +63,47 @@ QString StartPath(const FileDialogRequest& request) {
     return request.directory + QLatin1Char('/') + request.fileName;
 }
 
+// A text too long for the screen (a list of a hundred recipients, say) scrolls
+// inside the box, so its buttons stay on the screen.
+void MakeScrollable(QMessageBox& dialog) {
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    const int index = label && grid ? grid->indexOf(label) : -1;
+    if (index < 0)
+        return;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    grid->removeWidget(label);
+    auto* scroll = new QScrollArea(&dialog);
+    scroll->setObjectName(QStringLiteral("orv_msgbox_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    label->setWordWrap(true);
+    scroll->setWidget(label);
+    scroll->setWidgetResizable(true);
+    const QScreen* screen = dialog.screen();
+    const int tallest = screen ? screen->availableGeometry().height() / 2 : 400;
+    const int widest = screen ? screen->availableGeometry().width() / 2 : 500;
+    const QSize wanted = label->sizeHint();
+    scroll->setMinimumSize(std::min(std::max(wanted.width(), 300), widest) +
+                               scroll->verticalScrollBar()->sizeHint().width(),
+                           std::min(wanted.height(), tallest));
+    grid->addWidget(scroll, row, column, rows, columns);
+}
+
+bool TooLongForABox(const QString& text) {
+    constexpr int kMostLines = 24;
+    constexpr int kMostCharacters = 2000;
+    return text.count(QLatin1Char('\n')) >= kMostLines || text.size() > kMostCharacters;
+}
+
 } // namespace
 
 Answer QtPrompter::Message(const MessageBox& box) {
     QMessageBox dialog(ToQtIcon(box.icon), box.caption, box.text, ToQtButtons(box.buttons),
                        parent_);
+    if (TooLongForABox(box.text))
+        MakeScrollable(dialog);
     switch (dialog.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;

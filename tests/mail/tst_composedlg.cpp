@@ -1,8 +1,10 @@
 #include "FakeComposeHost.h"
+#include "FakeSecretStore.h"
 #include "FixedClock.h"
 #include "QuietListener.h"
 #include "ScriptedServer.h"
 #include "SmtpSink.h"
+#include "TestCertificates.h"
 #include "TestFiles.h"
 #include "ThreadPrompter.h"
 #include "controls/ControlId.h"
@@ -135,6 +137,10 @@ private slots:
         QVERIFY(!Find<QCheckBox>(window, CComposeDlg::kIdToAllAtOnce)->isChecked());
         QVERIFY(!Find<QCheckBox>(window, CComposeDlg::kIdToAllOneByOne)->isChecked());
         QVERIFY(Find<QLabel>(window, CComposeDlg::kIdFirstAttachment)->text().isEmpty());
+        QVERIFY(Find<QLineEdit>(window, CComposeDlg::kIdBcc)->text().isEmpty());
+        QVERIFY(Find<QLineEdit>(window, CComposeDlg::kIdBcc)->isEnabled());
+        QVERIFY(!Find<QCheckBox>(window, CComposeDlg::kIdHideRecipients)->isChecked());
+        QVERIFY(!Find<QCheckBox>(window, CComposeDlg::kIdHideRecipients)->isEnabled());
         QCOMPARE(Find<QPushButton>(window, CComposeDlg::kIdAdd)->toolTip(),
                  QStringLiteral("Add a recipient by selecting a name from the main list and "
                                 "click Add button"));
@@ -167,8 +173,9 @@ private slots:
         QVERIFY(window);
         QCOMPARE(Find<QLineEdit>(*window, CComposeDlg::kIdTo)->text(),
                  QStringLiteral("Orvanta Team <team@example.org>"));
-        for (int id : {CComposeDlg::kIdTo, CComposeDlg::kIdToAllAtOnce,
-                       CComposeDlg::kIdToAllOneByOne, CComposeDlg::kIdAdd})
+        for (int id :
+             {CComposeDlg::kIdTo, CComposeDlg::kIdBcc, CComposeDlg::kIdToAllAtOnce,
+              CComposeDlg::kIdToAllOneByOne, CComposeDlg::kIdAdd, CComposeDlg::kIdHideRecipients})
             QVERIFY2(!window->Control(id)->isEnabled(), qPrintable(QString::number(id)));
         Click(*window, CComposeDlg::kIdCancel);
         QTRY_VERIFY(window.isNull());
@@ -229,6 +236,155 @@ private slots:
         oneByOne->click();
         QVERIFY(atOnce->isEnabled());
         QVERIFY(to->isEnabled());
+    }
+
+    // Hiding the recipients is a choice of "To All (at once)" alone; one by one
+    // each message has one recipient, and hidden ones would get every message.
+    void hideAndBccFollowTheMode() {
+        CComposeDlg& window = OpenNormal();
+        auto* atOnce = Find<QCheckBox>(window, CComposeDlg::kIdToAllAtOnce);
+        auto* oneByOne = Find<QCheckBox>(window, CComposeDlg::kIdToAllOneByOne);
+        auto* hide = Find<QCheckBox>(window, CComposeDlg::kIdHideRecipients);
+        auto* bcc = Find<QLineEdit>(window, CComposeDlg::kIdBcc);
+        QVERIFY(!hide->isEnabled());
+        atOnce->click();
+        QVERIFY(hide->isEnabled());
+        QVERIFY(bcc->isEnabled());
+        atOnce->click();
+        QVERIFY(!hide->isEnabled());
+        oneByOne->click();
+        QVERIFY(!hide->isEnabled());
+        QVERIFY(!bcc->isEnabled());
+        oneByOne->click();
+        QVERIFY(bcc->isEnabled());
+    }
+
+    // Bcc: in the envelope, in no header.
+    void bccReachesTheEnvelopeOnly() {
+        QPointer<CComposeDlg> window = &OpenNormal();
+        Find<QLineEdit>(*window, CComposeDlg::kIdTo)->setText("Ann Smith <ann@example.org>");
+        Find<QLineEdit>(*window, CComposeDlg::kIdBcc)->setText("Boss <boss@example.org>");
+        QTest::keyClicks(Find<QLineEdit>(*window, CComposeDlg::kIdSubject), "Quiet copy");
+        const std::size_t before = sink_.Messages().size();
+        Click(*window, CComposeDlg::kIdSendNow);
+        QCOMPARE(Texts(), QStringList());
+        const auto messages = sink_.Messages();
+        QCOMPARE(messages.size(), before + 1);
+        QCOMPARE(messages.back().rcptTos, (QStringList{"ann@example.org", "boss@example.org"}));
+        const std::string& raw = messages.back().raw;
+        QVERIFY(raw.substr(0, raw.find("\r\n\r\n")).find("boss") == std::string::npos);
+        QTRY_VERIFY(window.isNull());
+    }
+
+    // "To All (at once)" with the recipients hidden: one message, the group in the
+    // envelope, "undisclosed-recipients:;" in To, and the choice kept for the next
+    // window.
+    void hiddenRecipientsAtOnce() {
+        host_->groups[0] = {Person("Ann", "Smith", "ann@example.org"),
+                            Person("Cy", "Young", "cy@example.org")};
+        QPointer<CComposeDlg> window = &OpenNormal();
+        Find<QCheckBox>(*window, CComposeDlg::kIdToAllAtOnce)->click();
+        Find<QCheckBox>(*window, CComposeDlg::kIdHideRecipients)->click();
+        Find<QCheckBox>(*window, CComposeDlg::kIdCopyToMyself)->click();
+        QTest::keyClicks(Find<QLineEdit>(*window, CComposeDlg::kIdSubject), "News");
+        const std::size_t before = sink_.Messages().size();
+        Click(*window, CComposeDlg::kIdSendNow);
+        QCOMPARE(Texts(), QStringList());
+        const auto messages = sink_.Messages();
+        QCOMPARE(messages.size(), before + 1);
+        QCOMPARE(messages.back().rcptTos,
+                 (QStringList{"ann@example.org", "cy@example.org", "me@example.org"}));
+        const std::string& raw = messages.back().raw;
+        const std::string header = raw.substr(0, raw.find("\r\n\r\n") + 2);
+        QVERIFY(header.find("\r\nTo: undisclosed-recipients:;\r\n") != std::string::npos);
+        QVERIFY(header.find("ann@") == std::string::npos);
+        QVERIFY(header.find("cy@") == std::string::npos);
+        QTRY_VERIFY(window.isNull());
+        QVERIFY(CMailSettings::Load().hideRecipients);
+        CComposeDlg& next = OpenNormal();
+        QVERIFY(Find<QCheckBox>(next, CComposeDlg::kIdHideRecipients)->isChecked());
+    }
+
+    // One by one, a refused address is left out and the others still get theirs;
+    // what did not go is listed in one box at the end, and the window keeps the
+    // draft.
+    void oneByOneReportsWhatWasNotSent() {
+        host_->groups[0] = {Person("Ann", "Smith", "ann@example.org"),
+                            Person("No", "Body", "nobody@unknown.test"),
+                            Person("Cy", "Young", "cy@example.org")};
+        QPointer<CComposeDlg> window = &OpenNormal();
+        Find<QCheckBox>(*window, CComposeDlg::kIdToAllOneByOne)->click();
+        QTest::keyClicks(Find<QLineEdit>(*window, CComposeDlg::kIdSubject), "Each");
+        const std::size_t before = sink_.Messages().size();
+        int sendingWindows = 0;
+        QPointer<CSendingDlg> last;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            auto* sending = qobject_cast<CSendingDlg*>(QApplication::activeModalWidget());
+            if (sending && sending != last) {
+                last = sending;
+                ++sendingWindows;
+            }
+        });
+        watch.start(5);
+        Click(*window, CComposeDlg::kIdSendNow);
+        watch.stop();
+        QCOMPARE(sendingWindows, 1);
+        const auto messages = sink_.Messages();
+        QCOMPARE(messages.size(), before + 2);
+        QCOMPARE(messages[before].rcptTos, QStringList{"ann@example.org"});
+        QCOMPARE(messages[before + 1].rcptTos, QStringList{"cy@example.org"});
+        QCOMPARE(prompter_->fake.messages.size(), std::size_t(1));
+        const platform::MessageBox& report = prompter_->fake.messages[0];
+        QVERIFY2(report.text.startsWith("The mail was sent to 2 of 3 recipients. It was not sent "
+                                        "to:\n\nNo Body <nobody@unknown.test>\n    the server "
+                                        "replied: 550 5.1.1 <nobody@unknown.test>: no such user"),
+                 qPrintable(report.text));
+        QCOMPARE(report.icon, platform::Icon::Warning);
+        QVERIFY(!window.isNull());
+        QVERIFY(host_->closed.empty());
+    }
+
+    // The whole way as a user sets it up: STARTTLS, a login, the password in the
+    // keyring read by the sending thread; the mail arrives.
+    void sendsOverStartTlsWithLogin() {
+        TestCertificates certificates;
+        QString error = certificates.MakeAuthority();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const auto issued =
+            certificates.Issue("localhost", {"DNS:localhost", "IP:127.0.0.1"}, false, error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        SmtpSink server;
+        SmtpSink::Options options;
+        options.security = "starttls";
+        options.certificate = issued.certificate;
+        options.key = issued.key;
+        options.login = "me@example.org:pass word";
+        error = server.Start(options);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        WriteSettings("localhost", server.Port());
+        {
+            CSettingsKey key;
+            key.Open(CSettingsKey::CurrentUser, kOrvantaKey);
+            key.WriteDword("SMTP Security", 1);
+            key.WriteString("SMTP Login", "me@example.org");
+        }
+        orvtest::FakeSecretStore secrets;
+        secrets.secrets.insert(SmtpSecretKey("me@example.org", "localhost"), "pass word");
+        CMailSettings settings = CMailSettings::Load();
+        QCOMPARE(settings.security, SmtpSecurity::StartTls);
+        settings.trustedCertificates = QString::fromStdString(certificates.AuthorityPem());
+        host_->selectedEntry = Person("Ann", "Smith", "ann@example.org");
+        QPointer<CComposeDlg> window = CComposeDlg::Open(
+            ComposeMode::Normal, host_.get(), *prompter_, clock_, settings, nullptr, &secrets);
+        QVERIFY(window);
+        QTest::keyClicks(Find<QLineEdit>(*window, CComposeDlg::kIdSubject), "Secure");
+        Click(*window, CComposeDlg::kIdSendNow);
+        QCOMPARE(Texts(), QStringList());
+        QCOMPARE(server.Messages().size(), std::size_t(1));
+        QCOMPARE(server.Messages()[0].rcptTos, QStringList{"ann@example.org"});
+        QCOMPARE(server.Logins(), QStringList{"me@example.org pass word ok"});
+        QTRY_VERIFY(window.isNull());
     }
 
     // Add takes the name selected in the main list now, finds every entry of the

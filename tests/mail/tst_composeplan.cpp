@@ -101,6 +101,64 @@ private slots:
         QCOMPARE(Strings(PlanSending(request, group).toTexts), expected);
     }
 
+    // Hidden recipients: typed ones go with the one message; "To All (at once)" with
+    // the recipients hidden puts the whole group (and the copy to myself) there and
+    // leaves To empty; one by one there is none.
+    void hiddenRecipients_data() {
+        QTest::addColumn<RecipientMode>("mode");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("bcc");
+        QTest::addColumn<bool>("hide");
+        QTest::addColumn<bool>("copyToMyself");
+        QTest::addColumn<QStringList>("toTexts");
+        QTest::addColumn<QString>("plannedBcc");
+        const auto typed = RecipientMode::AsTyped;
+        const auto atOnce = RecipientMode::AllAtOnce;
+        const auto oneByOne = RecipientMode::OneByOne;
+        QTest::newRow("typed with Bcc")
+            << typed << "Ann <a@x>"
+            << "Boss <b@x>" << false << false << QStringList{"Ann <a@x>"} << "Boss <b@x>";
+        QTest::newRow("Bcc alone")
+            << typed << ""
+            << "Boss <b@x>" << false << false << QStringList{""} << "Boss <b@x>";
+        QTest::newRow("at once, shown, with Bcc")
+            << atOnce << ""
+            << "Boss <b@x>" << false << false
+            << QStringList{"Ann Smith <ann@example.org>,Cy Young <cy@example.org>"} << "Boss <b@x>";
+        QTest::newRow("at once, hidden")
+            << atOnce << ""
+            << "" << true << false << QStringList{""}
+            << "Ann Smith <ann@example.org>, Cy Young <cy@example.org>";
+        QTest::newRow("at once, hidden, copy and Bcc")
+            << atOnce << ""
+            << "Boss <b@x>" << true << true << QStringList{""}
+            << "Ann Smith <ann@example.org>, Cy Young <cy@example.org>, Me <me@x>, Boss <b@x>";
+        QTest::newRow("one by one: no Bcc")
+            << oneByOne << ""
+            << "Boss <b@x>" << true << false
+            << QStringList{"Ann Smith <ann@example.org>", "Cy Young <cy@example.org>"} << "";
+    }
+    void hiddenRecipients() {
+        QFETCH(RecipientMode, mode);
+        QFETCH(QString, to);
+        QFETCH(QString, bcc);
+        QFETCH(bool, hide);
+        QFETCH(bool, copyToMyself);
+        QFETCH(QStringList, toTexts);
+        QFETCH(QString, plannedBcc);
+        CComposeRequest request;
+        request.mode = mode;
+        request.to = to.toStdString();
+        request.bcc = mode == RecipientMode::OneByOne ? std::string() : bcc.toStdString();
+        request.hideRecipients = hide;
+        request.copyToMyself = copyToMyself;
+        request.self = "Me <me@x>";
+        const CSendPlan plan = PlanSending(request, ThreePeople());
+        QCOMPARE(Strings(plan.toTexts), toTexts);
+        QCOMPARE(QString::fromStdString(plan.bcc), plannedBcc);
+        QCOMPARE(plan.oneByOne, mode == RecipientMode::OneByOne);
+    }
+
     // Whoever the "To All" modes leave out for want of an address is named, so the
     // user can be told; the placeholder of an empty group is nobody.
     void membersWithoutAddressAreNamed() {

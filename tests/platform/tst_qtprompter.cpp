@@ -4,9 +4,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -72,6 +75,47 @@ private slots:
         QCOMPARE(clicker.caption, QStringLiteral("Caption"));
         QCOMPARE(clicker.icon, QMessageBox::Critical);
         QCOMPARE(clicker.buttons.size(), buttonCount);
+    }
+
+    // A list of hundreds of lines scrolls inside the box: the box stays on the
+    // screen, its whole text is there to read, and its button can be pressed.
+    void longTextScrollsInsideTheBox() {
+        platform::QtPrompter prompter;
+        QString text =
+            QStringLiteral("The mail was sent to 0 of 300 recipients. It was not sent to:\n");
+        for (int i = 0; i < 300; ++i)
+            text +=
+                QStringLiteral("\nPerson %1 <p%1@unknown.test>\n    the server replied: 550 5.1.1 "
+                               "no such user here\n")
+                    .arg(i);
+        int boxHeight = -1;
+        int screenHeight = 0;
+        QString shown;
+        bool buttonInside = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            boxHeight = box->frameGeometry().height();
+            screenHeight = box->screen()->availableGeometry().height();
+            if (auto* scroll = box->findChild<QScrollArea*>(QStringLiteral("orv_msgbox_scroll")))
+                if (auto* label = qobject_cast<QLabel*>(scroll->widget()))
+                    shown = label->text();
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            buttonInside = ok && box->rect().contains(ok->geometry());
+            ok->click();
+        });
+        poll.start();
+        QCOMPARE(
+            prompter.Message({text, "Orvanta", platform::Icon::Warning, platform::Buttons::Ok}),
+            platform::Answer::Ok);
+        QCOMPARE(shown, text);
+        QVERIFY2(boxHeight > 0 && boxHeight <= screenHeight,
+                 qPrintable(QStringLiteral("%1 of %2").arg(boxHeight).arg(screenHeight)));
+        QVERIFY(buttonInside);
     }
 
     void fakeRecordsAndAnswersFromItsQueue() {

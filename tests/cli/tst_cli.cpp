@@ -74,7 +74,8 @@ Outcome RunCli(const QStringList& arguments, std::optional<QString> password = s
                              return password;
                          },
                          false,
-                         vcard::MakeShowable};
+                         vcard::MakeShowable,
+                         {}};
     outcome.status = cli::Run(arguments, context);
     outcome.out = QString::fromUtf8(out.data());
     outcome.err = QString::fromUtf8(err.data());

@@ -128,6 +128,11 @@ void CSendingDlg::closeEvent(QCloseEvent* event) {
     OnCancel();
 }
 
+bool CSendingDlg::MessageWaiting() {
+    std::lock_guard lock(messageMutex_);
+    return messagePending_;
+}
+
 void CSendingDlg::TellFromThread(const std::string& text) {
     std::unique_lock lock(messageMutex_);
     if (closing_)

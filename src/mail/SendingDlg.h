@@ -46,6 +46,8 @@ public:
     bool KeepGoing() const { return keepGoing_.load(std::memory_order_acquire) != 0; }
     // True once the thread has ended a send that the user cancelled.
     bool Cancelled() const { return cancelled_.load(std::memory_order_acquire) != 0; }
+    // True while the thread waits for a message it has to say to be shown.
+    bool MessageWaiting();
     // How the send ended, what went and what did not; read it once Finished.
     const CSendResult& Result() const { return result_; }
 

@@ -333,17 +333,25 @@ private slots:
     }
 
     // The idle time restarts with every byte: a slow reply that keeps coming is not
-    // cut off, and what arrived before the silence is kept for the user.
+    // cut off, and what arrived before the silence is kept for the user. Each pause
+    // is a fifth of the idle time, so a slow machine (the sanitizers on two cores)
+    // has two seconds to spare on each; together they outlast it whatever the speed.
     void idleTimeIsNotTotalTime() {
+        constexpr auto kIdle = 2500ms;
+        constexpr int kPause = 500;
         ScriptedServer server;
-        server.Say("220 ").Pause(600).Say("slow ").Pause(600).Say("but ").Pause(600).Say(
-            "steady\r\n");
+        server.Say("220 ");
+        for (const char* piece : {"so ", "slow ", "but ", "always ", "steady"})
+            server.Pause(kPause).Say(piece);
+        server.Pause(kPause).Say("\r\n");
         server.ReadLine().Say("250 hi\r\n").ReadLine().Say("25").ReadToClose().Start();
-        auto link = MakeLink(1500ms);
+        auto link = MakeLink(kIdle);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(link->OpenSession("127.0.0.1", server.Port()));
-        QVERIFY(clock.elapsed() >= 1500); // the whole greeting took longer than the idle time
+        // The whole greeting took longer than the idle time.
+        QVERIFY(clock.elapsed() >= 6 * kPause);
+        QVERIFY(6 * kPause > kIdle.count());
         QVERIFY(!link->CloseSession());
         QCOMPARE(link->LastReplyText(), std::string("25"));
         QCOMPARE(link->Messages(), Messages{Str(mailtext::kTimedOut)});

@@ -6,6 +6,7 @@
 #include "mail/ComposeTexts.h"
 #include "mail/SendingDlg.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -159,8 +160,14 @@ private slots:
         closed.Close();
         auto window = std::make_unique<CSendingDlg>(Request(port), prompter, CodePage::Utf8);
         window->show();
-        // Give the thread time to fail and post its message, but do not show it.
-        QThread::msleep(300);
+        // Until the thread has failed and waits on its message, without letting the
+        // window's thread show it (no events are processed here).
+        QElapsedTimer waited;
+        waited.start();
+        while (!window->MessageWaiting() && waited.elapsed() < 60000)
+            QThread::msleep(5);
+        QVERIFY(window->MessageWaiting());
+        QVERIFY(!window->Finished());
         window.reset();
         QCOMPARE(prompter.fake.Texts(), QStringList());
     }

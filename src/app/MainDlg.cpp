@@ -23,6 +23,7 @@
 #include "platform/QtClipboard.h"
 #include "settings/Profile.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -120,6 +121,34 @@ void CMainDlg::CreateMenus() {
         if (const std::optional<int> id = CommandIdOf(*action))
             actions_[*id] = action;
     }
+    // A key of the whole window that runs command id.
+    const auto addKey = [this](const QKeySequence& key, int id) {
+        auto* action = new QAction(this);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        addAction(action);
+    };
+    // Keys beside the mnemonics, shown in the menus. A box with the focus keeps Ctrl+C
+    // and Delete for its own text; on the name list they act on the selected entry.
+    const std::pair<int, QKeySequence> keys[] = {
+        {cmd::EntryAdd, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {cmd::FileOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {cmd::FilePrintSelected, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {cmd::FileExit, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {cmd::EntryDelete, QKeySequence(Qt::Key_Delete)},
+        {cmd::CopyAllFields, QKeySequence(Qt::CTRL | Qt::Key_C)},
+    };
+    for (const auto& [id, key] : keys) {
+        // The menu item only shows its key: its enabled state is set as its menu opens,
+        // and the key must not wait for that. The command checks for itself.
+        if (const auto found = actions_.find(id); found != actions_.end() && found->second) {
+            found->second->setShortcut(key);
+            found->second->setShortcutContext(Qt::WidgetShortcut);
+        }
+        addKey(key, id);
+    }
+    // Find is a button, not a menu command.
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_F), cmd::ButtonFind);
     for (QAction* top : menuBar_->actions()) {
         if (top->text() == QStringLiteral("&Options"))
             optionsMenu_ = top->menu();

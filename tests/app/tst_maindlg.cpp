@@ -291,6 +291,45 @@ private slots:
         QCOMPARE(window.Book().Store().Group(0).GetCount(), 1);
     }
 
+    // Keys beside the mnemonics: shown in the menus, and working with the menus closed.
+    void keyboardShortcuts() {
+        Session session("usergroups.dat");
+        CMainDlg& window = session.Start();
+        const std::pair<int, QString> shown[] = {
+            {cmd::EntryAdd, "Ctrl+N"},          {cmd::FileOpen, "Ctrl+O"},
+            {cmd::FilePrintSelected, "Ctrl+P"}, {cmd::FileExit, "Ctrl+Q"},
+            {cmd::EntryDelete, "Del"},          {cmd::CopyAllFields, "Ctrl+C"},
+        };
+        for (const auto& [id, key] : shown)
+            QCOMPARE(window.MenuAction(id)->shortcut().toString(), key);
+
+        // Ctrl+C on the list copies All Fields; in the quick search it is the box's own.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        session.List().setFocus();
+        session.List().SelectRow(0);
+        window.OnSelectionChanged();
+        QTest::keyClick(&session.List(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(session.clipboard.texts.size(), 1);
+        QVERIFY(session.clipboard.texts[0].contains("Alan"));
+        auto* box = static_cast<QLineEdit*>(window.Control(cmd::QuickSearch));
+        QTest::keyClicks(box, "gr");
+        QTest::keyClick(box, Qt::Key_Left);
+        QTest::keyClick(box, Qt::Key_Delete); // deletes a letter, not the entry
+        QCOMPARE(box->text(), QStringLiteral("g"));
+        QVERIFY(session.prompter.messages.empty());
+
+        // Ctrl+N opens the editor for a new entry; Ctrl+Q exits.
+        AnswerDialog("Edit Dialog", {{kIdFirstNameBox, "Barbara"}}, CAddPS::kIdOk);
+        QTest::keyClick(&session.List(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(window.Book().Store().Group(0).GetCount() == 3);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&session.List(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+    }
+
     void selectingShowsTheCardAndGroupChangeHidesIt() {
         Session session("usergroups.dat");
         CMainDlg& window = session.Start();

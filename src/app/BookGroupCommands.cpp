@@ -2,6 +2,9 @@
 #include "carddav/SyncAccount.h"
 #include "carddav/SyncTie.h"
 #include "groups/GroupCommands.h"
+#include "store/TextCodec.h"
+
+#include <optional>
 
 // The group commands of the command layer: the rules are the groups' own; here they
 // become what the window shows.
@@ -40,6 +43,35 @@ CCommandOutcome Reloaded(const groups::CGroupChange& change) {
     return outcome;
 }
 
+// A name no group can take: empty (blanks only), or one another group has already,
+// the fixed groups included, in any case. Two groups of one name could not be told
+// apart, in the selector or on the command line.
+std::optional<platform::MessageBox> RefusedName(const CGroupStore& store, std::string_view name,
+                                                int except) {
+    const TextCodec codec(store.GetCodePage());
+    const QString wanted = codec.ToUi(groups::CleanGroupName(name)).trimmed();
+    const QString caption = QStringLiteral("Group Name");
+    if (wanted.isEmpty())
+        return platform::MessageBox{QStringLiteral("A group needs a name. Type one, or choose "
+                                                   "Cancel."),
+                                    caption, platform::Icon::Warning, platform::Buttons::Ok};
+    for (int group = 0; group < store.GetGroupCount(); ++group) {
+        if (group != except &&
+            codec.ToUi(store.GroupName(group)).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return platform::MessageBox{
+                QStringLiteral("There is already a group named \"%1\". Type another name.")
+                    .arg(codec.ToUi(store.GroupName(group))),
+                caption, platform::Icon::Warning, platform::Buttons::Ok};
+    }
+    return std::nullopt;
+}
+
+CCommandOutcome Refused(const platform::MessageBox& box) {
+    CCommandOutcome outcome;
+    outcome.messages.push_back(box);
+    return outcome;
+}
+
 } // namespace
 
 CCommandOutcome CBookCommands::BeginAddGroup() {
@@ -55,6 +87,8 @@ CCommandOutcome CBookCommands::BeginAddGroup() {
 }
 
 CCommandOutcome CBookCommands::AddGroup() {
+    if (const auto refused = RefusedName(Store(), Store().GroupNameText, -1))
+        return Refused(*refused);
     const groups::CGroupChange change = groups::AddGroup(book_, Store().GroupNameText);
     if (!change.done) {
         CCommandOutcome outcome;
@@ -99,6 +133,8 @@ CCommandOutcome CBookCommands::BeginRenameGroup() {
 }
 
 CCommandOutcome CBookCommands::RenameGroup() {
+    if (const auto refused = RefusedName(Store(), Store().GroupNameText, Store().CurrentGroup()))
+        return Refused(*refused);
     const QString from = CurrentGroupName();
     groups::RenameGroup(book_, Store().CurrentGroup(), Store().GroupNameText);
     CCommandOutcome outcome =

@@ -46,12 +46,25 @@ void CMainDlg::OnEditEntry() {
     Apply(commands_.Edited());
 }
 
+namespace {
+
+// A name the group commands refused: asked for again, with what was typed.
+bool IsNameRefusal(const CCommandOutcome& outcome) {
+    return !outcome.done && outcome.messages.size() == 1 &&
+           outcome.messages.front().caption == QStringLiteral("Group Name");
+}
+
+} // namespace
+
 void CMainDlg::OnAddGroup() {
     if (!Apply(commands_.BeginAddGroup()))
         return;
-    if (!AskGroupName())
-        return;
-    Apply(commands_.AddGroup());
+    while (AskGroupName()) {
+        const CCommandOutcome added = commands_.AddGroup();
+        Apply(added);
+        if (!IsNameRefusal(added))
+            return;
+    }
 }
 
 void CMainDlg::OnDeleteGroup() {
@@ -63,9 +76,12 @@ void CMainDlg::OnDeleteGroup() {
 
 void CMainDlg::OnRenameGroup() {
     Apply(commands_.BeginRenameGroup());
-    if (!AskGroupName())
-        return;
-    Apply(commands_.RenameGroup());
+    while (AskGroupName()) {
+        const CCommandOutcome renamed = commands_.RenameGroup();
+        Apply(renamed);
+        if (!IsNameRefusal(renamed))
+            return;
+    }
 }
 
 bool CMainDlg::AskGroupName() {

@@ -1,6 +1,7 @@
 #include "StoreBuilders.h"
 #include "app/BookCommands.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using orvtest::Append;
@@ -172,6 +173,50 @@ private slots:
         // A hit outside the current group is not shown in its list.
         QVERIFY(!fixture.commands.ShowFound(1, 1).done);
         QCOMPARE(fixture.commands.Selected(), 2);
+    }
+
+    // Add and Rename refuse an empty name and one another group has, the fixed groups
+    // included, in any case; a group keeps its own name on Rename.
+    void groupNamesMustBeTellableApart_data() {
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("refusal");
+        const QString empty = "A group needs a name. Type one, or choose Cancel.";
+        QTest::newRow("add empty") << false << QByteArray("") << empty;
+        QTest::newRow("add blanks") << false << QByteArray("   ") << empty;
+        QTest::newRow("add a fixed group's name")
+            << false << QByteArray("personal ")
+            << "There is already a group named \"Personal\". Type another name.";
+        QTest::newRow("add a new name") << false << QByteArray("Friends") << QString();
+        QTest::newRow("rename to empty") << true << QByteArray(" ") << empty;
+        QTest::newRow("rename to the other group's")
+            << true << QByteArray("Business")
+            << "There is already a group named \"Business\". Type another name.";
+        QTest::newRow("rename to its own name") << true << QByteArray("Personal") << QString();
+    }
+    void groupNamesMustBeTellableApart() {
+        QFETCH(bool, rename);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        Fixture fixture;
+        QVERIFY(fixture.book.UseFile(folder.filePath("data.dat")).ok);
+        const int groups = fixture.book.Store().GetGroupCount();
+        if (rename)
+            fixture.commands.BeginRenameGroup();
+        else
+            QVERIFY(fixture.commands.BeginAddGroup().done);
+        fixture.book.Store().GroupNameText = name.toStdString();
+        const CCommandOutcome outcome =
+            rename ? fixture.commands.RenameGroup() : fixture.commands.AddGroup();
+        QCOMPARE(outcome.done, refusal.isEmpty());
+        QStringList texts;
+        for (const platform::MessageBox& box : outcome.messages)
+            texts << box.text;
+        QCOMPARE(texts, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+        QCOMPARE(fixture.book.Store().GetGroupCount(),
+                 groups + (!rename && refusal.isEmpty() ? 1 : 0));
+        QCOMPARE(fixture.book.Store().GroupName(0), std::string("Personal"));
     }
 
     void changesThatReachTheFile() {

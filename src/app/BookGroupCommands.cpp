@@ -104,7 +104,7 @@ CCommandOutcome CBookCommands::BeginDeleteGroup() {
     if (!groups::CanDeleteGroup(Store().CurrentGroup()))
         return outcome;
     outcome.done = true;
-    outcome.messages.push_back(groups::DeleteGroupQuestion());
+    outcome.messages.push_back(groups::DeleteGroupQuestion(CurrentGroupName()));
     return outcome;
 }
 

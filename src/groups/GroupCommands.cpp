@@ -73,9 +73,10 @@ int AppendGroup(CGroupStore& store, std::string_view typed) {
     return group;
 }
 
-platform::MessageBox DeleteGroupQuestion() {
-    return {QStringLiteral("Do you really want to delete this group? All the entries in this "
-                           "group will be lost."),
+platform::MessageBox DeleteGroupQuestion(const QString& name) {
+    return {QStringLiteral("Do you really want to delete the group \"%1\"? All the entries in "
+                           "this group will be lost.")
+                .arg(name),
             QStringLiteral("Confirmation"), platform::Icon::Question, platform::Buttons::YesNo};
 }
 

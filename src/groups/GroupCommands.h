@@ -41,8 +41,9 @@ CGroupChange AddGroup(CContactBook& book, std::string_view name);
 // that brings the group its entries and reaches the file with them, in one save.
 int AppendGroup(CGroupStore& store, std::string_view name);
 
-// "Do you really want to delete ...?", asked before a delete; only Yes deletes.
-platform::MessageBox DeleteGroupQuestion();
+// "Do you really want to delete the group ...?", naming it as the user sees it, asked
+// before a delete; only Yes deletes.
+platform::MessageBox DeleteGroupQuestion(const QString& name);
 
 // Saves the file without the user group (2 or more) and loads it again; later groups
 // move up by one and group 0 becomes current.

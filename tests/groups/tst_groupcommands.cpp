@@ -276,8 +276,9 @@ private slots:
         if (asked) {
             QCOMPARE(question.messages.size(), std::size_t(1));
             const platform::MessageBox& box = question.messages.front();
-            QCOMPARE(box.text, QString("Do you really want to delete this group? All the "
-                                       "entries in this group will be lost."));
+            QCOMPARE(box.text, QString("Do you really want to delete the group \"%1\"? All "
+                                       "the entries in this group will be lost.")
+                                   .arg(commands.CurrentGroupName()));
             QCOMPARE(box.caption, QString("Confirmation"));
             QCOMPARE(box.icon, platform::Icon::Question);
             QCOMPARE(box.buttons, platform::Buttons::YesNo);

@@ -39,6 +39,13 @@ void CBookClaim::SetSyncRequest(CHandoverServer::SyncRequest sync) {
     sync_ = std::move(sync);
     if (server_)
         server_->SetSyncRequest(sync_);
+    server_->SetImportRequest(import_);
+}
+
+void CBookClaim::SetImportRequest(std::function<void(const QStringList& paths)> import) {
+    import_ = std::move(import);
+    if (server_)
+        server_->SetImportRequest(import_);
 }
 
 void CBookClaim::Serve() {
@@ -46,4 +53,5 @@ void CBookClaim::Serve() {
         return;
     server_ = std::make_unique<CHandoverServer>(lock_.ServerName(), show_);
     server_->SetSyncRequest(sync_);
+    server_->SetImportRequest(import_);
 }

@@ -35,6 +35,8 @@ public:
 
     // What a sync asked for from the command line does, for this book and the next.
     void SetSyncRequest(CHandoverServer::SyncRequest sync);
+    // What vCard files handed over by another start do.
+    void SetImportRequest(std::function<void(const QStringList& paths)> import);
 
 private:
     void Serve();
@@ -42,6 +44,7 @@ private:
     CBookLock lock_;
     std::function<void()> show_;
     CHandoverServer::SyncRequest sync_;
+    std::function<void(const QStringList& paths)> import_;
     std::unique_ptr<CHandoverServer> server_;
     QString book_;
 };

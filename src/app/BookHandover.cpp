@@ -1,6 +1,8 @@
 #include "app/BookHandover.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -9,12 +11,14 @@
 namespace {
 
 const QByteArray kShowRequest = "show\n";
+// "import <path in Base64> <path in Base64>...\n": show, then import the files.
+const QByteArray kImportRequest = "import";
 const QByteArray kShownReply = "shown\n";
 // "sync\n" for every tied group, "sync <group in Base64>\n" for one.
 const QByteArray kSyncRequest = "sync";
 const QByteArray kSyncedReply = "synced ";
-// Longer than any request of ours.
-constexpr qint64 kLongestRequest = 4096;
+// Longer than any request of ours (a file manager may hand over many files).
+constexpr qint64 kLongestRequest = 1 << 20;
 
 QByteArray EndWord(CHandoverServer::SyncEnd end) {
     switch (end) {
@@ -80,6 +84,27 @@ void CHandoverServer::OnConnection() {
                 return;
             }
             const QByteArray line = request.trimmed();
+            if (line.startsWith(kImportRequest + ' ')) {
+                QStringList paths;
+                for (const QByteArray& word : line.mid(kImportRequest.size() + 1).split(' ')) {
+                    const QByteArray::FromBase64Result path = QByteArray::fromBase64Encoding(
+                        word, QByteArray::AbortOnBase64DecodingErrors);
+                    if (!path || path.decoded.isEmpty())
+                        continue;
+                    const QString file = QString::fromUtf8(*path);
+                    // Only whole paths: this program's folder means nothing to the asker.
+                    if (QDir::isAbsolutePath(file))
+                        paths << file;
+                }
+                socket->write(kShownReply);
+                socket->flush();
+                socket->disconnectFromServer();
+                if (show_)
+                    show_();
+                if (import_ && !paths.isEmpty())
+                    import_(paths);
+                return;
+            }
             if (line != kSyncRequest && !line.startsWith(kSyncRequest + ' ')) {
                 socket->disconnectFromServer();
                 return;
@@ -109,13 +134,20 @@ void CHandoverServer::OnConnection() {
     }
 }
 
-bool AskHolderToShow(const QString& name, int timeoutMs) {
+bool AskHolderToShow(const QString& name, int timeoutMs, const QStringList& paths) {
     QElapsedTimer clock;
     clock.start();
     QLocalSocket socket;
     if (!Connect(socket, name, timeoutMs))
         return false;
-    socket.write(kShowRequest);
+    QByteArray request = kShowRequest;
+    if (!paths.isEmpty()) {
+        request = kImportRequest;
+        for (const QString& path : paths)
+            request += ' ' + QFileInfo(path).absoluteFilePath().toUtf8().toBase64();
+        request += '\n';
+    }
+    socket.write(request);
     socket.flush();
     while (!socket.canReadLine() && clock.elapsed() < timeoutMs &&
            socket.state() == QLocalSocket::ConnectedState)

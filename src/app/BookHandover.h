@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -29,6 +30,11 @@ public:
 
     // Without it, a sync request is answered as busy.
     void SetSyncRequest(SyncRequest sync) { sync_ = std::move(sync); }
+    // Imports vCard files another start was given (absolute paths), after showing the
+    // window; without it, they are only shown.
+    void SetImportRequest(std::function<void(const QStringList& paths)> import) {
+        import_ = std::move(import);
+    }
 
     bool IsListening() const;
 
@@ -38,11 +44,13 @@ private:
     QLocalServer* server_ = nullptr;
     std::function<void()> show_;
     SyncRequest sync_;
+    std::function<void(const QStringList& paths)> import_;
 };
 
-// Asks the holder listening on name to show its window. True when it answered within
+// Asks the holder listening on name to show its window, and to import the vCard files
+// at paths (made absolute here) when there are any. True when it answered within
 // timeoutMs.
-bool AskHolderToShow(const QString& name, int timeoutMs);
+bool AskHolderToShow(const QString& name, int timeoutMs, const QStringList& paths = {});
 
 struct CHolderSync {
     CHandoverServer::SyncEnd end = CHandoverServer::SyncEnd::Failed;

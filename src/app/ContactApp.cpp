@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 
 int CContactApp::InitInstance() {
@@ -20,10 +22,15 @@ int CContactApp::InitInstance() {
     const QString folder = QDir::currentPath();
     const QString path = CMainDlg::DataFilePath(folder);
 
+    // Files to open, as a file manager hands them over: imported as vCards.
+    QStringList files;
+    for (const QString& argument : QApplication::arguments().mid(1))
+        files << QFileInfo(argument).absoluteFilePath();
+
     // One writer per book: a second start hands over to the first and ends.
     CBookLock lock = CBookLock::Take(path);
     if (lock.GetState() == CBookLock::State::HeldByOther) {
-        if (!AskHolderToShow(lock.ServerName(), kHandoverWaitMs)) {
+        if (!AskHolderToShow(lock.ServerName(), kHandoverWaitMs, files)) {
             platform::Tell(prompter,
                            QStringLiteral("Orvanta is already open with the address book\n%1\n"
                                           "but does not answer. Close it, then start Orvanta "
@@ -54,6 +61,8 @@ int CContactApp::InitInstance() {
     QEventLoop loop;
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
     dialog.ShowAtStart();
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &dialog, [&dialog, &files] { dialog.ImportVCardFiles(files); });
     loop.exec(QEventLoop::DialogExec);
     return 0;
 }

@@ -93,6 +93,9 @@ public:
     // (group: only that one when not empty). Busy while a sync runs or a dialog is
     // open.
     void SyncAsked(const QString& group, CHandoverServer::SyncReply reply);
+    // Import vCard on these files, as opening them with Orvanta asks; waits for a
+    // dialog the user is in.
+    void ImportVCardFiles(const QStringList& paths);
     // The timer of the account's interval; inactive without one.
     const QTimer* SyncTimer() const { return syncTimer_; }
     bool IsSyncingByItself() const;

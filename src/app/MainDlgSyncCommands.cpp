@@ -76,6 +76,8 @@ void CMainDlg::SetBookClaim(CBookClaim* claim) {
         claim_->SetSyncRequest([this](const QString& group, CHandoverServer::SyncReply reply) {
             SyncAsked(group, std::move(reply));
         });
+    if (claim_)
+        claim_->SetImportRequest([this](const QStringList& paths) { ImportVCardFiles(paths); });
 }
 
 void CMainDlg::SyncByItself() {

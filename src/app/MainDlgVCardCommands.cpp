@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QTimer>
 
 // vCard export and import from the File menu.
 
@@ -85,14 +86,24 @@ void CMainDlg::OnImportVCard() {
     const std::optional<QStringList> paths = prompter_.OpenFileNames(request);
     if (!paths || paths->isEmpty())
         return;
+    ImportVCardFiles(*paths);
+}
+
+void CMainDlg::ImportVCardFiles(const QStringList& files) {
+    if (files.isEmpty())
+        return;
+    // Over a dialog, the import would change the book under it; it waits its turn.
+    if (IsInDialog()) {
+        QTimer::singleShot(500, this, [this, files] { ImportVCardFiles(files); });
+        return;
+    }
     CVCardImport import;
     CCommandOutcome read;
-    if (!prompter_.RunWork(
-            QStringLiteral("Import vCard"),
-            QStringLiteral("Reading %1...").arg(QFileInfo(paths->front()).fileName()),
-            [&](platform::WorkProgress& progress) {
-                read = commands_.ReadVCards(*paths, import, &progress);
-            }) ||
+    if (!prompter_.RunWork(QStringLiteral("Import vCard"),
+                           QStringLiteral("Reading %1...").arg(QFileInfo(files.front()).fileName()),
+                           [&](platform::WorkProgress& progress) {
+                               read = commands_.ReadVCards(files, import, &progress);
+                           }) ||
         !Apply(read))
         return;
     QString texts;

@@ -13,6 +13,7 @@
 #include "mail/ComposeDlg.h"
 #include "mail/MailSettings.h"
 #include "platform/Desktop.h"
+#include "platform/ProgramFiles.h"
 #include "platform/Prompter.h"
 #include "settings/FieldLabelDlg.h"
 #include "settings/SettingsDlg.h"
@@ -198,8 +199,15 @@ void CMainDlg::OnAbout() {
 }
 
 void CMainDlg::OnManual() {
-    const QString manual =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/manual/index.html");
+    // Beside the program in the build folder; in the documentation folder installed.
+    const QStringList places = platform::ProgramFileCandidates(platform::ProgramFile::Manual,
+                                                               QStringLiteral("manual/index.html"));
+    QString manual = places.front();
+    for (const QString& place : places)
+        if (QFileInfo::exists(place)) {
+            manual = place;
+            break;
+        }
     if (!QFileInfo::exists(manual) || !desktop_.OpenUrl(QUrl::fromLocalFile(manual))) {
         platform::Tell(prompter_,
                        QStringLiteral("The instruction manual could not be opened:\n%1")

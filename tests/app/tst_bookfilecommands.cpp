@@ -29,6 +29,12 @@ struct Fixture {
         Require(book->LoadGroups().outcome == CLoadReport::Outcome::Ok);
         book->Store().AddEntry(Person("Ada", "Lovelace"));
         Require(book->Save().ok);
+        // The first change of a burst goes to the file at once; one that changes
+        // nothing opens a burst that lasts the test, so the changes the tests make
+        // wait for their commands.
+        book->Saver().SetDelay(60 * 60 * 1000);
+        book->Changed();
+        book->Saver().Wait();
     }
     static void Require(bool ok) {
         if (!ok)

@@ -48,6 +48,8 @@ CSendingDlg::CSendingDlg(CSendRequest request, platform::Prompter& prompter, Cod
 
     status_ = controls::Named(new QLabel(this), kIdStatus);
     status_->setMinimumWidth(320);
+    // "Sending message 2 of 40 to Ann Smith <ann@example.org>..." is read whole.
+    status_->setWordWrap(true);
     bar_ = controls::Named(new QProgressBar(this), kIdProgress);
     bar_->setRange(0, 100);
     bar_->setValue(0);

@@ -115,6 +115,14 @@ void CSettingsDlg::CreateControls() {
     mailForm->addRow(tr("Feedback address :"), feedbackAddress_);
     mailForm->addRow(new QLabel(tr("Signature :"), mail));
     mailForm->addRow(signature_);
+    // Down the form as it reads, the boxes of the connection and the login included.
+    QWidget* previous = userName_;
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{email_, smtp_, smtpPort_, security_, login_, password_,
+                                         feedbackAddress_, signature_}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
     connect(security_, &QComboBox::currentIndexChanged, this, &CSettingsDlg::OnSecurityChanged);
     connect(login_, &QLineEdit::textChanged, this,
             [this](const QString& login) { password_->setEnabled(!login.trimmed().isEmpty()); });

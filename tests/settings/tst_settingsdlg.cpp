@@ -479,6 +479,22 @@ private slots:
         QCOMPARE(int(mail.port), 2525);
     }
 
+    // Tab goes down the mail form as it reads: server, port, security, login, password.
+    void tabGoesDownTheMailForm() {
+        Session session;
+        CSettingsDlg& dialog = session.Open();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        session.Get<QLineEdit>(CSettingsDlg::kIdSmtpLogin)->setText("ann");
+        session.Get<QLineEdit>(CSettingsDlg::kIdSmtp)->setFocus();
+        for (int id :
+             {CSettingsDlg::kIdSmtpPort, CSettingsDlg::kIdSmtpSecurity, CSettingsDlg::kIdSmtpLogin,
+              CSettingsDlg::kIdSmtpPassword, CSettingsDlg::kIdFeedbackAddress}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), dialog.Control(id));
+        }
+    }
+
     // The login's user name goes to the settings, its password to the keyring
     // alone: not a byte of it in any file of the settings folder.
     void passwordGoesToTheKeyringOnly() {

@@ -362,7 +362,7 @@ private slots:
         options.login = "me@example.org:pass word";
         error = server.Start(options);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        WriteSettings("localhost", server.Port());
+        WriteSettings("127.0.0.1", server.Port());
         {
             CSettingsKey key;
             key.Open(CSettingsKey::CurrentUser, kOrvantaKey);
@@ -370,7 +370,7 @@ private slots:
             key.WriteString("SMTP Login", "me@example.org");
         }
         orvtest::FakeSecretStore secrets;
-        secrets.secrets.insert(SmtpSecretKey("me@example.org", "localhost"), "pass word");
+        secrets.secrets.insert(SmtpSecretKey("me@example.org", "127.0.0.1"), "pass word");
         CMailSettings settings = CMailSettings::Load();
         QCOMPARE(settings.security, SmtpSecurity::StartTls);
         settings.trustedCertificates = QString::fromStdString(certificates.AuthorityPem());

@@ -16,6 +16,7 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QRegularExpression>
+#include <QHostInfo>
 #include <QTest>
 #include <memory>
 
@@ -42,7 +43,7 @@ struct Told {
     }
 };
 
-CSendRequest Request(std::uint16_t port, SmtpSecurity security, std::string server = "localhost") {
+CSendRequest Request(std::uint16_t port, SmtpSecurity security, std::string server = "127.0.0.1") {
     CSendRequest request;
     request.server = std::move(server);
     request.port = port;
@@ -57,7 +58,7 @@ CSendRequest Request(std::uint16_t port, SmtpSecurity security, std::string serv
 }
 
 // The keyring as a user who saved the password for this server has it.
-std::unique_ptr<orvtest::FakeSecretStore> Keyring(const QString& server = "localhost",
+std::unique_ptr<orvtest::FakeSecretStore> Keyring(const QString& server = "127.0.0.1",
                                                   const QString& password = kPassword) {
     auto secrets = std::make_unique<orvtest::FakeSecretStore>();
     secrets->secrets.insert(SmtpSecretKey(kUser, server), password);
@@ -170,6 +171,9 @@ private slots:
     void loginAndArrive() {
         QFETCH(int, security);
         QFETCH(QString, server);
+        // Not every machine resolves the name (a bare build system may not).
+        if (server == "localhost" && QHostInfo::fromName(server).addresses().isEmpty())
+            QSKIP("this machine does not resolve localhost");
         SmtpSink& sink = SmtpSecurity(security) == SmtpSecurity::Tls ? tls_ : starttls_;
         const std::size_t before = sink.Messages().size();
         const int commandsBefore = int(sink.Commands().size());
@@ -233,7 +237,7 @@ private slots:
         const std::size_t before = sink.Messages().size();
         CSendRequest request = Request(sink.Port(), SmtpSecurity(security));
         request.trustedCertificates = certificates_.AuthorityPem();
-        const auto secrets = Keyring("localhost", QStringLiteral("wrong"));
+        const auto secrets = Keyring("127.0.0.1", QStringLiteral("wrong"));
         RecordingProgress progress;
         Told told;
         QCOMPARE(SendMail(request, progress, told.Sink(), secrets.get(), 0ms).outcome,
@@ -363,7 +367,7 @@ private slots:
         QTest::addColumn<int>("state"); // 0 none kept, 1 keyring fails, 2 no keyring
         QTest::addColumn<QString>("told");
         QTest::newRow("none kept") << 0
-                                   << Q(composetext::kNoPasswordKept) + "\"ann\" at \"localhost\"" +
+                                   << Q(composetext::kNoPasswordKept) + "\"ann\" at \"127.0.0.1\"" +
                                           Q(composetext::kNoPasswordKeptEnd);
         QTest::newRow("keyring fails")
             << 1 << Q(composetext::kKeyringFailed) + QStringLiteral("The keyring is locked.");
